@@ -22,6 +22,7 @@ inline constexpr int kDiskNotReady = 71;
 inline constexpr int kPathNotFound = 76;
 inline constexpr int kObjectNotSet = 91;     // "Object variable or With block variable not set"
 inline constexpr int kInvalidUseOfNull = 94;
+inline constexpr int kResourceNotFound = 326;
 inline constexpr int kControlArrayElementMissing = 340;
 inline constexpr int kPropertyNotFound = 422;
 inline constexpr int kObjectDoesNotSupport = 438;
