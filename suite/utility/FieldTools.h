@@ -17,9 +17,8 @@ namespace suite {
 // - Every other key is left as it is.
 //
 // Characters (FilterKeyPress):
-// - The Enter character (13) is swallowed, so that a box never receives it even when its key-down came
-// through
-//   untranslated.
+// - The Enter character (13) is swallowed, so that a box never receives it, even when its key-down came
+//   through untranslated.
 // - Every other character is left as it is. In particular letters keep their case: the suite's codes are not
 //   all upper case, and the database compares them without regard to case anyway.
 class FieldTools final : public components::FieldTools {
