@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing the program need, when they are missing.
+# Usage: scripts/install-deps.sh [run|test|bench]
+set -euo pipefail
+
+purpose=${1:-run}
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
+  unixodbc unixodbc-dev libsqlite3-dev sqlite3
+  # the ODBC drivers the program reaches its databases through
+  libsqliteodbc odbc-postgresql
+  # fonts for reports and screens
+  fonts-dejavu-core
+  # a virtual X server for machines without a display, and the screenshot tools
+  xvfb xauth x11-utils imagemagick
+)
+case "$purpose" in
+  test)
+    packages+=(libgtest-dev libgmock-dev googletest
+               postgresql postgresql-client
+               poppler-utils
+               clang-14 libclang-rt-14-dev)
+    ;;
+  bench)
+    packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev
+               postgresql postgresql-client poppler-utils hyperfine time
+               libreoffice-calc-nogui valgrind)
+    ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "Installing missing packages: ${missing[*]}"
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
