@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QStringList>
+
+#include "components/Platform.h"
+
+namespace suite {
+
+class DesktopPlatform final : public components::Platform {
+ public:
+  // The program's own arguments, QCoreApplication::arguments().
+  DesktopPlatform();
+  // The arguments as the process received them, the program's name first.
+  explicit DesktopPlatform(QStringList arguments);
+
+  // The suite's menu passes its parameters as one string, which Windows hands over as it is; here the shell
+  // splits it into words, so the words after the program's name are joined again with one blank each. Runs of
+  // blanks inside the string come back as one, which the "key=value;" pairs do not notice.
+  QString CommandLine() const override;
+  QString ExecutableFolder() const override;
+  // A modal critical message box captioned with the program's name.
+  void ShowErrorMessage(int number, const QString& description) override;
+  // Ends the process here and now. Quitting the event loop would return to the caller, and the rest of the
+  // handler would run, or, during the window's load, the window would still be shown: the end must be at
+  // once.
+  [[noreturn]] void EndProgram(int exitCode) override;
+
+ private:
+  QStringList arguments_;
+};
+
+}  // namespace suite

@@ -1,0 +1,181 @@
+#include "IniReader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+namespace suite {
+
+namespace {
+
+// Windows-1252 differs from Latin-1 only in 0x80 to 0x9F. The five codes that the code page leaves undefined
+// map to the control character of the same number, as Windows itself converts them.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString decodeWindows1252(QByteArrayView bytes) {
+  QString text(bytes.size(), Qt::Uninitialized);
+  QChar* out = text.data();
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    *out++ = QChar(byte >= 0x80 && byte <= 0x9F ? kWindows1252High[byte - 0x80] : char16_t(byte));
+  }
+  return text;
+}
+
+bool startsWith(QByteArrayView bytes, std::initializer_list<unsigned char> prefix) {
+  if (bytes.size() < static_cast<qsizetype>(prefix.size())) return false;
+  qsizetype i = 0;
+  for (const unsigned char b : prefix) {
+    if (static_cast<unsigned char>(bytes[i++]) != b) return false;
+  }
+  return true;
+}
+
+// Removes one pair of matching quotes around a value, as the Windows profile functions do.
+QString unquoted(const QString& value) {
+  if (value.size() >= 2) {
+    const QChar first = value.front();
+    if ((first == u'"' || first == u'\'') && value.back() == first) return value.mid(1, value.size() - 2);
+  }
+  return value;
+}
+
+QString folded(const QString& name) {
+  return name.toCaseFolded();
+}
+
+}  // namespace
+
+std::optional<QString> DecodeIniText(QByteArrayView bytes) {
+  // Notepad on Windows saves "Unicode" files as UTF-16 with a byte-order mark; the profile functions read
+  // them.
+  if (startsWith(bytes, {0xFF, 0xFE}) || startsWith(bytes, {0xFE, 0xFF})) {
+    const auto encoding =
+        static_cast<unsigned char>(bytes[0]) == 0xFF ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
+    QStringDecoder decoder(encoding);
+    QString text = decoder(bytes);
+    if (text.contains(QChar(u'\0'))) return std::nullopt;
+    return text;
+  }
+  // A NUL byte never stands in a text file: like git and grep, take it as the sign of binary data.
+  if (bytes.contains('\0')) return std::nullopt;
+
+  QStringDecoder utf8(QStringConverter::Utf8);
+  QString text = utf8(bytes);
+  if (!utf8.hasError()) return text;
+  return decodeWindows1252(bytes);
+}
+
+std::optional<QString> IniDocument::Value(const QString& section, const QString& key) const {
+  const auto s = sections_.constFind(folded(section));
+  if (s == sections_.constEnd()) return std::nullopt;
+  const auto k = s->constFind(folded(key));
+  if (k == s->constEnd()) return std::nullopt;
+  return *k;
+}
+
+void IniDocument::Add(const QString& section, const QString& key, const QString& value) {
+  // The Windows profile functions search a section from its top and stop at the first match, so a key written
+  // twice (a hand edit appended below the original) reads the same here as on the workstations sharing the
+  // file. A section written twice is read as one.
+  auto& keys = sections_[folded(section)];
+  const QString name = folded(key);
+  if (!keys.contains(name)) keys.insert(name, value);
+}
+
+IniDocument ParseIni(QByteArrayView bytes) {
+  IniDocument document;
+  if (bytes.size() > kMaxIniFileSize) return document;
+  const std::optional<QString> text = DecodeIniText(bytes);
+  if (!text) return document;
+
+  std::optional<QString> section;  // keys before the first section belong to none and cannot be read
+  qsizetype start = 0;
+  const qsizetype length = text->size();
+  while (start < length) {
+    qsizetype end = start;
+    while (end < length && text->at(end) != u'\n' && text->at(end) != u'\r') ++end;
+    const QString line = QStringView(*text).mid(start, end - start).trimmed().toString();
+    start = end + 1;
+
+    if (line.isEmpty() || line.front() == u';' || line.front() == u'#') continue;
+    if (line.front() == u'[') {
+      const qsizetype close = line.lastIndexOf(u']');
+      if (close > 0) section = line.mid(1, close - 1).trimmed();
+      continue;
+    }
+    const qsizetype equals = line.indexOf(u'=');
+    if (!section || equals <= 0) continue;
+    const QString key = line.left(equals).trimmed();
+    if (key.isEmpty()) continue;
+    document.Add(*section, key, unquoted(line.mid(equals + 1).trimmed()));
+  }
+  return document;
+}
+
+QStringList IniReader::DefaultFolders() {
+  QStringList folders;
+  const QString fromEnvironment = qEnvironmentVariable("KELVORN_INI_DIR");
+  if (!fromEnvironment.isEmpty()) folders << fromEnvironment;
+  if (QCoreApplication::instance()) folders << QCoreApplication::applicationDirPath();
+  // The INI file belongs to the whole suite, not to one program, so it lives in the suite's own folder.
+  folders << QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                 .filePath(QStringLiteral("Kelvorn"));
+  folders.removeDuplicates();
+  return folders;
+}
+
+IniReader::IniReader() : IniReader(DefaultFolders()) {}
+
+IniReader::IniReader(QStringList folders) : folders_(std::move(folders)) {}
+
+QString IniReader::Locate(const QString& fileName) const {
+  if (fileName.trimmed().isEmpty()) return {};
+  const bool absolute = QDir::isAbsolutePath(fileName);
+  const QStringList folders = absolute ? QStringList{QString()} : folders_;
+  for (const QString& folder : folders) {
+    if (!absolute && folder.isEmpty()) continue;
+    const QFileInfo wanted(absolute ? fileName : QDir(folder).filePath(fileName));
+    if (wanted.isFile()) return wanted.absoluteFilePath();
+    const QDir dir = wanted.absoluteDir();
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& entry : entries) {
+      if (entry.compare(wanted.fileName(), Qt::CaseInsensitive) == 0) return dir.absoluteFilePath(entry);
+    }
+  }
+  return {};
+}
+
+const IniDocument& IniReader::documentOf(const QString& path) {
+  static const IniDocument kMissing;
+  const QFileInfo info(path);
+  if (info.size() > kMaxIniFileSize) return kMissing;
+  const auto cached = cache_.constFind(path);
+  if (cached != cache_.constEnd() && cached->size == info.size() && cached->modified == info.lastModified()) {
+    return cached->document;
+  }
+  QFile file(path);
+  // A file that cannot be read is not remembered, so that it is read as soon as it can be.
+  if (!file.open(QIODevice::ReadOnly)) return kMissing;
+  // The file may have grown since its size was looked at: never read more than an INI file can be.
+  const QByteArray bytes = file.read(kMaxIniFileSize + 1);
+  return cache_.insert(path, CachedFile{info.lastModified(), info.size(), ParseIni(bytes)})->document;
+}
+
+QString IniReader::ReadValue(const QString& fileName, const QString& section, const QString& key,
+                             const QVariant& defaultValue) {
+  const QString path = Locate(fileName);
+  if (!path.isEmpty()) {
+    if (const std::optional<QString> value = documentOf(path).Value(section, key)) return *value;
+  }
+  return defaultValue.toString();
+}
+
+}  // namespace suite

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "components/IniReader.h"
+
+namespace suite {
+
+// The contents of one INI file, with the lookups of the Windows profile functions: section and key names
+// without regard to letter case, the first occurrence of a key the one that counts.
+class IniDocument {
+ public:
+  std::optional<QString> Value(const QString& section, const QString& key) const;
+  bool IsEmpty() const { return sections_.isEmpty(); }
+
+  // For the parser: keeps the first value given for a key and ignores any later one.
+  void Add(const QString& section, const QString& key, const QString& value);
+
+ private:
+  // Case-folded section name -> case-folded key name -> value.
+  QHash<QString, QHash<QString, QString>> sections_;
+};
+
+// Files larger than this are no INI files of the suite; they are treated as missing rather than read.
+inline constexpr qint64 kMaxIniFileSize = 4 * 1024 * 1024;
+
+// Parses the raw bytes of an INI file. Never fails: bytes that are no text give an empty document.
+IniDocument ParseIni(QByteArrayView bytes);
+
+// The text of an INI file's bytes: UTF-8 (with or without its byte-order mark), UTF-16 with a byte-order
+// mark, else Windows-1252, the code page of the Windows workstations whose files we share. Empty optional
+// when the bytes are no text at all.
+std::optional<QString> DecodeIniText(QByteArrayView bytes);
+
+// Reads "Kelvorn.INI" and the suite's other INI files. A bare file name is looked for in an ordered list of
+// folders; the first folder that holds a file of that name, matched without regard to letter case, is the one
+// read. An absolute path names its file directly (the name still matched without regard to case).
+class IniReader final : public components::IniReader {
+ public:
+  // The folders looked in when none are given: $KELVORN_INI_DIR when set, then the program's folder, then the
+  // suite's folder in the user's configuration (~/.config/Kelvorn).
+  static QStringList DefaultFolders();
+
+  IniReader();
+  explicit IniReader(QStringList folders);
+
+  QString ReadValue(const QString& fileName, const QString& section, const QString& key,
+                    const QVariant& defaultValue) override;
+
+  // The file that ReadValue would read for that name, or empty text when there is none.
+  QString Locate(const QString& fileName) const;
+
+ private:
+  struct CachedFile {
+    QDateTime modified;
+    qint64 size = -1;
+    IniDocument document;
+  };
+  const IniDocument& documentOf(const QString& path);
+
+  QStringList folders_;
+  QHash<QString, CachedFile> cache_;
+};
+
+}  // namespace suite

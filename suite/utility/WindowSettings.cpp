@@ -1,0 +1,150 @@
+#include "WindowSettings.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHash>
+#include <QRadioButton>
+#include <QSet>
+#include <QSettings>
+
+#include "components/RuntimeError.h"
+
+namespace suite {
+
+namespace {
+
+const QString kOrganisation = QStringLiteral("Kelvorn");
+const QString kCheckBoxes = QStringLiteral("CheckBoxes");
+const QString kOptionGroups = QStringLiteral("OptionGroups");
+
+// Option buttons exclude each other within their container, so the container names the group. An option
+// without a named container falls back to its own (array) name.
+QString groupOf(const QRadioButton& option) {
+  const QWidget* container = option.parentWidget();
+  if (container && !container->objectName().isEmpty()) return WindowSettings::IdentityOf(*container);
+  return option.objectName();
+}
+
+// The window's controls of one kind by identity; a name that two controls share is nobody's.
+template <class Control>
+QHash<QString, Control*> controlsOf(QWidget& window) {
+  QHash<QString, Control*> controls;
+  QSet<QString> ambiguous;
+  for (Control* control : window.findChildren<Control*>()) {
+    const QString identity = WindowSettings::IdentityOf(*control);
+    if (identity.isEmpty() || ambiguous.contains(identity)) continue;
+    if (controls.contains(identity)) {
+      controls.remove(identity);
+      ambiguous.insert(identity);
+      continue;
+    }
+    controls.insert(identity, control);
+  }
+  return controls;
+}
+
+}  // namespace
+
+int WindowSettings::SuiteValueOf(Qt::CheckState state) {
+  switch (state) {
+    case Qt::Checked:
+      return 1;
+    case Qt::PartiallyChecked:
+      return 2;
+    case Qt::Unchecked:
+      break;
+  }
+  return 0;
+}
+
+Qt::CheckState WindowSettings::CheckStateOf(int suiteValue) {
+  switch (suiteValue) {
+    case 1:
+      return Qt::Checked;
+    case 2:
+      return Qt::PartiallyChecked;
+    default:
+      return Qt::Unchecked;
+  }
+}
+
+QString WindowSettings::ApplicationOf(const QWidget& window) {
+  return window.objectName().isEmpty() ? QString::fromLatin1(window.metaObject()->className())
+                                       : window.objectName();
+}
+
+QString WindowSettings::IdentityOf(const QWidget& control) {
+  if (control.objectName().isEmpty()) return {};
+  const QVariant index = control.property("Index");
+  bool isNumber = false;
+  const int number = index.toInt(&isNumber);
+  return index.isValid() && isNumber ? QStringLiteral("%1(%2)").arg(control.objectName()).arg(number)
+                                     : control.objectName();
+}
+
+void WindowSettings::Restore() {
+  QSettings settings(kOrganisation, ApplicationOf(window_));
+  if (settings.status() != QSettings::NoError) return;
+
+  const auto checkBoxes = controlsOf<QCheckBox>(window_);
+  settings.beginGroup(kCheckBoxes);
+  for (const QString& identity : settings.childKeys()) {
+    QCheckBox* box = checkBoxes.value(identity);
+    bool isNumber = false;
+    const int value = settings.value(identity).toInt(&isNumber);
+    if (!box || !isNumber || value < 0 || value > 2) continue;
+    box->setCheckState(CheckStateOf(value));
+  }
+  settings.endGroup();
+
+  // One stored option per group: restoring it lets the group's exclusivity clear the others, so a group never
+  // ends up with two selected.
+  const auto options = controlsOf<QRadioButton>(window_);
+  settings.beginGroup(kOptionGroups);
+  for (const QString& group : settings.childKeys()) {
+    QRadioButton* option = options.value(settings.value(group).toString());
+    if (!option || groupOf(*option) != group) continue;
+    option->setChecked(true);
+  }
+  settings.endGroup();
+}
+
+void WindowSettings::Save() {
+  const QString application = ApplicationOf(window_);
+  {
+    // A file that cannot be read holds nothing worth keeping: start it anew rather than leave it in the way.
+    QSettings existing(kOrganisation, application);
+    if (existing.status() == QSettings::FormatError) QFile::remove(existing.fileName());
+  }
+  QSettings settings(kOrganisation, application);
+  settings.remove(kCheckBoxes);
+  settings.remove(kOptionGroups);
+
+  settings.beginGroup(kCheckBoxes);
+  const auto checkBoxes = controlsOf<QCheckBox>(window_);
+  for (auto it = checkBoxes.cbegin(); it != checkBoxes.cend(); ++it) {
+    settings.setValue(it.key(), SuiteValueOf(it.value()->checkState()));
+  }
+  settings.endGroup();
+
+  settings.beginGroup(kOptionGroups);
+  const auto options = controlsOf<QRadioButton>(window_);
+  QHash<QString, QString> selected;
+  for (auto it = options.cbegin(); it != options.cend(); ++it) {
+    if (!it.value()->isChecked()) continue;
+    const QString group = groupOf(*it.value());
+    // An option group that is not exclusive may hold two selected options; keep one, the same one each time.
+    if (!selected.contains(group) || it.key() < selected.value(group)) selected.insert(group, it.key());
+  }
+  for (auto it = selected.cbegin(); it != selected.cend(); ++it) settings.setValue(it.key(), it.value());
+  settings.endGroup();
+
+  settings.sync();
+  if (settings.status() != QSettings::NoError) {
+    throw components::RuntimeError(
+        components::errors::kPermissionDenied,
+        QStringLiteral("The window's settings could not be saved in %1").arg(settings.fileName()));
+  }
+}
+
+}  // namespace suite
