@@ -1,0 +1,249 @@
+#include "BlockReader.h"
+
+#include <sqlext.h>
+
+#include <cstring>
+
+#include "Error.h"
+#include "Statement.h"
+#include "Values_p.h"
+#include "WideText_p.h"
+
+namespace odbc {
+
+namespace {
+
+// SQLite does not enforce declared text lengths, so a reported width is only a hint: below this many
+// characters we bind wider, which costs little and spares most truncation failures.
+constexpr SQLULEN kMinTextChars = 256;
+
+template <class T>
+T read(const char* cell) {
+  T value;
+  std::memcpy(&value, cell, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+BlockReader::BlockReader(Statement& statement, Options options) : statement_(statement) {
+  if (statement_.columns().empty()) {
+    throw Error(QStringLiteral("BlockReader: the statement has no result set"), {});
+  }
+  bindColumns(options);
+}
+
+BlockReader::~BlockReader() {
+  SQLHSTMT h = statement_.handle();
+  SQLFreeStmt(h, SQL_UNBIND);
+  SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+  SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+}
+
+const std::vector<ColumnInfo>& BlockReader::columns() const {
+  return statement_.columns();
+}
+
+void BlockReader::bindColumns(const Options& options) {
+  const std::vector<ColumnInfo>& infos = statement_.columns();
+  bound_.resize(infos.size());
+  size_t rowBytes = 0;
+  for (size_t i = 0; i < infos.size(); ++i) {
+    const ColumnInfo& info = infos[i];
+    BoundColumn& c = bound_[i];
+    c.kind = info.kind();
+    switch (c.kind) {
+      case ValueKind::Text: {
+        SQLULEN chars = info.size == 0 ? options.maxTextChars : std::max(info.size, kMinTextChars);
+        chars = std::min(chars, options.maxTextChars);
+        c.cType = SQL_C_WCHAR;
+        c.width = static_cast<SQLLEN>((chars + 1) * sizeof(SQLWCHAR));
+        break;
+      }
+      case ValueKind::Binary:
+        c.cType = SQL_C_BINARY;
+        c.width = static_cast<SQLLEN>(std::clamp<SQLULEN>(info.size, 1, options.maxTextChars * 2));
+        break;
+      case ValueKind::Integer:
+      case ValueKind::Boolean:
+        c.cType = SQL_C_SBIGINT;
+        c.width = sizeof(qint64);
+        break;
+      case ValueKind::Real:
+        c.cType = SQL_C_DOUBLE;
+        c.width = sizeof(double);
+        break;
+      case ValueKind::Date:
+        c.cType = SQL_C_TYPE_DATE;
+        c.width = sizeof(SQL_DATE_STRUCT);
+        break;
+      case ValueKind::Time:
+        c.cType = SQL_C_TYPE_TIME;
+        c.width = sizeof(SQL_TIME_STRUCT);
+        break;
+      case ValueKind::Timestamp:
+        c.cType = SQL_C_TYPE_TIMESTAMP;
+        c.width = sizeof(SQL_TIMESTAMP_STRUCT);
+        break;
+    }
+    rowBytes += static_cast<size_t>(c.width) + sizeof(SQLLEN);
+  }
+  rowsPerBlock_ = std::clamp<SQLULEN>(options.maxBlockBytes / std::max<size_t>(rowBytes, 1), 1,
+                                      std::max<SQLULEN>(options.rowsPerBlock, 1));
+
+  SQLHSTMT h = statement_.handle();
+  statement_.check(
+      SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0),
+      "SQLSetStmtAttr(SQL_ATTR_ROW_BIND_TYPE)");
+  statement_.check(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rowsPerBlock_), 0),
+                   "SQLSetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
+  statement_.check(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &rowsFetched_, 0),
+                   "SQLSetStmtAttr(SQL_ATTR_ROWS_FETCHED_PTR)");
+  for (size_t i = 0; i < bound_.size(); ++i) {
+    BoundColumn& c = bound_[i];
+    c.data.resize(static_cast<size_t>(c.width) * rowsPerBlock_);
+    c.indicators.resize(rowsPerBlock_);
+    statement_.check(
+        SQLBindCol(h, static_cast<SQLUSMALLINT>(i + 1), c.cType, c.data.data(), c.width, c.indicators.data()),
+        "SQLBindCol");
+  }
+}
+
+bool BlockReader::next() {
+  if (finished_) {
+    return false;
+  }
+  if (started_ && currentRow_ + 1 < rowsFetched_) {
+    ++currentRow_;
+    return true;
+  }
+  started_ = true;
+  rowsFetched_ = 0;
+  SQLRETURN rc = SQLFetch(statement_.handle());
+  if (rc == SQL_NO_DATA || (detail::succeeded(rc) && rowsFetched_ == 0)) {
+    finished_ = true;
+    return false;
+  }
+  statement_.check(rc, "SQLFetch");
+  currentRow_ = 0;
+  checkTruncation();
+  return true;
+}
+
+// A cut value would be a silently wrong result; drivers do not all say so in the return code, so look.
+void BlockReader::checkTruncation() const {
+  const std::vector<ColumnInfo>& infos = statement_.columns();
+  for (size_t i = 0; i < bound_.size(); ++i) {
+    const BoundColumn& c = bound_[i];
+    if (c.kind != ValueKind::Text && c.kind != ValueKind::Binary) {
+      continue;
+    }
+    const SQLLEN room = c.kind == ValueKind::Text ? c.width - static_cast<SQLLEN>(sizeof(SQLWCHAR)) : c.width;
+    for (SQLULEN row = 0; row < rowsFetched_; ++row) {
+      const SQLLEN indicator = c.indicators[row];
+      if (indicator == SQL_NO_TOTAL || indicator > room) {
+        Diagnostics diagnostics;
+        diagnostics.records.push_back(
+            {QStringLiteral("01004"), 0,
+             QStringLiteral("A value of column %1 is longer than the %2 bytes bound for it")
+                 .arg(infos[i].name)
+                 .arg(room)});
+        throw Error(QStringLiteral("SQLFetch"), std::move(diagnostics));
+      }
+    }
+  }
+}
+
+bool BlockReader::isNull(int index) const {
+  return column(index).indicators[currentRow_] == SQL_NULL_DATA;
+}
+
+QStringView BlockReader::textView(int index) const {
+  const BoundColumn& c = column(index);
+  const SQLLEN indicator = c.indicators[currentRow_];
+  if (c.kind != ValueKind::Text || indicator == SQL_NULL_DATA) {
+    return {};
+  }
+  return detail::viewOfWide(reinterpret_cast<const SQLWCHAR*>(cell(c)), indicator / sizeof(SQLWCHAR));
+}
+
+qint64 BlockReader::integer(int index) const {
+  const BoundColumn& c = column(index);
+  if (isNull(index)) {
+    return 0;
+  }
+  switch (c.kind) {
+    case ValueKind::Integer:
+    case ValueKind::Boolean:
+      return read<qint64>(cell(c));
+    case ValueKind::Real:
+      return static_cast<qint64>(read<double>(cell(c)));
+    default:
+      return 0;
+  }
+}
+
+double BlockReader::real(int index) const {
+  const BoundColumn& c = column(index);
+  if (isNull(index)) {
+    return 0;
+  }
+  switch (c.kind) {
+    case ValueKind::Real:
+      return read<double>(cell(c));
+    case ValueKind::Integer:
+    case ValueKind::Boolean:
+      return static_cast<double>(read<qint64>(cell(c)));
+    default:
+      return 0;
+  }
+}
+
+QVariant BlockReader::value(int index) const {
+  const BoundColumn& c = column(index);
+  const ColumnInfo& info = statement_.columns()[static_cast<size_t>(index)];
+  if (isNull(index)) {
+    return QVariant(info.metaType());
+  }
+  const char* p = cell(c);
+  switch (c.kind) {
+    case ValueKind::Text:
+      return textView(index).toString();
+    case ValueKind::Binary:
+      return QByteArray(p, c.indicators[currentRow_]);
+    case ValueKind::Integer:
+      return info.sqlType == SQL_BIGINT ? QVariant(qlonglong(read<qint64>(p)))
+                                        : QVariant(static_cast<int>(read<qint64>(p)));
+    case ValueKind::Boolean:
+      return QVariant(read<qint64>(p) != 0);
+    case ValueKind::Real:
+      return QVariant(read<double>(p));
+    case ValueKind::Date:
+      return detail::toQDate(read<SQL_DATE_STRUCT>(p));
+    case ValueKind::Time:
+      return detail::toQTime(read<SQL_TIME_STRUCT>(p));
+    case ValueKind::Timestamp:
+      return detail::toQDateTime(read<SQL_TIMESTAMP_STRUCT>(p));
+  }
+  return {};
+}
+
+QString BlockReader::text(int index) const {
+  const BoundColumn& c = column(index);
+  if (isNull(index)) {
+    return {};
+  }
+  switch (c.kind) {
+    case ValueKind::Text:
+      return textView(index).toString();
+    case ValueKind::Integer:
+    case ValueKind::Boolean:
+      return QString::number(read<qint64>(cell(c)));
+    case ValueKind::Real:
+      return QString::number(read<double>(cell(c)), 'g', 15);
+    default:
+      return value(index).toString();
+  }
+}
+
+}  // namespace odbc

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <sql.h>
+
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+namespace odbc {
+
+namespace detail {
+struct ConnectionHandle;
+}
+
+// An open connection to a data source. Move-only; disconnects when the last of it and its statements is gone.
+// Every failure throws odbc::Error, whose text never contains the password given here.
+class Connection {
+ public:
+  // Connects by data-source name with SQLConnect, so user and password need no connection-string quoting.
+  // loginTimeoutSeconds: how long the driver may try to reach the database; 0 means the driver's default.
+  static Connection connect(const QString& dataSource, const QString& user, const QString& password,
+                            int loginTimeoutSeconds = 0);
+  // Connects with a full connection string (SQLDriverConnect, never prompting) for callers that need other
+  // keywords. A "PWD=" value is scrubbed from diagnostics; `secret`, when given, is scrubbed as well.
+  static Connection connectWithString(const QString& connectionString, int loginTimeoutSeconds = 0,
+                                      const QString& secret = {});
+
+  Connection(Connection&&) noexcept;
+  Connection& operator=(Connection&&) noexcept;
+  ~Connection();
+
+  // Seconds that each statement made afterwards on this connection may run before the driver cancels it; 0 is
+  // no limit.
+  int queryTimeout() const;
+  void setQueryTimeout(int seconds);
+
+  // What the driver reports as SQL_DBMS_NAME, e.g. "SQLite" or "PostgreSQL".
+  QString dbmsName() const;
+  // SQL_IDENTIFIER_QUOTE_CHAR; a blank when the driver supports no quoted identifiers.
+  QString identifierQuote() const;
+  // The name between identifier quotes, embedded quote characters doubled, so it can only ever be read as one
+  // identifier. Throws std::invalid_argument for an empty name or one with a NUL character, and, when the
+  // driver has no quote character, for any name that is not a plain identifier.
+  QString quoteIdentifier(const QString& name) const;
+  // SQL_SEARCH_PATTERN_ESCAPE, for catalog-function patterns.
+  QString searchPatternEscape() const;
+
+  // Runs one statement that returns no rows (DDL, INSERT, UPDATE, DELETE); returns the rows affected, or -1
+  // when the driver cannot tell.
+  qint64 execute(const QString& sql, const QVariantList& parameters = {});
+
+  SQLHDBC handle() const;
+
+ private:
+  friend class Statement;
+  explicit Connection(std::shared_ptr<detail::ConnectionHandle> state);
+  std::shared_ptr<detail::ConnectionHandle> state_;
+};
+
+}  // namespace odbc

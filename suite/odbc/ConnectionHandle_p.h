@@ -1,0 +1,31 @@
+#pragma once
+
+// The state behind a Connection. Statements hold a reference to it, so a connection handle is disconnected
+// and freed only after the last statement made on it: no order of destruction can leave a dangling handle.
+
+#include <sql.h>
+
+#include <QString>
+#include <memory>
+
+#include "Environment.h"
+
+namespace odbc::detail {
+
+struct ConnectionHandle {
+  std::shared_ptr<Environment> environment;
+  SQLHDBC handle = SQL_NULL_HDBC;
+  bool connected = false;
+  QString secret;  // scrubbed from every diagnostic read on this connection and its statements
+  int queryTimeoutSeconds = 0;
+  QString dbmsName;
+  QString identifierQuote;
+  QString searchPatternEscape;
+
+  ConnectionHandle() = default;
+  ConnectionHandle(const ConnectionHandle&) = delete;
+  ConnectionHandle& operator=(const ConnectionHandle&) = delete;
+  ~ConnectionHandle();
+};
+
+}  // namespace odbc::detail

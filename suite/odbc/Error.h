@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+#include "Diagnostics.h"
+
+namespace odbc {
+
+// A failed ODBC call: what this layer was doing and the diagnostics that the call left. The diagnostics have
+// been scrubbed of the connection's password before the error was made.
+class Error : public std::runtime_error {
+ public:
+  Error(QString action, Diagnostics diagnostics)
+      : std::runtime_error(describe(action, diagnostics).toStdString()),
+        action_(std::move(action)),
+        diagnostics_(std::move(diagnostics)) {}
+
+  // The ODBC function or the layer's own step that failed, e.g. "SQLExecDirect".
+  const QString& action() const noexcept { return action_; }
+  const Diagnostics& diagnostics() const noexcept { return diagnostics_; }
+  QString sqlState() const { return diagnostics_.sqlState(); }
+  // "[SQLSTATE] message" for every record, or the action when the call left no diagnostics.
+  QString description() const { return describe(action_, diagnostics_); }
+
+ private:
+  static QString describe(const QString& action, const Diagnostics& diagnostics) {
+    return diagnostics.empty() ? action + QStringLiteral(" failed") : diagnostics.toString();
+  }
+
+  QString action_;
+  Diagnostics diagnostics_;
+};
+
+}  // namespace odbc

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <sql.h>
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Column.h"
+
+namespace odbc {
+
+class Connection;
+namespace detail {
+struct ConnectionHandle;
+}
+
+// One statement handle on a connection: forward-only, read-only cursors, the connection's query time-out.
+// Move-only; keeps its connection's handle alive. Every failure throws odbc::Error.
+//
+// Two ways to read a result: fetch() and value() here, one call per value, for small reads; or a BlockReader
+// over the executed statement, with bound columns and row arrays, for large ones.
+class Statement {
+ public:
+  explicit Statement(const Connection& connection);
+  Statement(Statement&&) noexcept;
+  Statement& operator=(Statement&&) noexcept;
+  ~Statement();
+
+  void prepare(const QString& sql);
+  // Parameter `number` counts from 1. The value is copied: a QString goes as wide text, integers and bool as
+  // BIGINT, double as DOUBLE, QByteArray as binary, a null or invalid QVariant as NULL; other types as their
+  // text. The binding stays until clearParameters() or the next bind of the same number.
+  void bindParameter(int number, const QVariant& value);
+  void clearParameters();
+  // Runs the prepared statement with the bound parameters.
+  void execute();
+  // Prepares, binds and runs in one go; without parameters, runs the text directly.
+  void execute(const QString& sql, const QVariantList& parameters = {});
+
+  // The result set's columns, described after execute(); empty for a statement that returns no rows.
+  const std::vector<ColumnInfo>& columns() const { return columns_; }
+  // The index of the column of that name, compared without regard to case; -1 when there is none.
+  int columnIndex(const QString& name) const;
+  qint64 rowsAffected() const;
+
+  // Moves to the next row; false once past the last.
+  bool fetch();
+  // The value of a column (counted from 0) in the current row, read with SQLGetData. Drivers may require
+  // reading the columns of a row in ascending order and each once.
+  QVariant value(int column);
+
+  // Ends the current result so that the statement can run again.
+  void closeCursor();
+
+  // The time-out in force on this statement (the connection's, when it was made), as the driver reports it.
+  int queryTimeout() const;
+  void setQueryTimeout(int seconds);
+
+  SQLHSTMT handle() const noexcept { return handle_; }
+
+  // Throws the odbc::Error for a failed call on this statement, with the diagnostics the call left.
+  [[noreturn]] void fail(const QString& action) const;
+  // Throws unless rc is SQL_SUCCESS or SQL_SUCCESS_WITH_INFO.
+  void check(SQLRETURN rc, const char* action) const;
+
+ private:
+  struct Parameter;
+
+  void describeResult();
+  QString readText(int column);
+  QByteArray readBinary(int column);
+
+  std::shared_ptr<detail::ConnectionHandle> connection_;
+  SQLHSTMT handle_ = SQL_NULL_HSTMT;
+  std::map<int, std::unique_ptr<Parameter>> parameters_;
+  std::vector<ColumnInfo> columns_;
+};
+
+}  // namespace odbc
