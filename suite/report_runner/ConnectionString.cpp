@@ -1,0 +1,120 @@
+#include "ConnectionString.h"
+
+#include <stdexcept>
+
+namespace suite::report {
+
+namespace {
+
+[[noreturn]] void refuse(const QString& why) {
+  throw std::invalid_argument(why.toStdString());
+}
+
+}  // namespace
+
+ConnectionString ConnectionString::parse(const QString& text) {
+  ConnectionString result;
+  qsizetype pos = 0;
+  const qsizetype n = text.size();
+  while (pos < n) {
+    const qsizetype semicolon = text.indexOf(u';', pos);
+    const qsizetype equals = text.indexOf(u'=', pos);
+    if (equals < 0 || (semicolon >= 0 && semicolon < equals)) {
+      const qsizetype end = semicolon < 0 ? n : semicolon;
+      if (!QStringView(text).mid(pos, end - pos).trimmed().isEmpty()) {
+        refuse(QStringLiteral("La cadena de conexión tiene una parte sin «=» (parte %1).")
+                   .arg(result.entries_.size() + 1));
+      }
+      pos = end + 1;  // an empty part, e.g. a trailing ";"
+      continue;
+    }
+    const QString key = QStringView(text).mid(pos, equals - pos).trimmed().toString();
+    if (key.isEmpty()) {
+      refuse(QStringLiteral("La cadena de conexión tiene un valor sin clave (parte %1).")
+                 .arg(result.entries_.size() + 1));
+    }
+    if (result.value(key)) {
+      refuse(QStringLiteral("La cadena de conexión repite la clave «%1».").arg(key));
+    }
+    qsizetype valueStart = equals + 1;
+    while (valueStart < n && text[valueStart].isSpace()) {
+      ++valueStart;
+    }
+    QString value;
+    if (valueStart < n && text[valueStart] == u'{') {
+      qsizetype i = valueStart + 1;
+      bool closed = false;
+      while (i < n) {
+        if (text[i] == u'}') {
+          if (i + 1 < n && text[i + 1] == u'}') {
+            value += u'}';
+            i += 2;
+            continue;
+          }
+          closed = true;
+          ++i;
+          break;
+        }
+        value += text[i++];
+      }
+      if (!closed) {
+        refuse(QStringLiteral("La cadena de conexión no cierra la llave del valor de «%1».").arg(key));
+      }
+      const qsizetype end = text.indexOf(u';', i);
+      if (!QStringView(text).mid(i, (end < 0 ? n : end) - i).trimmed().isEmpty()) {
+        refuse(QStringLiteral("La cadena de conexión tiene texto después de la llave del valor de «%1».")
+                   .arg(key));
+      }
+      pos = end < 0 ? n : end + 1;
+    } else {
+      const qsizetype end = semicolon < 0 ? n : semicolon;
+      value = QStringView(text).mid(valueStart, end - valueStart).trimmed().toString();
+      pos = end + 1;
+    }
+    result.entries_.emplace_back(key, value);
+  }
+  return result;
+}
+
+std::optional<QString> ConnectionString::value(const QString& key) const {
+  for (const auto& [k, v] : entries_) {
+    if (k.compare(key, Qt::CaseInsensitive) == 0) {
+      return v;
+    }
+  }
+  return std::nullopt;
+}
+
+bool ConnectionString::isPlainDataSource() const {
+  if (!value(QStringLiteral("DSN"))) {
+    return false;
+  }
+  for (const auto& entry : entries_) {
+    const QString& k = entry.first;
+    if (k.compare(u"DSN", Qt::CaseInsensitive) != 0 && k.compare(u"UID", Qt::CaseInsensitive) != 0 &&
+        k.compare(u"PWD", Qt::CaseInsensitive) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+QString ConnectionString::toDriverString() const {
+  QString out;
+  for (const auto& [key, value] : entries_) {
+    const bool needsBraces = value.contains(u';') || value.contains(u'{') || value.contains(u'}') ||
+                             (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()));
+    out += key + u'=';
+    if (needsBraces) {
+      QString inner = value;
+      inner.replace(u'}', QStringLiteral("}}"));
+      out += u'{' + inner + u'}';
+    } else {
+      out += value;
+    }
+    out += u';';
+  }
+  return out;
+}
+
+}  // namespace suite::report

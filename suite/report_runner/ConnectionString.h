@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace suite::report {
+
+// An ODBC connection string taken apart: "DSN=STOCK; UID=ana; PWD=secret". Keys and values are trimmed
+// (drivers differ in whether they do it, and some read " UID" as an unknown key), a value may be braced as
+// "{a;b}" with
+// "}}" for a brace inside, and a key given twice is refused, since drivers disagree on which one wins.
+class ConnectionString {
+ public:
+  // Throws std::invalid_argument for a part without "=", an empty key, an unclosed brace or a repeated key.
+  // The message names the key, never a value, so a password cannot leak through it.
+  static ConnectionString parse(const QString& text);
+
+  // The value of a key, compared without regard to case.
+  std::optional<QString> value(const QString& key) const;
+  const std::vector<std::pair<QString, QString>>& entries() const { return entries_; }
+
+  // True when the string holds a data source and at most a user and a password: then SQLConnect can take the
+  // three as they are and no driver's quoting rules come into play.
+  bool isPlainDataSource() const;
+
+  // The string written back for SQLDriverConnect: "KEY=value;" for each entry, no blanks, and a value that
+  // holds
+  // ";", a brace, or blanks at its ends in braces.
+  QString toDriverString() const;
+
+ private:
+  std::vector<std::pair<QString, QString>> entries_;
+};
+
+}  // namespace suite::report
