@@ -3,8 +3,7 @@
 
 Every icon is a rounded tile in its group's colour with a white pictogram on a 32-unit grid. The pictograms'
 own lines are at least 2 units wide so that they stay legible at 16 px; thinner lines only cut details into
-them. Run it again after changing a drawing; the
-SVG files are committed so that the build needs no Python.
+them. Run it again after changing a drawing; the SVG files are committed so that the build needs no Python.
 """
 
 import math
