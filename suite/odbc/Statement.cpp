@@ -34,7 +34,8 @@ Statement::Statement(Statement&& other) noexcept
     : connection_(std::move(other.connection_)),
       handle_(std::exchange(other.handle_, SQLHSTMT{SQL_NULL_HSTMT})),
       parameters_(std::move(other.parameters_)),
-      columns_(std::move(other.columns_)) {}
+      columns_(std::move(other.columns_)),
+      queryTimeoutSeconds_(other.queryTimeoutSeconds_) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
@@ -45,6 +46,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     handle_ = std::exchange(other.handle_, SQLHSTMT{SQL_NULL_HSTMT});
     parameters_ = std::move(other.parameters_);
     columns_ = std::move(other.columns_);
+    queryTimeoutSeconds_ = other.queryTimeoutSeconds_;
   }
   return *this;
 }
@@ -318,24 +320,18 @@ void Statement::closeCursor() {
   SQLFreeStmt(handle_, SQL_CLOSE);
 }
 
-int Statement::queryTimeout() const {
-  SQLULEN seconds = 0;
-  check(SQLGetStmtAttrW(handle_, SQL_ATTR_QUERY_TIMEOUT, &seconds, SQL_IS_UINTEGER, nullptr),
-        "SQLGetStmtAttr(SQL_ATTR_QUERY_TIMEOUT)");
-  return static_cast<int>(seconds);
-}
-
 void Statement::setQueryTimeout(int seconds) {
-  SQLRETURN rc = SQLSetStmtAttrW(handle_, SQL_ATTR_QUERY_TIMEOUT,
-                                 reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(std::max(0, seconds))),
-                                 SQL_IS_UINTEGER);
+  seconds = std::max(0, seconds);
+  SQLRETURN rc =
+      SQLSetStmtAttrW(handle_, SQL_ATTR_QUERY_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(seconds)), SQL_IS_UINTEGER);
   if (rc == SQL_ERROR) {
     // A driver without time-outs still runs statements; refusing them all would help nobody.
-    if (Diagnostics::collect(SQL_HANDLE_STMT, handle_).sqlState() == QStringLiteral("HYC00")) {
-      return;
+    if (Diagnostics::collect(SQL_HANDLE_STMT, handle_).sqlState() != QStringLiteral("HYC00")) {
+      fail(QStringLiteral("SQLSetStmtAttr(SQL_ATTR_QUERY_TIMEOUT)"));
     }
-    fail(QStringLiteral("SQLSetStmtAttr(SQL_ATTR_QUERY_TIMEOUT)"));
   }
+  queryTimeoutSeconds_ = seconds;
 }
 
 }  // namespace odbc

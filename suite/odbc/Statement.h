@@ -57,8 +57,10 @@ class Statement {
   // Ends the current result so that the statement can run again.
   void closeCursor();
 
-  // The time-out in force on this statement (the connection's, when it was made), as the driver reports it.
-  int queryTimeout() const;
+  // The time-out this statement asked the driver for (the connection's, when it was made). Some drivers
+  // accept the setting and ignore it, SQLite's among them, so this is what was asked, not what the driver
+  // enforces.
+  int queryTimeout() const { return queryTimeoutSeconds_; }
   void setQueryTimeout(int seconds);
 
   SQLHSTMT handle() const noexcept { return handle_; }
@@ -79,6 +81,7 @@ class Statement {
   SQLHSTMT handle_ = SQL_NULL_HSTMT;
   std::map<int, std::unique_ptr<Parameter>> parameters_;
   std::vector<ColumnInfo> columns_;
+  int queryTimeoutSeconds_ = 0;
 };
 
 }  // namespace odbc

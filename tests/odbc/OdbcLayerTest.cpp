@@ -1,0 +1,294 @@
+// The ODBC layer through the real driver manager and drivers, on every registered data source.
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include "DataSources.h"
+#include "suite/odbc/BlockReader.h"
+#include "suite/odbc/Catalog.h"
+#include "suite/odbc/Connection.h"
+#include "suite/odbc/Error.h"
+#include "suite/odbc/Statement.h"
+
+using namespace Qt::StringLiterals;
+using dbtest::DataSource;
+
+namespace {
+
+class OdbcLayerTest : public testing::TestWithParam<DataSource> {
+ protected:
+  void SetUp() override {
+    DBTEST_SKIP_UNLESS_REGISTERED(GetParam().readOnly);
+    connection_.emplace(odbc::Connection::connect(GetParam().readOnly, {}, {}, 5));
+  }
+  odbc::Connection& connection() { return *connection_; }
+
+  std::optional<odbc::Connection> connection_;
+};
+
+// ---- connecting ----
+
+TEST_P(OdbcLayerTest, ConnectsAndReportsTheDbms) {
+  const QString dbms = connection().dbmsName();
+  EXPECT_TRUE(dbms == u"SQLite"_s || dbms == u"PostgreSQL"_s) << dbms.toStdString();
+  EXPECT_EQ(connection().identifierQuote(), u"\""_s);
+}
+
+TEST(OdbcConnect, UnknownDataSourceFailsWithTheDriverManagersReason) {
+  const QString password = u"Zorro-Ñandú-42"_s;
+  try {
+    odbc::Connection::connect(u"NO_SUCH_DSN"_s, u"ana"_s, password, 3);
+    FAIL() << "connected to a data source that does not exist";
+  } catch (const odbc::Error& e) {
+    EXPECT_EQ(e.sqlState(), u"IM002"_s);
+    EXPECT_TRUE(e.description().startsWith(u"[IM002]"_s)) << e.description().toStdString();
+    EXPECT_FALSE(e.description().contains(password));
+    EXPECT_FALSE(QString::fromUtf8(e.what()).contains(password));
+  }
+}
+
+TEST(OdbcConnect, ConnectionStringPasswordNeverReachesTheMessage) {
+  const QString password = u"hunter2-secret"_s;
+  try {
+    odbc::Connection::connectWithString(u"DSN=NO_SUCH_DSN;UID=ana;PWD="_s + password + u";"_s, 3);
+    FAIL() << "connected to a data source that does not exist";
+  } catch (const odbc::Error& e) {
+    EXPECT_FALSE(e.sqlState().isEmpty());
+    EXPECT_FALSE(e.description().contains(password));
+  }
+}
+
+TEST(OdbcDiagnostics, ScrubRemovesEchoedSecretsInEveryForm) {
+  odbc::Diagnostics diagnostics;
+  diagnostics.records.push_back({u"28000"_s, 7, u"login failed for password s3cr3t"_s});
+  diagnostics.records.push_back(
+      {u"08001"_s, 0, u"bad string DSN=X;UID=u;PWD={a;b};Port=1 and pwd = other;"_s});
+  diagnostics.scrub(u"s3cr3t"_s);
+  const QString text = diagnostics.toString();
+  EXPECT_FALSE(text.contains(u"s3cr3t"_s));
+  EXPECT_FALSE(text.contains(u"a;b"_s));
+  EXPECT_FALSE(text.contains(u"other"_s));
+  EXPECT_TRUE(text.contains(u"Port=1"_s)) << "only the password goes";
+  EXPECT_TRUE(text.startsWith(u"[28000] "_s));
+  EXPECT_EQ(diagnostics.nativeError(), 7);
+}
+
+// ---- statements ----
+
+TEST_P(OdbcLayerTest, FailedStatementCarriesTheDriversDiagnostics) {
+  odbc::Statement statement(connection());
+  try {
+    statement.execute(u"SELECT * FROM NO_SUCH_TABLE_AT_ALL"_s);
+    FAIL() << "a query on a missing table ran";
+  } catch (const odbc::Error& e) {
+    EXPECT_EQ(e.sqlState().size(), 5);
+    EXPECT_TRUE(e.description().contains(u"NO_SUCH_TABLE_AT_ALL"_s, Qt::CaseInsensitive))
+        << e.description().toStdString();
+  }
+}
+
+TEST_P(OdbcLayerTest, QueryTimeoutOfTheConnectionReachesNewStatements) {
+  connection().setQueryTimeout(360);
+  odbc::Statement statement(connection());
+  EXPECT_EQ(statement.queryTimeout(), 360);
+  statement.execute(u"SELECT CLAVE FROM TA_CONFIGURACION"_s);
+  EXPECT_TRUE(statement.fetch());
+}
+
+struct RoundTrip {
+  const char* name;
+  QVariant value;
+};
+
+// Each value goes in as a bound parameter and comes back from a temporary table unchanged.
+TEST_P(OdbcLayerTest, ParametersRoundTrip) {
+  const RoundTrip cases[] = {
+      {"accents_and_enye", u"Pinturería «Ñandú» – café"_s},
+      {"quotes", u"O'Brien \"el tano\" ''; --"_s},
+      {"surrogate_pairs", u"caja 📦 de 🔩"_s},
+      {"empty_text_is_not_null", u""_s},
+      {"null_text", QVariant(QMetaType::fromType<QString>())},
+      {"long_text_in_pieces", QString(5000, u'á')},
+  };
+  connection().execute(u"CREATE TEMPORARY TABLE tmp_roundtrip (n INTEGER, t VARCHAR(6000))"_s);
+  int n = 0;
+  for (const RoundTrip& c : cases) {
+    connection().execute(u"INSERT INTO tmp_roundtrip (n, t) VALUES (?, ?)"_s, {++n, c.value});
+  }
+  odbc::Statement statement(connection());
+  statement.execute(u"SELECT n, t FROM tmp_roundtrip ORDER BY n"_s);
+  for (const RoundTrip& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(statement.fetch());
+    statement.value(0);
+    const QVariant back = statement.value(1);
+    EXPECT_EQ(back.isNull(), c.value.isNull());
+    EXPECT_EQ(back.toString(), c.value.toString());
+  }
+  EXPECT_FALSE(statement.fetch());
+}
+
+TEST_P(OdbcLayerTest, NumbersRoundTripAsNumbers) {
+  connection().execute(
+      u"CREATE TEMPORARY TABLE tmp_numbers (amount BIGINT, ratio DOUBLE PRECISION, missing INTEGER)"_s);
+  connection().execute(u"INSERT INTO tmp_numbers (amount, ratio, missing) VALUES (?, ?, ?)"_s,
+                       {qlonglong(1) << 40, 1234.5, QVariant(QMetaType::fromType<int>())});
+  odbc::Statement statement(connection());
+  statement.execute(u"SELECT amount, ratio, missing FROM tmp_numbers"_s);
+  ASSERT_TRUE(statement.fetch());
+  EXPECT_EQ(statement.value(0).toLongLong(), qlonglong(1) << 40);
+  EXPECT_DOUBLE_EQ(statement.value(1).toDouble(), 1234.5);
+  EXPECT_TRUE(statement.value(2).isNull());
+}
+
+// ---- block fetch ----
+
+// Every value of every column of the article view, in order, as row-by-row reading gives it.
+std::vector<QVariantList> readRowByRow(odbc::Connection& connection, const QString& sql) {
+  odbc::Statement statement(connection);
+  statement.execute(sql);
+  std::vector<QVariantList> rows;
+  while (statement.fetch()) {
+    QVariantList row;
+    for (int c = 0; c < static_cast<int>(statement.columns().size()); ++c) {
+      row << statement.value(c);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_P(OdbcLayerTest, BlockFetchGivesTheSameRowsAsRowByRow) {
+  const QString sql = u"SELECT * FROM V_MA_ARTICULOS ORDER BY IdArticulo"_s;
+  const std::vector<QVariantList> expected = readRowByRow(connection(), sql);
+  ASSERT_GE(expected.size(), 3000u);
+
+  for (SQLULEN rowsPerBlock : {SQLULEN(7), SQLULEN(1024)}) {
+    SCOPED_TRACE(rowsPerBlock);
+    odbc::Statement statement(connection());
+    statement.execute(sql);
+    odbc::BlockReader::Options options;
+    options.rowsPerBlock = rowsPerBlock;
+    odbc::BlockReader reader(statement, options);
+    EXPECT_EQ(reader.rowsPerBlock(), rowsPerBlock);
+    size_t row = 0;
+    while (reader.next()) {
+      ASSERT_LT(row, expected.size());
+      for (int c = 0; c < reader.columnCount(); ++c) {
+        const QVariant value = reader.value(c);
+        ASSERT_EQ(value, expected[row][c]) << "row " << row << ", column " << c;
+        if (reader.columns()[c].kind() == odbc::ValueKind::Text) {
+          ASSERT_EQ(reader.textView(c), value.toString());
+        }
+      }
+      ++row;
+    }
+    EXPECT_EQ(row, expected.size());
+  }
+}
+
+TEST_P(OdbcLayerTest, BlockFetchRefusesToCutLongValues) {
+  odbc::Statement statement(connection());
+  statement.execute(u"SELECT Descripcion FROM MA_ARTICULOS WHERE Descripcion LIKE '%Amoladora angular%'"_s);
+  odbc::BlockReader::Options options;
+  options.maxTextChars = 10;
+  odbc::BlockReader reader(statement, options);
+  try {
+    reader.next();
+    FAIL() << "a value longer than its buffer came back cut";
+  } catch (const odbc::Error& e) {
+    EXPECT_EQ(e.sqlState(), u"01004"_s);
+    EXPECT_TRUE(e.description().contains(u"Descripcion"_s, Qt::CaseInsensitive));
+  }
+}
+
+TEST_P(OdbcLayerTest, BlockFetchOfNoRows) {
+  odbc::Statement statement(connection());
+  statement.execute(u"SELECT CLAVE, Valor FROM TA_CONFIGURACION WHERE 1 = 0"_s);
+  odbc::BlockReader reader(statement);
+  EXPECT_FALSE(reader.next());
+  EXPECT_FALSE(reader.next());
+}
+
+// ---- catalog ----
+
+struct TableCase {
+  const char* name;
+  QString asked;
+  std::optional<QString> found;  // the real name, as SQLite spells it
+};
+
+TEST_P(OdbcLayerTest, FindsTablesWithoutRegardToCaseAndNothingElse) {
+  const TableCase cases[] = {
+      {"view_in_other_case", u"v_ma_articulos"_s, u"V_MA_ARTICULOS"_s},
+      {"table_as_written", u"TA_CONFIGURACION"_s, u"TA_CONFIGURACION"_s},
+      {"mixed_case_table", u"Ma_Cuentas"_s, u"MA_CUENTAS"_s},
+      {"missing", u"NO_SUCH_TABLE"_s, std::nullopt},
+      {"underscore_is_no_wildcard", u"TA_REPORTE_"_s, std::nullopt},
+      {"percent_is_no_wildcard", u"TA_%"_s, std::nullopt},
+      {"sql_in_the_name", u"TA_REPORTES'; DROP TABLE TA_REPORTES; --"_s, std::nullopt},
+      {"empty", u""_s, std::nullopt},
+  };
+  for (const TableCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<odbc::TableName> table = odbc::findTable(connection(), c.asked);
+    ASSERT_EQ(table.has_value(), c.found.has_value());
+    if (table) {
+      EXPECT_EQ(table->name.compare(*c.found, Qt::CaseInsensitive), 0) << table->name.toStdString();
+    }
+  }
+  EXPECT_TRUE(odbc::tableExists(connection(), u"TA_REPORTES"_s));
+}
+
+TEST_P(OdbcLayerTest, ColumnsComeWithTheirRealNames) {
+  std::optional<odbc::TableName> table = odbc::findTable(connection(), u"ta_configuracion"_s);
+  ASSERT_TRUE(table);
+  std::vector<odbc::ColumnInfo> columns = odbc::tableColumns(connection(), *table);
+  ASSERT_EQ(columns.size(), 2u);
+  EXPECT_EQ(columns[0].name.compare(u"CLAVE"_s, Qt::CaseInsensitive), 0);
+  EXPECT_EQ(columns[0].nullability, odbc::Nullability::NoNulls);
+  EXPECT_EQ(columns[1].nullability, odbc::Nullability::Nullable);
+
+  EXPECT_EQ(odbc::findColumn(connection(), u"TA_CONFIGURACION"_s, u"VALOR"_s), columns[1].name);
+  EXPECT_EQ(odbc::findColumn(connection(), u"TA_CONFIGURACION"_s, u"NOPE"_s), std::nullopt);
+  EXPECT_EQ(odbc::findColumn(connection(), u"NO_SUCH_TABLE"_s, u"VALOR"_s), std::nullopt);
+
+  // The view has every column that the report request names, whatever case the database keeps.
+  for (const QString& name :
+       {u"IdArticulo"_s, u"idrubro"_s, u"cuentaproveedor"_s, u"idTipo"_s, u"Descripcion"_s, u"USASERIE"_s,
+        u"USALOTE"_s, u"EXENTO"_s, u"SUSPENDIDO"_s, u"Stock"_s, u"Unidad"_s, u"Costo"_s, u"Precio1"_s,
+        u"Precio4"_s, u"precio5"_s, u"DescRubro"_s}) {
+    EXPECT_TRUE(odbc::findColumn(connection(), u"V_MA_ARTICULOS"_s, name)) << name.toStdString();
+  }
+}
+
+TEST_P(OdbcLayerTest, QuotedIdentifiersStayOneName) {
+  const QString hostile = u"a\"b; DROP TABLE TA_REPORTES; --"_s;
+  const QString quoted = connection().quoteIdentifier(hostile);
+  EXPECT_EQ(quoted, u"\"a\"\"b; DROP TABLE TA_REPORTES; --\""_s);
+  odbc::Statement statement(connection());
+  statement.execute(u"SELECT 1 AS "_s + quoted);
+  ASSERT_EQ(statement.columns().size(), 1u);
+  EXPECT_EQ(statement.columns()[0].name, hostile);
+  EXPECT_TRUE(odbc::tableExists(connection(), u"TA_REPORTES"_s));
+
+  EXPECT_THROW(connection().quoteIdentifier(QString()), std::invalid_argument);
+  EXPECT_THROW(connection().quoteIdentifier(u"a"_s + QChar(0) + u"b"_s), std::invalid_argument);
+}
+
+TEST(OdbcCatalog, PlainIdentifiers) {
+  EXPECT_TRUE(odbc::isPlainIdentifier(u"V_MA_ARTICULOS"_s));
+  EXPECT_TRUE(odbc::isPlainIdentifier(u"_x1"_s));
+  EXPECT_FALSE(odbc::isPlainIdentifier(u"1x"_s));
+  EXPECT_FALSE(odbc::isPlainIdentifier(u"a b"_s));
+  EXPECT_FALSE(odbc::isPlainIdentifier(u"a\"b"_s));
+  EXPECT_FALSE(odbc::isPlainIdentifier(u""_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(DataSources, OdbcLayerTest, testing::ValuesIn(dbtest::dataSources()),
+                         dbtest::rowName);
+
+}  // namespace
