@@ -18,7 +18,8 @@ QString iniKey(const QString& section, const QString& key) {
 
 class FakeCursor final : public components::RecordsetCursor {
  public:
-  explicit FakeCursor(Rows rows) : rows_(std::move(rows)) {}
+  FakeCursor(Rows rows, int& live) : rows_(std::move(rows)), live_(live) { ++live_; }
+  ~FakeCursor() override { --live_; }
   bool AtEnd() const override { return position_ >= rows_.size(); }
   bool Empty() const override { return rows_.empty(); }
   std::optional<QVariant> Value(const QString& column) const override {
@@ -31,6 +32,7 @@ class FakeCursor final : public components::RecordsetCursor {
 
  private:
   Rows rows_;
+  int& live_;
   size_t position_ = 0;
 };
 
@@ -38,7 +40,13 @@ class FakeCursor final : public components::RecordsetCursor {
 
 void Recording::record(const QString& operation, const QString& detail) const {
   log_ << component_ + QLatin1Char('.') + operation + QLatin1Char('(') + detail + QLatin1Char(')');
-  if (auto it = failures.find(operation); it != failures.end()) throw it->second;
+  if (auto it = failures.find(operation); it != failures.end()) {
+    if (auto times = failTimes.find(operation); times != failTimes.end()) {
+      if (times->second <= 0) return;
+      --times->second;
+    }
+    throw it->second;
+  }
 }
 
 // Platform
@@ -224,7 +232,7 @@ void FakeDataSession::OpenRecordset(const QString& select, components::Recordset
     --openFailures;
     throw RuntimeError(components::errors::kProviderError, QStringLiteral("[HY000] no such table"));
   }
-  recordset.Open(std::make_unique<FakeCursor>(rowsFor ? rowsFor(select) : Rows{}));
+  recordset.Open(std::make_unique<FakeCursor>(rowsFor ? rowsFor(select) : Rows{}, liveRecordsets));
 }
 
 void FakeDataSession::CloseRecordset(components::Recordset& recordset) {

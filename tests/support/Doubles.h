@@ -28,6 +28,8 @@ class Recording {
  public:
   explicit Recording(CallLog& log, QString component) : log_(log), component_(std::move(component)) {}
   Failures failures;
+  // How many calls of an operation in failures fail before it works again; every call fails when absent.
+  mutable std::map<QString, int> failTimes;
 
  protected:
   // Logs "Component.operation(detail)" and throws the failure installed for the operation, if any.
@@ -139,6 +141,8 @@ class FakeDataSession final : public components::DataSession, public Recording {
   QStringList selects;
   // How many of the next OpenRecordset calls fail before one succeeds.
   int openFailures = 0;
+  // Record sets opened by OpenRecordset and not yet released.
+  int liveRecordsets = 0;
   // What the lookup dialog does with its arguments (the user's choice).
   std::function<void(QString& table, QString& key)> lookupChoice;
   struct Lookup {
