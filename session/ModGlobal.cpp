@@ -1,20 +1,393 @@
 #include "ModGlobal.h"
 
+#include <QCoreApplication>
+#include <QIcon>
+#include <QVariant>
+#include <QWidget>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "components/Components.h"
+#include "components/Resources.h"
+#include "components/RuntimeError.h"
+
 namespace ModGlobal {
 
-void StartSession() {}
+using components::RuntimeError;
+namespace errors = components::errors;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------------------------
+// The runtime's text and number operations that the procedures below are written in. They fail the way the
+// runtime fails, because the procedures' recovery rules act on those error numbers.
+
+[[noreturn]] void RaiseInvalidArgument() {
+  throw RuntimeError(errors::kInvalidArgument, QStringLiteral("Invalid procedure call or argument"));
+}
+
+[[noreturn]] void RaiseOverflow() {
+  throw RuntimeError(errors::kOverflow, QStringLiteral("Overflow"));
+}
+
+// Assignment to a 16-bit signed variable: a value that does not fit raises "Overflow" instead of wrapping.
+int16_t ToInteger(qsizetype value) {
+  if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
+    RaiseOverflow();
+  return static_cast<int16_t>(value);
+}
+
+// Position (from 1) of the first occurrence of what at or after position start, letter case ignored or not; 0
+// when there is none.
+qsizetype InStr(qsizetype start, const QString& text, const QString& what, Qt::CaseSensitivity cs) {
+  const qsizetype index = text.indexOf(what, start - 1, cs);
+  return index < 0 ? 0 : index + 1;
+}
+
+// The length characters of text that begin at position start (from 1); fewer when the text ends first.
+QString Mid(const QString& text, qsizetype start, qsizetype length) {
+  if (start < 1 || length < 0) RaiseInvalidArgument();
+  return text.mid(start - 1, length);
+}
+
+// Leading and trailing spaces removed; tabs and other blanks stay, as the runtime's Trim leaves them.
+QString Trim(const QString& text) {
+  qsizetype first = 0;
+  qsizetype last = text.size();
+  while (first < last && text.at(first) == QLatin1Char(' ')) ++first;
+  while (last > first && text.at(last - 1) == QLatin1Char(' ')) --last;
+  return text.mid(first, last - first);
+}
+
+// The numeric value of a text, as the runtime's Val reads it: blanks (spaces, tabs, line feeds) are ignored
+// wherever they stand, the number that the beginning spells is taken and whatever follows is ignored; a text
+// that does not begin with a number gives 0. Besides decimal numbers with an optional sign, fraction and
+// exponent (E or D), Val reads the prefixes &H (hexadecimal) and &O or & (octal): they give a 16-bit signed
+// value when the digits fit in 16 bits ("&HFFFF" is -1) and a 32-bit signed one otherwise. A number beyond
+// the range of a double, or more than 32 bits of digits behind a prefix, raises "Overflow".
+double Val(const QString& text) {
+  QString s;
+  for (QChar c : text) {
+    if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n')) s.append(c);
+  }
+  qsizetype i = 0;
+  const auto at = [&](qsizetype k) { return k < s.size() ? s.at(k).toUpper() : QChar(); };
+
+  if (at(0) == QLatin1Char('&')) {
+    int base = 8;
+    i = 1;
+    if (at(1) == QLatin1Char('H')) {
+      base = 16;
+      i = 2;
+    } else if (at(1) == QLatin1Char('O')) {
+      i = 2;
+    }
+    uint64_t value = 0;
+    int digits = 0;
+    for (; i < s.size(); ++i) {
+      const QChar c = at(i);
+      int digit = base;
+      if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digit = c.unicode() - '0';
+      if (c >= QLatin1Char('A') && c <= QLatin1Char('F')) digit = c.unicode() - 'A' + 10;
+      if (digit >= base) break;
+      value = value * base + digit;
+      if (value > 0xFFFFFFFFu) RaiseOverflow();
+      ++digits;
+    }
+    if (digits == 0) return 0;
+    if (value <= 0xFFFFu) return static_cast<int16_t>(static_cast<uint16_t>(value));
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
+  }
+
+  // The longest prefix of the form [sign] digits [. digits] [E|D [sign] digits].
+  QString number;
+  if (at(i) == QLatin1Char('+') || at(i) == QLatin1Char('-')) number.append(s.at(i++));
+  bool mantissa = false;
+  while (at(i).isDigit() && at(i).unicode() < 128) {
+    number.append(s.at(i++));
+    mantissa = true;
+  }
+  if (at(i) == QLatin1Char('.')) {
+    number.append(s.at(i++));
+    while (at(i).isDigit() && at(i).unicode() < 128) {
+      number.append(s.at(i++));
+      mantissa = true;
+    }
+  }
+  if (!mantissa) return 0;
+  if (at(i) == QLatin1Char('E') || at(i) == QLatin1Char('D')) {
+    qsizetype k = i + 1;
+    QString exponent = QStringLiteral("e");
+    if (at(k) == QLatin1Char('+') || at(k) == QLatin1Char('-')) exponent.append(s.at(k++));
+    bool expDigits = false;
+    while (at(k).isDigit() && at(k).unicode() < 128) {
+      exponent.append(s.at(k++));
+      expDigits = true;
+    }
+    if (expDigits) number.append(exponent);
+  }
+  const double value = number.toDouble();
+  if (std::isinf(value)) RaiseOverflow();
+  return value;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Session start-up's recovery rule: a step that fails with error 5 is skipped and the next one runs; any
+// other failure, of whatever kind, stops the start-up at once and silently.
+
+struct StartupStopped {};
+
+template <class Step>
+void Try(Step&& step) {
+  try {
+    step();
+  } catch (const components::ProgramEnded&) {
+    throw;  // not a failure: the program has ended, nothing of start-up may run after it
+  } catch (const RuntimeError& error) {
+    if (error.number() != errors::kInvalidArgument) throw StartupStopped{};
+  } catch (...) {
+    throw StartupStopped{};
+  }
+}
+
+// The value of one key of the command line. Its steps follow start-up's recovery rule one by one: a cut that
+// fails with error 5 leaves the value empty and goes on with the "=" removal. The position and the length are
+// 16-bit values, so a key beyond position 32,767 or a value longer than that stops the start-up with
+// "Overflow".
+QString KeyValue(const QString& key, const QString& commandLine) {
+  QString value;
+  int16_t position = 0;
+  int16_t length = 0;
+  Try([&] { position = ToInteger(InStr(1, commandLine, key, Qt::CaseInsensitive)); });
+  if (position == 0) return {};
+  Try([&] {
+    const qsizetype semicolon = InStr(position, commandLine, QStringLiteral(";"), Qt::CaseSensitive);
+    length = ToInteger(semicolon - key.size() - position);
+  });
+  Try([&] { value = Mid(commandLine, position + key.size(), length); });
+  Try([&] { value = components::generalTools().RemoveText(value, QStringLiteral("=")); });
+  Try([&] { value = Trim(value); });
+  return value;
+}
+
+void RunStartup() {
+  components::GeneralTools& tools = components::generalTools();
+  components::Platform& platform = components::platform();
+  QString programFolder;
+  QString commandLine;
+  QString server;
+  QString dbName;
+  QString user;
+  QString password;
+
+  Try([&] { programFolder = tools.WithBackslash(platform.ExecutableFolder()); });  // 1
+  Try([&] { commandLine = platform.CommandLine(); });                              // 2
+  Try([&] {                                                                        // 3
+    const QString first = components::workstationInfo().FirstIdentity().toUpper();
+    IniSection = first + QLatin1Char('|') + components::workstationInfo().SecondIdentity().toUpper();
+  });
+  Try([&] {  // 4
+    ToolbarStyle = Val(components::iniReader().ReadValue(
+        QStringLiteral("Kelvorn.INI"), IniSection, QStringLiteral("FlatToolbars"), QStringLiteral("1")));
+  });
+
+  // A test that fails with error 5 goes on with the branch that runs when the test holds, hence the starting
+  // values of the two flags.
+  bool closed = true;
+  Try([&] { closed = !components::dataSession().IsConnected(); });  // 5
+  if (closed) {
+    Try([&] { ExtraParameter = KeyValue(QStringLiteral("@ParametroAdicional"), commandLine); });  // 5.1
+    Try([&] { MenuParameter = KeyValue(QStringLiteral("@Menu"), commandLine); });                 // 5.2
+    Try([&] { server = KeyValue(QStringLiteral("@Server"), commandLine); });                      // 5.3
+    Try([&] { dbName = KeyValue(QStringLiteral("@DbName"), commandLine); });                      // 5.4
+    Try([&] { user = KeyValue(QStringLiteral("@Usuario"), commandLine); });                       // 5.5
+    Try([&] { password = KeyValue(QStringLiteral("@Password"), commandLine); });                  // 5.6
+    Try([&] { components::dataSession().SetUsuario(user); });                                     // 5.7
+    Try([&] { components::dataSession().SetDbName(dbName); });
+    Try([&] { components::dataSession().SetPassword(password); });
+    Try([&] { components::dataSession().SetServer(server); });
+    Try([&] { components::dataSession().Connect(0, 3); });  // 5.8
+    bool stillClosed = true;
+    Try([&] { stillClosed = !components::dataSession().IsConnected(); });  // 5.9
+    if (stillClosed) components::platform().EndProgram(kExitNoSession);
+    Try([&] { components::dataSession().Connection().SetCommandTimeout(360); });  // 5.10
+  }
+
+  Try([&] {  // 6
+    components::DataSession& session = components::dataSession();
+    const QString name = session.DbName();
+    const QString uid = session.Usuario();
+    const QString pwd = session.Password();
+    SessionSettings.ConnectionString =
+        QStringLiteral("DSN=") + name + QStringLiteral("; UID=") + uid + QStringLiteral("; PWD=") + pwd;
+  });
+  Try([&] { components::reportRunner().SetAppFolder(programFolder); });  // 7
+  Try([&] {
+    components::queryCatalog().SetSessionSetting(components::dataSession().CatalogSetting());
+  });                                                         // 8
+  Try([&] { components::queryCatalog().SetEnabled(true); });  // 9
+  Try([&] {                                                   // 10
+    components::queryCatalog().SetDefinitionFile(tools.WithBackslash(platform.ExecutableFolder()) +
+                                                 QStringLiteral("consultas.zel"));
+  });
+  Try([&] {  // 11
+    const QString show = tools.NullToText(Cfg(QStringLiteral("MostrarStockenConsultas"))).toString();
+    SessionSettings.ShowStockInLookups = show.compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0;
+  });
+  Try([&] { CustomersTitle = Trim(Cfg(QStringLiteral("TituloClientes"))); });     // 12
+  Try([&] { SuppliersTitle = Trim(Cfg(QStringLiteral("TituloProveedores"))); });  // 13
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The recovery rule of the two database reads: a failed step prompts the user; retry runs it again, ignore
+// goes on with the next step, any other answer gives the read up.
+
+struct ReadAbandoned {};
+
+template <class Step>
+void Attempt(const QString& context, Step&& step) {
+  for (;;) {
+    try {
+      step();
+      return;
+    } catch (const RuntimeError& error) {
+      const int16_t answer = components::generalTools().ErrorPrompt(error, QVariant(), context);
+      if (answer == components::prompt::kRetry) continue;
+      if (answer == components::prompt::kIgnore) return;
+      throw ReadAbandoned{};
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Window dressing: every step that fails is skipped without a word.
+
+template <class Step>
+void Silently(Step&& step) {
+  try {
+    step();
+  } catch (const components::ProgramEnded&) {
+    throw;
+  } catch (...) {
+  }
+}
+
+// Sets a toolbar member's "StyleBar" by name. A missing member or a member without that property fails the
+// step; the property is looked up first so that a failed step leaves no dynamic property behind.
+void SetStyleBar(QWidget& window, const QString& member, const QVariant& style) {
+  QObject* toolbar = window.findChild<QObject*>(member);
+  if (!toolbar) {
+    throw RuntimeError(errors::kObjectDoesNotSupport,
+                       QStringLiteral("Object doesn't support this property or method"));
+  }
+  if (toolbar->metaObject()->indexOfProperty("StyleBar") < 0 || !toolbar->setProperty("StyleBar", style)) {
+    throw RuntimeError(errors::kObjectDoesNotSupport,
+                       QStringLiteral("Object doesn't support this property or method"));
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+
+void StartSession() {
+  try {
+    RunStartup();
+  } catch (const StartupStopped&) {
+    // Silent by design: the load handler goes on opening the window with whatever start-up achieved.
+  }
+}
 
 QString Cfg(const QString& key) {
-  (void)key;
-  return {};
+  const QString context = QStringLiteral("Cfg");
+  components::DataSession& session = components::dataSession();
+  components::Recordset recordset;  // fresh for this call, released whichever way the call returns
+  QString result;
+  try {
+    // The key is always a fixed text of the program; it goes into the SQL unescaped and must never be user
+    // input.
+    const QString query = QStringLiteral("SELECT * FROM TA_CONFIGURACION WHERE LTRIM(RTRIM(CLAVE)) = '") +
+                          key + QStringLiteral("'");
+    Attempt(context, [&] {
+      session.OpenRecordset(query, recordset, &session.Connection(), components::ado::kOpenForwardOnly,
+                            components::ado::kLockReadOnly, components::ado::kCmdUnspecified);
+    });
+    bool hasRow = true;  // an ignored failure of the test goes on with reading the row
+    Attempt(context, [&] { hasRow = !recordset.Bof(); });
+    if (hasRow) {
+      Attempt(context, [&] {
+        result =
+            components::generalTools().NullToText(recordset.FieldValue(QStringLiteral("Valor"))).toString();
+      });
+    } else {
+      result = QStringLiteral(" ");
+    }
+    Attempt(context, [&] { session.CloseRecordset(recordset); });
+  } catch (const ReadAbandoned&) {
+    return {};
+  }
+  return result;
 }
 
 QString NombreReporte(const QString& name, const QString& suffix) {
-  (void)name;
-  (void)suffix;
-  return {};
+  const QString context = QStringLiteral("NombreReporte$");
+  components::Recordset recordset;  // fresh for this call, released whichever way the call returns
+  QString result;
+  try {
+    const QString fallback = name;
+    const QString lookupName = Trim(suffix).isEmpty() ? name : suffix + QLatin1Char('|') + name;
+    // The name is always a fixed text of the program; it goes into the SQL unescaped and must never be user
+    // input.
+    const QString query =
+        QStringLiteral("SELECT * FROM TA_REPORTES WHERE NOMBRE = '") + Trim(lookupName) + QStringLiteral("'");
+    Attempt(context, [&] {
+      components::dataSession().OpenRecordset(query, recordset, nullptr, components::ado::kOpenForwardOnly,
+                                              components::ado::kLockReadOnly,
+                                              components::ado::kCmdUnspecified);
+    });
+    bool hasRow = true;  // an ignored failure of the test goes on with reading the row
+    Attempt(context, [&] { hasRow = !recordset.Bof(); });
+    if (hasRow) {
+      Attempt(context, [&] {
+        const QVariant file = recordset.FieldValue(QStringLiteral("Archivo"));
+        if (file.isNull())
+          throw RuntimeError(errors::kInvalidUseOfNull, QStringLiteral("Invalid use of Null"));
+        result = file.toString();
+      });
+    } else {
+      result = fallback;
+    }
+    Attempt(context, [&] { recordset.Close(); });
+  } catch (const ReadAbandoned&) {
+    // Gives up with the result as far as it was set.
+  }
+  return result;
 }
 
-void DressForm(QWidget& window) { (void)window; }
+void DressForm(QWidget& window) {
+  QString iconName;
+  Silently([&] {  // 1
+    iconName =
+        components::iniReader().ReadValue(QStringLiteral("Kelvorn.INI"), QStringLiteral("Iconos"),
+                                          QStringLiteral("IconoDelSistema"), QStringLiteral("ICONZEL"));
+  });
+  Silently([&] {  // 2
+    window.setProperty("windowIcon",
+                       QVariant::fromValue(components::LoadResPicture(iconName, components::kResourceIcon)));
+  });
+  bool mdi = false;
+  Silently([&] {  // 3
+    mdi = QString::fromLatin1(window.metaObject()->className())
+              .compare(QStringLiteral("FRMMDI"), Qt::CaseInsensitive) == 0;
+  });
+  if (mdi) return;
+  Silently([&] { components::workstationInfo().DressWindow(window); });  // 4
+  const QVariant style = ToolbarStyle ? QVariant(*ToolbarStyle) : QVariant();
+  Silently([&] { SetStyleBar(window, QStringLiteral("UtilZel1"), style); });  // 5
+  Silently([&] { SetStyleBar(window, QStringLiteral("TBarRep1"), style); });  // 6
+  Silently([&] { SetStyleBar(window, QStringLiteral("Util0011"), style); });  // 7
+  Silently([] { QCoreApplication::processEvents(); });                        // 8
+}
 
 }  // namespace ModGlobal

@@ -23,6 +23,9 @@ inline QString SuppliersTitle;
 inline QString MenuParameter;
 inline QString ExtraParameter;
 
+// The exit code when no database session can be opened: the suite's menu sees that the program did not start.
+inline constexpr int kExitNoSession = 1;
+
 // Reads the command line, opens the data session (or ends the program when none can be opened) and fills the
 // session state.
 void StartSession();
