@@ -203,7 +203,8 @@ void RunStartup() {
     Try([&] { dbName = KeyValue(QStringLiteral("@DbName"), commandLine); });                      // 5.4
     Try([&] { user = KeyValue(QStringLiteral("@Usuario"), commandLine); });                       // 5.5
     Try([&] { password = KeyValue(QStringLiteral("@Password"), commandLine); });                  // 5.6
-    Try([&] { components::dataSession().SetUsuario(user); });                                     // 5.7
+    // 5.7, one hand-over at a time, so that a failed one skips only itself.
+    Try([&] { components::dataSession().SetUsuario(user); });
     Try([&] { components::dataSession().SetDbName(dbName); });
     Try([&] { components::dataSession().SetPassword(password); });
     Try([&] { components::dataSession().SetServer(server); });
@@ -223,9 +224,9 @@ void RunStartup() {
         QStringLiteral("DSN=") + name + QStringLiteral("; UID=") + uid + QStringLiteral("; PWD=") + pwd;
   });
   Try([&] { components::reportRunner().SetAppFolder(programFolder); });  // 7
-  Try([&] {
+  Try([&] {                                                              // 8
     components::queryCatalog().SetSessionSetting(components::dataSession().CatalogSetting());
-  });                                                         // 8
+  });
   Try([&] { components::queryCatalog().SetEnabled(true); });  // 9
   Try([&] {                                                   // 10
     components::queryCatalog().SetDefinitionFile(tools.WithBackslash(platform.ExecutableFolder()) +
