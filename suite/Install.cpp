@@ -4,6 +4,7 @@
 
 #include "components/Components.h"
 #include "suite/platform/DesktopPlatform.h"
+#include "suite/toolbar/ReportToolbar.h"
 #include "suite/utility/FieldTools.h"
 #include "suite/utility/GeneralTools.h"
 #include "suite/utility/IniReader.h"
@@ -22,7 +23,7 @@ void InstallComponents() {
   Shared<Platform>::SetFactory([] { return std::make_unique<suite::DesktopPlatform>(); });
   // TODO: Shared<DataSession> -> suite::DataSession (suite/utility/DataSession.h) once it lands.
   // TODO: Shared<ReportRunner> -> suite::ReportRunner (suite/report_runner/ReportRunner.h) once it lands.
-  // TODO: TBarRep::SetFactory -> suite::ReportToolbar (suite/toolbar/ReportToolbar.h) once it lands.
+  TBarRep::SetFactory([](QWidget* parent) -> TBarRep* { return new suite::ReportToolbar(parent); });
 }
 
 }  // namespace suite

@@ -83,8 +83,9 @@ QString WindowSettings::IdentityOf(const QWidget& control) {
 }
 
 void WindowSettings::Restore() {
+  // A damaged file is read as far as it can be, and every value is checked before a control takes it. (Qt
+  // reports a damaged file only to the first reader in a process, so its status is no guide.)
   QSettings settings(kOrganisation, ApplicationOf(window_));
-  if (settings.status() != QSettings::NoError) return;
 
   const auto checkBoxes = controlsOf<QCheckBox>(window_);
   settings.beginGroup(kCheckBoxes);
@@ -110,15 +111,11 @@ void WindowSettings::Restore() {
 }
 
 void WindowSettings::Save() {
-  const QString application = ApplicationOf(window_);
-  {
-    // A file that cannot be read holds nothing worth keeping: start it anew rather than leave it in the way.
-    QSettings existing(kOrganisation, application);
-    if (existing.status() == QSettings::FormatError) QFile::remove(existing.fileName());
-  }
-  QSettings settings(kOrganisation, application);
-  settings.remove(kCheckBoxes);
-  settings.remove(kOptionGroups);
+  // The file holds this window's choices and nothing else, and they are written whole each time: starting
+  // from an empty file drops the values of controls the window no longer has, and a damaged file with them.
+  QSettings settings(kOrganisation, ApplicationOf(window_));
+  QFile::remove(settings.fileName());
+  settings.clear();
 
   settings.beginGroup(kCheckBoxes);
   const auto checkBoxes = controlsOf<QCheckBox>(window_);
@@ -140,7 +137,7 @@ void WindowSettings::Save() {
   settings.endGroup();
 
   settings.sync();
-  if (settings.status() != QSettings::NoError) {
+  if (settings.status() == QSettings::AccessError) {
     throw components::RuntimeError(
         components::errors::kPermissionDenied,
         QStringLiteral("The window's settings could not be saved in %1").arg(settings.fileName()));

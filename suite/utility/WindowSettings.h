@@ -20,11 +20,12 @@ class WindowSettings {
  public:
   explicit WindowSettings(QWidget& window) : window_(window) {}
 
-  // Restores what Save stored. A missing or unreadable settings file changes nothing; a stored value for a
-  // control the window no longer has, or a value a control cannot take, is ignored.
+  // Restores what Save stored. A missing settings file changes nothing, a damaged one nothing but what can
+  // still be read of it; a stored value for a control the window no longer has, or a value a control cannot
+  // take, is ignored.
   void Restore();
-  // Stores the window's current choices, replacing those stored before. Fails with error 70 when they cannot
-  // be written.
+  // Stores the window's current choices, replacing everything stored before. Fails with error 70 when they
+  // cannot be written.
   void Save();
 
   // The suite numbers a check box 0 unticked, 1 ticked, 2 greyed; Qt numbers partially checked 1 and
