@@ -1,0 +1,77 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+#include <memory>
+
+#include "report_window/Dalvemo.h"
+#include "report_window/Twips.h"
+#include "support/Doubles.h"
+
+namespace window_test {
+
+// Field tools that hand every key through unchanged, so that key tests see the toolkit's own handling.
+class PassThroughFieldTools final : public components::FieldTools {
+ public:
+  int32_t IndexOfField(const QString&, const components::ControlArrayBase&, const QVariant&) override {
+    return -1;
+  }
+  void TranslateKeyDown(int16_t&) override {}
+  void FilterKeyPress(QLineEdit&, int16_t&) override {}
+};
+
+// The window on recording doubles. The window goes before the doubles it was built on.
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest() {
+    components::Shared<components::FieldTools>::Install(std::make_unique<PassThroughFieldTools>());
+  }
+  ~WindowTest() override {
+    window.reset();
+    components::Shared<components::FieldTools>::Reset();
+  }
+
+  // The configured name of the article code, as the configuration table holds it.
+  void configureArticleName(const QString& value) {
+    doubles.session->rowsFor = [value](const QString& select) {
+      if (select.contains(QStringLiteral("'NombreArticulos'")))
+        return doubles::Rows{{{QStringLiteral("Valor"), value}}};
+      return doubles::Rows{};
+    };
+  }
+
+  Dalvemo& open() {
+    window = std::make_unique<Dalvemo>();
+    return *window;
+  }
+
+  void show() {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  void showActive() {
+    show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
+
+  // Twips of a pixel distance on the window's screen.
+  double twipsX(int pixels) const { return PixelsToTwips(pixels, window->logicalDpiX()); }
+  double twipsY(int pixels) const { return PixelsToTwips(pixels, window->logicalDpiY()); }
+  double pixelTwipsY() const { return 1440.0 / window->logicalDpiY(); }
+
+  // The outer height in twips: with the frame that the window system reports, or, where it reports none, the
+  // design's frame of 375 twips.
+  double outerHeightTwips() const {
+    const int frame = window->frameGeometry().height() - window->geometry().height();
+    return frame > 0 ? twipsY(window->frameGeometry().height()) : twipsY(window->height()) + 375;
+  }
+
+  doubles::InstalledDoubles doubles;
+  std::unique_ptr<Dalvemo> window;
+};
+
+}  // namespace window_test
