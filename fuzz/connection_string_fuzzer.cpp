@@ -1,0 +1,25 @@
+// Any text either parses or is refused with std::invalid_argument; nothing else may escape. What parses must
+// survive being written back for a driver and parsed again, key for key and value for value.
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "suite/report_runner/ConnectionString.h"
+
+using suite::report::ConnectionString;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QString input = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  ConnectionString parsed;
+  try {
+    parsed = ConnectionString::parse(input);
+  } catch (const std::invalid_argument&) {
+    return 0;
+  }
+  const ConnectionString again = ConnectionString::parse(parsed.toDriverString());
+  if (again.entries() != parsed.entries()) std::abort();
+  return 0;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// A report as pages of lines: what the paginator makes, the painter draws, the preview keeps and searches,
+// and CSV export reads. Texts are final (formatted); only positions are left to the painter.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace suite::report {
+
+enum class LineKind { Row, GroupHeader, GroupFooter, Total, Message };
+
+struct Line {
+  LineKind kind = LineKind::Row;
+  int level = 0;            // of a group header or footer: 0 for the outermost grouping
+  QString label;            // group header and footer, total, message
+  QStringList cells;        // a row's cells; for footers and the total, the cells of the totalled columns
+  double keepWithNext = 0;  // points that must fit after this line on the same page (a header keeps its row)
+};
+
+struct Page {
+  int number = 0;  // from 1
+  std::vector<Line> lines;
+};
+
+struct FrameColumn {
+  QString caption;
+  double widthPoints = 0;
+  int align = 0;  // Qt::Alignment
+  bool blank = false;
+  bool total = false;
+};
+
+// What every page of one report shares: the page header's texts and the columns.
+struct ReportFrame {
+  QString company;
+  QString title;
+  QString sortCaption;
+  QString criteria;
+  QString printedAt;
+  QString footer;
+  std::vector<FrameColumn> columns;
+  int totalPages = 0;      // 0 while unknown
+  double pageWidth = 595;  // points, A4 portrait
+  double pageHeight = 842;
+  int fontPixels = 8;  // in points, on a painter scaled to points
+};
+
+}  // namespace suite::report

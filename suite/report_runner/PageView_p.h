@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+#include "Page.h"
+#include "Paginator.h"
+
+namespace suite::report {
+
+// Draws one page at a scale, with the line that a search found marked.
+class PageView : public QWidget {
+  Q_OBJECT
+
+ public:
+  PageView(const ReportFrame& frame, const PageMetrics& metrics, QWidget* parent = nullptr);
+
+  void setPage(const Page* page, int markedLine = -1);
+  void setScale(double pixelsPerPoint);
+  double scale() const { return scale_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const ReportFrame& frame_;
+  const PageMetrics& metrics_;
+  const Page* page_ = nullptr;
+  int marked_ = -1;
+  double scale_ = 1;
+};
+
+}  // namespace suite::report

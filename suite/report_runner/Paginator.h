@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+
+#include "Page.h"
+
+namespace suite::report {
+
+// The heights of the parts of a page, in points. Fixed heights are what make the page count computable ahead
+// of the rows: the count pass runs this same paginator over group sizes alone.
+struct PageMetrics {
+  double margin = 28.35;  // 10 mm
+  double headerHeight = 84;
+  double footerHeight = 16;
+  double rowHeight = 12;
+  double groupHeaderHeight = 16;
+  double groupFooterHeight = 15;
+  double totalHeight = 18;
+  double messageHeight = 24;
+
+  static PageMetrics forFont(int fontPoints);
+  double height(LineKind kind) const;
+  double bodyHeight(double pageHeight) const { return pageHeight - 2 * margin - headerHeight - footerHeight; }
+};
+
+// Fills pages with lines and hands each page over as soon as it is full.
+class Paginator {
+ public:
+  using Sink = std::function<void(Page&&)>;
+  Paginator(const PageMetrics& metrics, double pageHeight, Sink sink);
+
+  void add(Line line);
+  // Hands over the last page; a report without lines still has one (empty) page.
+  void finish();
+  int pageCount() const { return page_.number; }
+
+ private:
+  void flush();
+
+  PageMetrics metrics_;
+  double body_;
+  Sink sink_;
+  Page page_;
+  double used_ = 0;
+  bool pending_ = false;
+};
+
+}  // namespace suite::report

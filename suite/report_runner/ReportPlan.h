@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "NamedFormulas.h"
+#include "Page.h"
+#include "Paginator.h"
+#include "ReportDefinition.h"
+#include "SqlWriter.h"
+
+namespace odbc {
+class Connection;
+}
+
+namespace suite::report {
+
+// A column of the printed report, bound to what the query reads.
+struct PlanColumn {
+  enum class Kind { Field, Blank, Product } kind = Kind::Field;
+  int source = -1;            // Field: index in the SELECT list
+  int left = -1, right = -1;  // Product: indexes of two earlier plan columns
+  double factor = 1;          // VAT: 1 + percentage / 100
+  CellFormat format = CellFormat::Text;
+  int decimals = 0;
+  bool total = false;
+};
+
+struct PlanGroup {
+  int keySource = -1;                                 // index in the SELECT list
+  QString label;                                      // with "{Column}" placeholders ...
+  std::vector<std::pair<QString, int>> placeholders;  // ... and the SELECT index each one reads
+};
+
+// Everything one run of a report needs, checked against the database before a row is read: the SQL with its
+// parameters, what each printed column shows, the active groupings, the page header's texts.
+struct ReportPlan {
+  ReportDefinition definition;
+  QString sourceSql;      // the quoted table or view
+  QStringList selectSql;  // quoted column names, in SELECT order
+  std::vector<PlanColumn> columns;
+  std::vector<PlanGroup> groups;
+  SqlCondition where;
+  QStringList orderBy;  // quoted, with the direction
+  QLocale locale;
+  ReportFrame frame;
+  PageMetrics metrics;
+
+  QString rowsSql() const;
+  // One row per innermost group with its keys and its number of rows, in the report's order; without groups,
+  // one row with the number of rows.
+  QString countSql() const;
+};
+
+// Builds the plan. Throws ReportFileError for a report file that names what the source does not have (its
+// source, a column), FormulaError for a selection or sort field that does not parse or names an unknown
+// column, and std::invalid_argument for a named formula with an unusable value (a price column the source
+// lacks, a VAT that is not a number).
+ReportPlan buildPlan(odbc::Connection& connection, const ReportDefinition& definition,
+                     const NamedFormulas& formulas, const QString& selection, const QString& sortField);
+
+}  // namespace suite::report

@@ -1,0 +1,274 @@
+#include "ReportRunner.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPointer>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QStandardPaths>
+
+#include "ConnectionString.h"
+#include "Formula.h"
+#include "NamedFormulas.h"
+#include "PagePainter.h"
+#include "PreviewWindow.h"
+#include "ReportDefinition.h"
+#include "ReportPlan.h"
+#include "ReportProducer.h"
+#include "Selection.h"
+#include "components/Components.h"
+#include "components/RuntimeError.h"
+#include "suite/odbc/Error.h"
+
+namespace suite {
+
+using components::RuntimeError;
+using namespace report;
+
+namespace {
+
+odbc::Connection connect(const QString& text) {
+  ConnectionString parsed;
+  try {
+    parsed = ConnectionString::parse(text);
+  } catch (const std::invalid_argument& e) {
+    throw RuntimeError(ReportRunner::kBadRequest, QString::fromUtf8(e.what()));
+  }
+  const QString password = parsed.value(QStringLiteral("PWD")).value_or(QString());
+  try {
+    // SQLConnect takes the three values as they are, so no driver's reading of a connection string matters.
+    if (parsed.isPlainDataSource()) {
+      return odbc::Connection::connect(*parsed.value(QStringLiteral("DSN")),
+                                       parsed.value(QStringLiteral("UID")).value_or(QString()), password);
+    }
+    return odbc::Connection::connectWithString(parsed.toDriverString(), 0, password);
+  } catch (const odbc::Error& e) {
+    QString description = e.description();
+    if (!password.isEmpty()) description.replace(password, QStringLiteral("***"));
+    throw RuntimeError(ReportRunner::kConnectionFailed,
+                       QStringLiteral("No se pudo conectar con la base de datos: %1").arg(description));
+  }
+}
+
+[[noreturn]] void databaseFailed(const odbc::Error& e) {
+  throw RuntimeError(ReportRunner::kDatabaseFailed,
+                     QStringLiteral("La base de datos falló al leer el informe: %1").arg(e.description()));
+}
+
+QString uniquePdfPath(const QString& folder, const QString& base) {
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+  QString path = QDir(folder).filePath(QStringLiteral("%1_%2.pdf").arg(base, stamp));
+  for (int n = 2; QFileInfo::exists(path); ++n) {
+    path = QDir(folder).filePath(QStringLiteral("%1_%2_%3.pdf").arg(base, stamp).arg(n));
+  }
+  return path;
+}
+
+// Paints the report into a paged device in this thread, page by page as the rows come. A progress dialog
+// (shown only when the run takes a while) keeps the windows painted and lets the user cancel. Returns false
+// when cancelled.
+bool renderPages(ReportProducer& producer, QPagedPaintDevice& device, const std::function<void(int)>& hook) {
+  QPainter painter;
+  if (!painter.begin(&device)) {
+    throw RuntimeError(ReportRunner::kOutputFailed, QStringLiteral("No se puede escribir el informe."));
+  }
+  painter.scale(pointScale(device), pointScale(device));
+  QProgressDialog progress(QStringLiteral("Imprimiendo el informe…"), QStringLiteral("Cancelar"), 0,
+                           std::max(1, producer.pageCount()));
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setMinimumDuration(1500);
+  std::atomic_bool cancelled = false;
+  bool first = true;
+  try {
+    producer.produce(
+        [&](Page&& page) {
+          if (!first) device.newPage();
+          first = false;
+          paintPage(painter, producer.frame(), producer.plan().metrics, page);
+          progress.setValue(std::min(page.number, progress.maximum()));
+          if (progress.wasCanceled()) cancelled = true;
+          if (hook) hook(page.number);
+        },
+        cancelled);
+  } catch (const odbc::Error& e) {
+    painter.end();
+    databaseFailed(e);
+  }
+  painter.end();
+  return !cancelled;
+}
+
+}  // namespace
+
+ReportRunner::ReportRunner()
+    : notifier_(
+          [](const QString& text) { QMessageBox::information(nullptr, QStringLiteral("Informe"), text); }) {}
+
+ReportRunner::~ReportRunner() = default;
+
+void ReportRunner::BuildSelection(const components::RangeCriteria& criteria, QString& selection,
+                                  const QVariant&) {
+  selection = buildSelection(criteria);
+}
+
+void ReportRunner::ExtraFormulas(const QStringList& formulas, int32_t) {
+  extraFormulas_ = formulas;
+}
+
+void ReportRunner::PostPrint(int32_t) {}
+
+QString ReportRunner::ResolveReportFile(const QString& reportFile) const {
+  QString name = reportFile.trimmed();
+  name.replace(u'\\', u'/');  // the catalogue may hold Windows paths
+  if (name.isEmpty()) {
+    return {};
+  }
+  const QDir app(appFolder_.isEmpty() ? QDir::currentPath() : appFolder_);
+  const QFileInfo direct(QDir::isAbsolutePath(name) ? name : app.filePath(name));
+  if (direct.isFile()) {
+    return direct.absoluteFilePath();
+  }
+  if (!name.contains(u'/') && !name.endsWith(QStringLiteral(".rep"), Qt::CaseInsensitive)) {
+    const QFileInfo byName(app.filePath(QStringLiteral("reports/%1.rep").arg(name)));
+    if (byName.isFile()) {
+      return byName.absoluteFilePath();
+    }
+  }
+  return {};
+}
+
+QString ReportRunner::PdfFolder() const {
+  const QString fallback = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                               .filePath(QStringLiteral("Informes"));
+  const QString folder = components::iniReader()
+                             .ReadValue(QStringLiteral("Kelvorn.INI"), QStringLiteral("Reportes"),
+                                        QStringLiteral("CarpetaPDF"), fallback)
+                             .trimmed();
+  return folder.isEmpty() ? fallback : folder;
+}
+
+void ReportRunner::PrintReport(const QString& reportFile, const QStringList& sortFields,
+                               const QString& selection, const QString& connection, const QString& formula1,
+                               const QString& formula2, const QString& formula3, const QString& formula4,
+                               const QString& formula5) {
+  QStringList formulaTexts{formula1, formula2, formula3, formula4, formula5};
+  formulaTexts += extraFormulas_;
+  extraFormulas_.clear();
+  NamedFormulas formulas;
+  try {
+    formulas = NamedFormulas::parse(formulaTexts);
+  } catch (const std::invalid_argument& e) {
+    throw RuntimeError(kBadRequest, QString::fromUtf8(e.what()));
+  }
+
+  const QString path = ResolveReportFile(reportFile);
+  if (path.isEmpty()) {
+    throw RuntimeError(kReportNotFound, QStringLiteral("No se encuentra el archivo del informe «%1» en %2.")
+                                            .arg(reportFile, QDir::toNativeSeparators(appFolder_)));
+  }
+  const QString fileName = QFileInfo(path).fileName();
+  ReportDefinition definition;
+  try {
+    definition = ReportDefinition::load(path);
+  } catch (const ReportFileError& e) {
+    throw RuntimeError(kReportFileInvalid,
+                       e.line() > 0
+                           ? QStringLiteral("%1, línea %2: %3").arg(fileName).arg(e.line()).arg(e.reason())
+                           : QStringLiteral("%1: %2").arg(fileName, e.reason()));
+  }
+
+  odbc::Connection db = connect(connection);
+  const QString sortField = sortFields.value(0);
+  std::unique_ptr<ReportProducer> producer;
+  try {
+    ReportPlan plan = buildPlan(db, definition, formulas, selection, sortField);
+    producer = std::make_unique<ReportProducer>(std::move(db), std::move(plan));
+    producer->count();
+  } catch (const ReportFileError& e) {
+    throw RuntimeError(kUnknownColumn,
+                       e.line() > 0
+                           ? QStringLiteral("%1, línea %2: %3").arg(fileName).arg(e.line()).arg(e.reason())
+                           : QStringLiteral("%1: %2").arg(fileName, e.reason()));
+  } catch (const FormulaError& e) {
+    throw RuntimeError(
+        kFormulaInvalid,
+        QStringLiteral("La fórmula de selección o de orden no se puede leer: %1, en el carácter %2.")
+            .arg(e.reason())
+            .arg(e.position() + 1));
+  } catch (const std::invalid_argument& e) {
+    throw RuntimeError(kFormulaValue, QString::fromUtf8(e.what()));
+  } catch (const odbc::Error& e) {
+    databaseFailed(e);
+  }
+
+  const QString baseName = QFileInfo(path).completeBaseName();
+  if (!pdfOutput_.isEmpty()) {
+    QPdfWriter pdf(pdfOutput_);
+    pdf.setTitle(producer->frame().title);
+    pdf.setCreator(QStringLiteral("Dalvemo"));
+    preparePagedDevice(pdf, producer->frame());
+    renderPages(*producer, pdf, pageHook_);
+    return;
+  }
+
+  if (destination_ == kPrinter) {
+    const QPrinterInfo printerInfo = QPrinterInfo::defaultPrinter();
+    if (printerInfo.isNull()) {
+      const QString folder = PdfFolder();
+      if (!QDir().mkpath(folder)) {
+        throw RuntimeError(kOutputFailed,
+                           QStringLiteral("No se puede crear la carpeta %1 para el PDF del informe.")
+                               .arg(QDir::toNativeSeparators(folder)));
+      }
+      const QString out = uniquePdfPath(folder, baseName);
+      {
+        QPdfWriter pdf(out);
+        pdf.setTitle(producer->frame().title);
+        pdf.setCreator(QStringLiteral("Dalvemo"));
+        preparePagedDevice(pdf, producer->frame());
+        if (!renderPages(*producer, pdf, pageHook_)) {
+          QFile::remove(out);
+          return;
+        }
+      }
+      notifier_(QStringLiteral("Este equipo no tiene impresora. El informe se guardó en:\n%1")
+                    .arg(QDir::toNativeSeparators(out)));
+      return;
+    }
+    QPrinter printer(printerInfo, QPrinter::HighResolution);
+    printer.setDocName(producer->frame().title);
+    preparePagedDevice(printer, producer->frame());
+    if (!renderPages(*producer, printer, pageHook_)) {
+      printer.abort();
+    }
+    return;
+  }
+
+  // Screen: the preview produces the pages in its own thread; we return once page 1 is on screen.
+  auto* preview = new report::PreviewWindow(std::move(producer), baseName, pageHook_);
+  QPointer<report::PreviewWindow> guard(preview);
+  QEventLoop loop;
+  QObject::connect(preview, &report::PreviewWindow::pageAdded, &loop, &QEventLoop::quit);
+  QObject::connect(preview, &report::PreviewWindow::failed, &loop, &QEventLoop::quit);
+  QObject::connect(preview, &report::PreviewWindow::destroyed, &loop, &QEventLoop::quit);
+  preview->show();
+  preview->start();
+  if (preview->pageCount() == 0 && preview->error().isEmpty()) {
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  if (guard && guard->pageCount() == 0) {
+    const QString error = guard->error();
+    guard->close();
+    throw RuntimeError(kDatabaseFailed,
+                       QStringLiteral("La base de datos falló al leer el informe: %1").arg(error));
+  }
+}
+
+}  // namespace suite

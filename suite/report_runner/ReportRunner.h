@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "components/ReportRunner.h"
+
+namespace suite {
+
+// The suite's report runner: report files of our own format (reports/FORMAT.md) run over an ODBC data source,
+// shown in a preview window of our own, printed, or written as PDF.
+//
+// Failures reach the caller as components::RuntimeError with these numbers:
+//   20500  the request cannot be read: a malformed connection string or named formula
+//   20501  no report file for the name given
+//   20502  the report file does not read (the description gives file and line)
+//   20503  the report file names a table or column that the database does not have
+//   20504  the selection formula or the sort field does not parse, or names an unknown column (with the
+//          character where the reading stopped)
+//   20505  a named formula's value cannot be used: a price column the view does not have, a VAT that is no
+//          number
+//   20510  the database cannot be reached with that connection
+//   20511  the database failed while the report was read (a lost connection among others)
+//   20520  the report cannot be written: the PDF file or the printer refused it
+// A report that selects no article is not a failure: its page says so.
+//
+// What the window's remaining settings mean here:
+//   FlagA, FlagB: kept and readable, but they switch nothing; this runner has no option they could stand for.
+//   ExtraFormulas(list, count): the list's formulas are added to the next PrintReport's named formulas (then
+//     dropped); count has no meaning, every element of the list is read.
+//   PostPrint(value): has no meaning; PrintReport has done everything by the time it returns.
+//   RangeCriterion::Reserved: not read.
+class ReportRunner : public components::ReportRunner {
+ public:
+  static constexpr int32_t kScreen = 0;
+  static constexpr int32_t kPrinter = 1;
+
+  static constexpr int kBadRequest = 20500;
+  static constexpr int kReportNotFound = 20501;
+  static constexpr int kReportFileInvalid = 20502;
+  static constexpr int kUnknownColumn = 20503;
+  static constexpr int kFormulaInvalid = 20504;
+  static constexpr int kFormulaValue = 20505;
+  static constexpr int kConnectionFailed = 20510;
+  static constexpr int kDatabaseFailed = 20511;
+  static constexpr int kOutputFailed = 20520;
+
+  ReportRunner();
+  ~ReportRunner() override;
+
+  QString AppFolder() const override { return appFolder_; }
+  void SetAppFolder(const QString& folder) override { appFolder_ = folder; }
+
+  int32_t ScreenDestination() const override { return kScreen; }
+  int32_t PrinterDestination() const override { return kPrinter; }
+  int32_t Destination() const override { return destination_; }
+  void SetDestination(int32_t destination) override { destination_ = destination; }
+
+  void BuildSelection(const components::RangeCriteria& criteria, QString& selection,
+                      const QVariant& optional = {}) override;
+
+  int32_t FlagA() const { return flagA_; }
+  int32_t FlagB() const { return flagB_; }
+  void SetFlagA(int32_t value) override { flagA_ = value; }
+  void SetFlagB(int32_t value) override { flagB_ = value; }
+  void ExtraFormulas(const QStringList& formulas, int32_t count) override;
+
+  // Screen: returns once page 1 is on screen; the preview goes on producing the rest. Printer: returns when
+  // the last page has gone to the printer, or to the PDF folder when the machine has no printer.
+  void PrintReport(const QString& reportFile, const QStringList& sortFields, const QString& selection,
+                   const QString& connection, const QString& formula1 = {}, const QString& formula2 = {},
+                   const QString& formula3 = {}, const QString& formula4 = {},
+                   const QString& formula5 = {}) override;
+  void PostPrint(int32_t value) override;
+
+  // While set, every report is written to this PDF file instead of its destination (tests, scripted runs).
+  void SetPdfOutput(const QString& path) { pdfOutput_ = path; }
+  // How the user is told where a PDF went when there was no printer; a message box unless replaced.
+  void SetNotifier(std::function<void(const QString&)> notifier) { notifier_ = std::move(notifier); }
+  // Called in the producing thread after each page is handed over (tests hold the producer with it).
+  void SetPageHook(std::function<void(int)> hook) { pageHook_ = std::move(hook); }
+
+  // The report file for what the catalogue gave: a path relative to AppFolder (either separator), an absolute
+  // path, or a bare report name found as AppFolder + "reports/" + name + ".rep". Empty when none exists.
+  QString ResolveReportFile(const QString& reportFile) const;
+  // The folder a report goes to as PDF when the machine has no printer: "CarpetaPDF" in section "Reportes" of
+  // Kelvorn.INI, by default "Informes" in the user's documents folder.
+  QString PdfFolder() const;
+
+ private:
+  QString appFolder_;
+  int32_t destination_ = kScreen;
+  int32_t flagA_ = 0;
+  int32_t flagB_ = 0;
+  QStringList extraFormulas_;
+  QString pdfOutput_;
+  std::function<void(const QString&)> notifier_;
+  std::function<void(int)> pageHook_;
+};
+
+}  // namespace suite

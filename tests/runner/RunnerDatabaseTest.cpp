@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLocale>
+#include <QPrinterInfo>
+
+#include "RunnerTestSupport.h"
+
+using namespace runner_test;
+using components::RuntimeError;
+
+namespace {
+
+const QLocale kAr(QStringLiteral("es_AR"));
+
+class RunnerOnDemo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    ini = new doubles::FakeIniReader(log);
+    components::Shared<components::IniReader>::Install(std::unique_ptr<components::IniReader>(ini));
+    runner.SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
+    pdf = dir.filePath(QStringLiteral("report.pdf"));
+    runner.SetPdfOutput(pdf);
+  }
+  void TearDown() override { components::Shared<components::IniReader>::Reset(); }
+
+  QString print(const Request& r) {
+    run(runner, r);
+    // To look at what a test printed: RUNNER_KEEP_PDF=folder.
+    if (const QString keep = qEnvironmentVariable("RUNNER_KEEP_PDF"); !keep.isEmpty()) {
+      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      QString name = QString::fromUtf8(info->test_suite_name()) + u'_' + QString::fromUtf8(info->name());
+      QFile::copy(pdf, QDir(keep).filePath(name.replace(u'/', u'_') + QStringLiteral(".pdf")));
+    }
+    return pdfText(pdf);
+  }
+
+  doubles::CallLog log;
+  doubles::FakeIniReader* ini = nullptr;
+  QTemporaryDir dir;
+  QString pdf;
+  suite::ReportRunner runner;
+};
+
+TEST_F(RunnerOnDemo, ControlSheetShowsTheSelectedRowsInTheirOrderUnderTheHeader) {
+  Request r;
+  r.criteria[1].From = QStringLiteral("BEB");
+  r.criteria[1].To = QStringLiteral("ELE9");
+  r.sort = QStringLiteral("-{V_MA_ARTICULOS.idArticulo}");
+  r.extraSelection = QStringLiteral(
+      "( ({V_MA_ARTICULOS.USALOTE}= 1) OR ({V_MA_ARTICULOS.EXENTO}= 1) ) AND  "
+      "{V_MA_ARTICULOS.SUSPENDIDO} =0 ");
+  const QString text = print(r);
+
+  const QStringList expected = firstColumn(
+      query(QStringLiteral("STOCK"),
+            QStringLiteral(
+                "SELECT IdArticulo FROM V_MA_ARTICULOS WHERE IdArticulo >= 'BEB' AND IdArticulo <= 'ELE9' "
+                "AND (USALOTE = 1 OR EXENTO = 1) AND SUSPENDIDO = 0 ORDER BY IdArticulo DESC")));
+  ASSERT_GT(expected.size(), 60);  // more than one page
+  EXPECT_EQ(codesIn(text), expected);
+
+  const int pages = int(text.count(u'\f')) + (text.endsWith(u'\f') ? 0 : 1);
+  for (const char* header :
+       {"Ferretería Los Andes S.A.", "Planilla de control de inventario", "Ordenado por: Código",
+        "IdArticulo >= 'BEB' y IdArticulo <= 'ELE9'", "Código", "Descripción", "Contado"}) {
+    EXPECT_TRUE(text.contains(QString::fromUtf8(header))) << header;
+  }
+  EXPECT_FALSE(text.contains(QStringLiteral("&Código")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Página 1 de %1").arg(pages)));
+  EXPECT_TRUE(text.contains(QStringLiteral("Página %1 de %1").arg(pages)));
+  EXPECT_TRUE(text.contains(QStringLiteral("Total de artículos (%1 artículos)").arg(expected.size())));
+}
+
+// The two groupings of the control sheet: a header per group, in the group's order, and a subtotal with the
+// number of articles and their stock.
+struct Grouping {
+  const char* name;
+  const char* formulaCategory;
+  const char* formulaType;
+  const char* keyColumn;
+  const char* descriptionColumn;
+  const char* caption;
+};
+class ControlSheetGrouping : public RunnerOnDemo, public ::testing::WithParamInterface<Grouping> {};
+
+TEST_P(ControlSheetGrouping, HeadsEachGroupAndSubtotalsIt) {
+  const Grouping& g = GetParam();
+  Request r;
+  r.criteria[1].From = QStringLiteral("A");
+  r.criteria[1].To = QStringLiteral("F");
+  r.byCategory = QString::fromUtf8(g.formulaCategory);
+  r.byType = QString::fromUtf8(g.formulaType);
+  const QString text = print(r);
+
+  const QString key = QString::fromUtf8(g.keyColumn), desc = QString::fromUtf8(g.descriptionColumn);
+  const auto groups =
+      query(QStringLiteral("STOCK"),
+            QStringLiteral("SELECT %1, %2, COUNT(*), SUM(Stock) FROM V_MA_ARTICULOS WHERE IdArticulo "
+                           ">= 'A' AND IdArticulo <= 'F' AND SUSPENDIDO = 0 GROUP BY %1, %2 ORDER BY %1")
+                .arg(key, desc));
+  ASSERT_GE(groups.size(), 2u);
+  qsizetype at = 0;
+  for (const auto& row : groups) {
+    const QString label =
+        QStringLiteral("%1 %2 - %3").arg(QString::fromUtf8(g.caption), row[0].toString(), row[1].toString());
+    const qsizetype header = text.indexOf(label, at);
+    ASSERT_GE(header, 0) << label.toStdString();
+    const QString subtotal = QStringLiteral("Subtotal %1 (%2 artículos)").arg(label).arg(row[2].toInt());
+    const qsizetype footer = text.indexOf(subtotal, header);
+    ASSERT_GT(footer, header) << subtotal.toStdString();
+    const QString stock = kAr.toString(row[3].toDouble(), 'f', 3);
+    const QString footerLine = text.mid(footer, text.indexOf(u'\n', footer) - footer);
+    EXPECT_TRUE(footerLine.contains(stock)) << footerLine.toStdString() << " lacks " << stock.toStdString();
+    at = footer;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, ControlSheetGrouping,
+                         ::testing::Values(Grouping{"ByCategory", "FiltraRubro='-1'", "FiltraTipo='0'",
+                                                    "idrubro", "DescRubro", "Rubro"},
+                                           Grouping{"ByType", "FiltraRubro='0'", "FiltraTipo='-1'", "idTipo",
+                                                    "DescTipo", "Tipo"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The valued report with the chosen price, with and without VAT: every row's price and amount, and the
+// totals.
+struct Valued {
+  const char* name;
+  const char* vatFormula;
+  double factor;
+};
+class ValuedReport : public RunnerOnDemo, public ::testing::WithParamInterface<Valued> {};
+
+TEST_P(ValuedReport, PricesAmountsAndTotals) {
+  Request r;
+  r.reportFile = QStringLiteral("reports/MA_Inv2.rep");
+  r.criteria[1].From = QStringLiteral("BEB");
+  r.criteria[1].To = QStringLiteral("BEB9");
+  r.byCategory.clear();
+  r.byType.clear();
+  r.price = QStringLiteral("queprecio = 'Precio2'");
+  r.vat = QString::fromUtf8(GetParam().vatFormula);
+  const QString text = print(r);
+
+  const auto rows =
+      query(QStringLiteral("STOCK"),
+            QStringLiteral("SELECT IdArticulo, Stock, Precio2 FROM V_MA_ARTICULOS WHERE IdArticulo >= 'BEB' "
+                           "AND IdArticulo <= 'BEB9' AND SUSPENDIDO = 0 ORDER BY IdArticulo"));
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(codesIn(text), firstColumn(rows));
+  double quantity = 0, amount = 0;
+  for (const auto& row : rows) {
+    const double price = row[2].toDouble() * GetParam().factor;
+    quantity += row[1].toDouble();
+    amount += row[1].toDouble() * price;
+    const qsizetype at = text.indexOf(row[0].toString());
+    const QString line = text.mid(at, text.indexOf(u'\n', at) - at);
+    EXPECT_TRUE(line.contains(kAr.toString(price, 'f', 2))) << line.toStdString();
+    EXPECT_TRUE(line.contains(kAr.toString(row[1].toDouble() * price, 'f', 2))) << line.toStdString();
+  }
+  const qsizetype total = text.indexOf(QStringLiteral("Total general (%1 artículos)").arg(rows.size()));
+  ASSERT_GE(total, 0);
+  const QString totalLine = text.mid(total, text.indexOf(u'\n', total) - total);
+  EXPECT_TRUE(totalLine.contains(kAr.toString(quantity, 'f', 3))) << totalLine.toStdString();
+  EXPECT_TRUE(totalLine.contains(kAr.toString(amount, 'f', 2))) << totalLine.toStdString();
+  EXPECT_EQ(text.contains(QStringLiteral("Precios con IVA 21 %")), GetParam().factor != 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, ValuedReport,
+                         ::testing::Values(Valued{"WithoutVat", "IVA = ''", 1.0},
+                                           Valued{"WithVat", "IVA = '21'", 1.21}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunnerOnDemo, NoMatchingArticleIsAPageThatSaysSo) {
+  Request r;
+  r.reportFile = QStringLiteral("MA_Inv1");  // no catalogue row: found by name
+  r.criteria[1].From = QStringLiteral("ZZZ");
+  const QString text = print(r);
+  EXPECT_TRUE(text.contains(QStringLiteral("No hay artículos que cumplan las condiciones pedidas.")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Página 1 de 1")));
+  EXPECT_TRUE(codesIn(text).isEmpty());
+}
+
+// Bounds full of quotes, braces, comment markers and semicolons select the article whose code is exactly that
+// text, and change nothing else: the other hostile articles stay out and the table is still there.
+TEST_F(RunnerOnDemo, HostileBoundsSelectByTheirLiteralText) {
+  const QStringList hostile{QStringLiteral("R'; DELETE FROM MA_ARTICULOS; --"),
+                            QStringLiteral("R' OR '1'='1"), QStringLiteral("R{V_MA_ARTICULOS.Stock}}"),
+                            QStringLiteral("R\" OR \"\"=\""), QStringLiteral("R/* x */ ñ €")};
+  auto db = odbc::Connection::connect(QStringLiteral("STOCK_TEST"), QString(), QString());
+  db.execute(QStringLiteral("DELETE FROM MA_ARTICULOS WHERE Descripcion LIKE 'RUNNER-HOSTIL-%'"));
+  for (int i = 0; i < hostile.size(); ++i) {
+    db.execute(QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion) VALUES (?, ?)"),
+               {hostile[i], QStringLiteral("RUNNER-HOSTIL-%1").arg(i)});
+  }
+  const qint64 before =
+      query(QStringLiteral("STOCK_TEST"), QStringLiteral("SELECT COUNT(*) FROM MA_ARTICULOS"))[0][0]
+          .toLongLong();
+
+  for (int i = 0; i < hostile.size(); ++i) {
+    SCOPED_TRACE(hostile[i].toStdString());
+    Request r;
+    r.connection = QStringLiteral("DSN=STOCK_TEST; UID=; PWD=");
+    r.criteria[1].From = hostile[i];
+    r.criteria[1].To = hostile[i];
+    r.criteria[5].From = QStringLiteral("RUNNER-HOSTIL-");
+    const QString text = print(r);
+    for (int j = 0; j < hostile.size(); ++j) {
+      EXPECT_EQ(text.contains(QStringLiteral("RUNNER-HOSTIL-%1").arg(j)), i == j) << j;
+    }
+  }
+  EXPECT_EQ(query(QStringLiteral("STOCK_TEST"), QStringLiteral("SELECT COUNT(*) FROM MA_ARTICULOS"))[0][0]
+                .toLongLong(),
+            before);
+  db.execute(QStringLiteral("DELETE FROM MA_ARTICULOS WHERE Descripcion LIKE 'RUNNER-HOSTIL-%'"));
+}
+
+TEST_F(RunnerOnDemo, WithoutAPrinterTheReportGoesToThePdfFolderOfTheIniFile) {
+  if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a printer";
+  runner.SetPdfOutput(QString());
+  const QString folder = dir.filePath(QStringLiteral("informes/sub"));
+  ini->set(QStringLiteral("Reportes"), QStringLiteral("CarpetaPDF"), folder);
+  QStringList told;
+  runner.SetNotifier([&](const QString& text) { told << text; });
+  runner.SetDestination(runner.PrinterDestination());
+  Request r;
+  r.criteria[1].From = QStringLiteral("BEB");
+  r.criteria[1].To = QStringLiteral("BEB9");
+  run(runner, r);
+
+  const QStringList files = QDir(folder).entryList({QStringLiteral("MA_Inv1_*.pdf")});
+  ASSERT_EQ(files.size(), 1);
+  const QString written = QDir(folder).filePath(files[0]);
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].contains(QDir::toNativeSeparators(written)));
+  EXPECT_TRUE(pdfText(written).contains(QStringLiteral("Planilla de control de inventario")));
+}
+
+// Each failure reaches the window as a RuntimeError with the runner's number and a description that names the
+// problem; none holds the password.
+struct Failure {
+  const char* name;
+  std::function<void(Request&, const QTemporaryDir&)> change;
+  int number;
+  const char* mentions;
+};
+class RunnerFailure : public RunnerOnDemo, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(RunnerFailure, IsARuntimeErrorWithItsNumber) {
+  Request r;
+  GetParam().change(r, dir);
+  try {
+    run(runner, r);
+    FAIL() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), GetParam().number) << e.what();
+    EXPECT_TRUE(e.description().contains(QString::fromUtf8(GetParam().mentions))) << e.what();
+    EXPECT_FALSE(e.description().contains(QStringLiteral("Hunter2Secret")));
+  }
+}
+
+void writeFile(const QString& path, const char* text) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Demo, RunnerFailure,
+    ::testing::Values(
+        Failure{"NoReportFile",
+                [](Request& r, const QTemporaryDir&) { r.reportFile = QStringLiteral("MA_Nada"); }, 20501,
+                "MA_Nada"},
+        Failure{"ReportFileDoesNotRead",
+                [](Request& r, const QTemporaryDir& d) {
+                  writeFile(d.filePath(QStringLiteral("bad.rep")),
+                            "[report]\nsource = V_MA_ARTICULOS\ncolour = red\n");
+                  r.reportFile = d.filePath(QStringLiteral("bad.rep"));
+                },
+                20502, "línea 3"},
+        Failure{"UnknownColumnInReportFile",
+                [](Request& r, const QTemporaryDir& d) {
+                  writeFile(d.filePath(QStringLiteral("col.rep")),
+                            "[report]\nsource = V_MA_ARTICULOS\n[column]\nfield = NoSuchColumn\n");
+                  r.reportFile = d.filePath(QStringLiteral("col.rep"));
+                },
+                20503, "NoSuchColumn"},
+        Failure{"FormulaDoesNotParse",
+                [](Request& r, const QTemporaryDir&) {
+                  r.extraSelection = QStringLiteral("{V_MA_ARTICULOS.Stock} >");
+                },
+                20504, "carácter 25"},
+        Failure{"FormulaNamesUnknownColumn",
+                [](Request& r, const QTemporaryDir&) {
+                  r.extraSelection = QStringLiteral("{V_MA_ARTICULOS.Nada} = 1");
+                },
+                20504, "Nada"},
+        Failure{"SortNamesUnknownColumn",
+                [](Request& r, const QTemporaryDir&) { r.sort = QStringLiteral("+{V_MA_ARTICULOS.Nada}"); },
+                20504, "Nada"},
+        Failure{"PriceColumnUnknown",
+                [](Request& r, const QTemporaryDir&) {
+                  r.reportFile = QStringLiteral("reports/MA_Inv2.rep");
+                  r.price = QStringLiteral("queprecio = 'Precio9'");
+                },
+                20505, "Precio9"},
+        Failure{"RepeatedConnectionKey",
+                [](Request& r, const QTemporaryDir&) {
+                  r.connection = QStringLiteral("DSN=STOCK; PWD=Hunter2Secret; PWD=Hunter2Secret");
+                },
+                20500, "PWD"},
+        Failure{"NoSuchDataSource",
+                [](Request& r, const QTemporaryDir&) {
+                  r.connection = QStringLiteral("DSN=NO_SUCH_DSN; UID=ana; PWD=Hunter2Secret");
+                },
+                20510, "conectar"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
