@@ -13,17 +13,27 @@
 
 namespace suite {
 
+namespace {
+
+// The interfaces are named like our classes, so the interface is always spelt with its namespace.
+template <class Interface, class Implementation>
+void install() {
+  components::Shared<Interface>::SetFactory([] { return std::make_unique<Implementation>(); });
+}
+
+}  // namespace
+
 void InstallComponents() {
-  using namespace components;
-  Shared<IniReader>::SetFactory([] { return std::make_unique<suite::IniReader>(); });
-  Shared<GeneralTools>::SetFactory([] { return std::make_unique<suite::GeneralTools>(); });
-  Shared<WorkstationInfo>::SetFactory([] { return std::make_unique<suite::WorkstationInfo>(); });
-  Shared<QueryCatalog>::SetFactory([] { return std::make_unique<suite::QueryCatalog>(); });
-  Shared<FieldTools>::SetFactory([] { return std::make_unique<suite::FieldTools>(); });
-  Shared<Platform>::SetFactory([] { return std::make_unique<suite::DesktopPlatform>(); });
-  // TODO: Shared<DataSession> -> suite::DataSession (suite/utility/DataSession.h) once it lands.
-  // TODO: Shared<ReportRunner> -> suite::ReportRunner (suite/report_runner/ReportRunner.h) once it lands.
-  TBarRep::SetFactory([](QWidget* parent) -> TBarRep* { return new suite::ReportToolbar(parent); });
+  install<components::IniReader, IniReader>();
+  install<components::GeneralTools, GeneralTools>();
+  install<components::WorkstationInfo, WorkstationInfo>();
+  install<components::QueryCatalog, QueryCatalog>();
+  install<components::FieldTools, FieldTools>();
+  install<components::Platform, DesktopPlatform>();
+  // TODO: components::DataSession -> suite::DataSession (suite/utility/DataSession.h) once it lands.
+  // TODO: components::ReportRunner -> suite::ReportRunner (suite/report_runner/ReportRunner.h) once it lands.
+  components::TBarRep::SetFactory(
+      [](QWidget* parent) -> components::TBarRep* { return new ReportToolbar(parent); });
 }
 
 }  // namespace suite
