@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QToolButton>
 #include <array>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "report_window/CheckValue.h"
 #include "report_window/Dalvemo.h"
 #include "session/ModGlobal.h"
+#include "suite/toolbar/ReportToolbar.h"
 #include "suite/utility/FieldTools.h"
 #include "support/Doubles.h"
 
@@ -152,12 +154,15 @@ class RequestWindow : public ::testing::Test {
         QStringLiteral("@Server=SRV1;@DbName=STOCK;@Usuario=ana;@Password=s3cr3t;");
     doubles_.session->rowsFor = [this](const QString& select) { return RowsFor(select); };
     doubles_.runner->selectionFor = [this](const components::RangeCriteria&) { return runnerSelection_; };
+    if (realToolbar_) {
+      components::TBarRep::SetFactory([](QWidget* parent) { return new suite::ReportToolbar(parent); });
+    }
 
     window_ = std::make_unique<Dalvemo>();
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     toolbar_ = qobject_cast<doubles::FakeToolbar*>(window_->TBarRep1);
-    ASSERT_NE(toolbar_, nullptr);
+    ASSERT_EQ(toolbar_ == nullptr, realToolbar_);
     doubles_.log.clear();
     doubles_.session->selects.clear();
   }
@@ -242,6 +247,8 @@ class RequestWindow : public ::testing::Test {
     return calls;
   }
 
+  // The suite's own toolbar instead of the fake one, for tests that press its buttons.
+  bool realToolbar_ = false;
   doubles::InstalledDoubles doubles_;
   std::map<QString, QVariant> config_{{QStringLiteral("NOMBRE"), QStringLiteral("Ferretería Sur")},
                                       {QStringLiteral("PIVA"), QStringLiteral("21")},
@@ -671,6 +678,63 @@ TEST_F(RequestWindow, CloseKeyEndsTheProgramThroughTheUnloadHandler) {
   EXPECT_FALSE(window_->isVisible());
   EXPECT_EQ(TheDalvemo, nullptr);
   EXPECT_TRUE(doubles_.platform->messages.empty());
+}
+
+// ---- The suite's toolbar, its buttons pressed with the mouse
+// --------------------------------------------------
+
+class RealToolbar : public RequestWindow {
+ protected:
+  RealToolbar() { realToolbar_ = true; }
+  QToolButton& Button(const char* key) {
+    auto* button = window_->TBarRep1->findChild<QToolButton*>(QString::fromLatin1(key));
+    if (button == nullptr) throw std::logic_error(std::string("no toolbar button ") + key);
+    return *button;
+  }
+};
+
+// The typical request: bounds on the article code, "Usa &Lote", the valued report at class 2, the screen.
+TEST_F(RealToolbar, ScreenButtonSendsTheRequestToTheScreen) {
+  Apply({.typed = {{0, S("A100")}, {1, S("A900")}}, .filtersClicked = {1}, .reportType = 1, .priceClass = 2});
+  QTest::mouseClick(&Button("PANTALLA"), Qt::LeftButton);
+
+  ASSERT_EQ(doubles_.runner->requests.size(), 1u);
+  ExpectRequest(doubles_.runner->requests[0], {.bounds = BoundList{{{S("A100"), S("A900")}}},
+                                               .selection = kLote + kAnd + kNotSuspended,
+                                               .price = S("queprecio = 'Precio2'"),
+                                               .byCategory = {},
+                                               .byType = {},
+                                               .extra = S("IVA = ''"),
+                                               .reportFile = kValuedFile});
+  EXPECT_EQ(doubles_.runner->requests[0].destination, RecordingReportRunner::kScreen);
+}
+
+TEST_F(RealToolbar, PrinterButtonSendsTheRequestToThePrinter) {
+  QTest::mouseClick(&Button("IMPRESORA"), Qt::LeftButton);
+
+  ASSERT_EQ(doubles_.runner->requests.size(), 1u);
+  ExpectRequest(doubles_.runner->requests[0], {});
+  EXPECT_EQ(doubles_.runner->requests[0].destination, RecordingReportRunner::kPrinter);
+}
+
+TEST_F(RealToolbar, LookupButtonLooksUpTheFocusedField) {
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  Field(6).setFocus();
+  QTRY_VERIFY(Button("CONSULTAR").isEnabled());
+  QTest::mouseClick(&Button("CONSULTAR"), Qt::LeftButton);
+
+  ASSERT_EQ(doubles_.session->lookups.size(), 1u);
+  EXPECT_EQ(doubles_.session->lookups[0].table, S("V_TA_TIPOARTICULO"));
+  EXPECT_TRUE(doubles_.runner->requests.empty());
+}
+
+TEST_F(RealToolbar, CloseButtonEndsTheProgram) {
+  QTest::mouseClick(&Button("CERRAR"), Qt::LeftButton);
+
+  EXPECT_EQ(doubles_.platform->endedWith, 0);
+  EXPECT_TRUE(doubles_.runner->requests.empty());
+  EXPECT_FALSE(window_->isVisible());
 }
 
 // ---- Failures during a request ---------------------------------------------------------------------------
