@@ -4,6 +4,7 @@
 
 #include "components/Components.h"
 #include "suite/platform/DesktopPlatform.h"
+#include "suite/report_runner/ReportRunner.h"
 #include "suite/toolbar/ReportToolbar.h"
 #include "suite/utility/FieldTools.h"
 #include "suite/utility/GeneralTools.h"
@@ -31,7 +32,7 @@ void InstallComponents() {
   install<components::FieldTools, FieldTools>();
   install<components::Platform, DesktopPlatform>();
   // TODO: components::DataSession -> suite::DataSession (suite/utility/DataSession.h) once it lands.
-  // TODO: components::ReportRunner -> suite::ReportRunner (suite/report_runner/ReportRunner.h) once it lands.
+  install<components::ReportRunner, ReportRunner>();
   components::TBarRep::SetFactory(
       [](QWidget* parent) -> components::TBarRep* { return new ReportToolbar(parent); });
 }

@@ -7,6 +7,7 @@
 #include "components/TBarRep.h"
 #include "suite/Install.h"
 #include "suite/platform/DesktopPlatform.h"
+#include "suite/report_runner/ReportRunner.h"
 #include "suite/toolbar/ReportToolbar.h"
 #include "suite/utility/FieldTools.h"
 #include "suite/utility/GeneralTools.h"
@@ -30,6 +31,7 @@ TEST(InstallComponents, EveryComponentIsOurImplementation) {
   ResetAfter<components::QueryCatalog> r4;
   ResetAfter<components::FieldTools> r5;
   ResetAfter<components::Platform> r6;
+  ResetAfter<components::ReportRunner> r7;
 
   EXPECT_NE(dynamic_cast<suite::IniReader*>(&components::iniReader()), nullptr);
   EXPECT_NE(dynamic_cast<suite::GeneralTools*>(&components::generalTools()), nullptr);
@@ -37,6 +39,7 @@ TEST(InstallComponents, EveryComponentIsOurImplementation) {
   EXPECT_NE(dynamic_cast<suite::QueryCatalog*>(&components::queryCatalog()), nullptr);
   EXPECT_NE(dynamic_cast<suite::FieldTools*>(&components::fieldTools()), nullptr);
   EXPECT_NE(dynamic_cast<suite::DesktopPlatform*>(&components::platform()), nullptr);
+  EXPECT_NE(dynamic_cast<suite::ReportRunner*>(&components::reportRunner()), nullptr);
   // One shared instance: the second use gets the first one's object.
   EXPECT_EQ(&components::generalTools(), &components::generalTools());
 
