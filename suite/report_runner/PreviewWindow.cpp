@@ -247,7 +247,7 @@ void PreviewWindow::producerDone(const QString& error, bool cancelled) {
   updateControls();
   if (!error.isEmpty()) {
     emit failed(error);
-  } else {
+  } else if (finished_) {
     emit finished();
   }
 }

@@ -58,6 +58,7 @@ class PreviewWindow : public QMainWindow {
 
  signals:
   void pageAdded(int count);
+  // The last page is in; not emitted for a cancelled or failed run.
   void finished();
   void failed(const QString& description);
 

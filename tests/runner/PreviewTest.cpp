@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "RunnerTestSupport.h"
+#include "suite/report_runner/PreviewWindow.h"
+
+using namespace runner_test;
+using suite::report::PreviewWindow;
+
+namespace {
+
+std::vector<PreviewWindow*> previews() {
+  std::vector<PreviewWindow*> found;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* p = qobject_cast<PreviewWindow*>(w); p && p->isVisible()) found.push_back(p);
+  }
+  return found;
+}
+
+void clickAction(QWidget* window, const char* name) {
+  auto* action = window->findChild<QAction*>(QString::fromUtf8(name));
+  ASSERT_NE(action, nullptr) << name;
+  auto* bar = window->findChild<QToolBar*>(QStringLiteral("previewToolbar"));
+  QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
+}
+
+// The whole demo database (every article not suspended) on screen. The producer is held after page 2 until
+// the test lets it go, so what is seen before is what PrintReport left on screen when it returned.
+class Preview : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runner.SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
+    runner.SetDestination(runner.ScreenDestination());
+    runner.SetPageHook([this](int page) {
+      if (page >= 2) gate.acquire();
+    });
+  }
+  void TearDown() override {
+    gate.release(100000);
+    for (PreviewWindow* p : previews()) p->close();
+    QTRY_VERIFY(previews().empty());
+  }
+
+  suite::ReportRunner runner;
+  QSemaphore gate;
+};
+
+TEST_F(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenPagesFindsAndExports) {
+  Request r;
+  run(runner, r);  // returns once page 1 is on screen
+
+  const auto open = previews();
+  ASSERT_EQ(open.size(), 1u);
+  PreviewWindow* preview = open[0];
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+  const int total = preview->totalPages();
+  ASSERT_GT(total, 20);
+  EXPECT_GE(preview->pageCount(), 1);
+  EXPECT_LE(preview->pageCount(), 2);  // the producer is held after page 2
+  EXPECT_FALSE(preview->isFinished());
+  EXPECT_EQ(preview->currentPage(), 1);
+  EXPECT_FALSE(preview->findChild<QAction*>(QStringLiteral("exportCsv"))->isEnabled());
+
+  const QImage shot = preview->grab().toImage();
+  const QString shotPath =
+      QDir(QStringLiteral(DALVEMO_BINARY_DIR))
+          .filePath(QStringLiteral("runner_preview_page1_%1.png").arg(QGuiApplication::platformName()));
+  ASSERT_TRUE(shot.save(shotPath));
+  // The page is drawn: the view holds dark text on white, not an empty widget.
+  const QImage page = preview->findChild<QWidget*>(QStringLiteral("pageView"))->grab().toImage();
+  int dark = 0;
+  for (int y = 0; y < page.height(); y += 2)
+    for (int x = 0; x < page.width(); x += 2) dark += qGray(page.pixel(x, y)) < 100;
+  EXPECT_GT(dark, 500);
+
+  gate.release(100000);
+  QTRY_VERIFY_WITH_TIMEOUT(preview->isFinished(), 60000);
+  EXPECT_EQ(preview->pageCount(), total);
+  auto* spin = preview->findChild<QSpinBox*>(QStringLiteral("pageNumber"));
+
+  clickAction(preview, "nextPage");
+  EXPECT_EQ(preview->currentPage(), 2);
+  clickAction(preview, "lastPage");
+  EXPECT_EQ(preview->currentPage(), total);
+  EXPECT_EQ(spin->value(), total);
+  clickAction(preview, "firstPage");
+  EXPECT_EQ(preview->currentPage(), 1);
+
+  // Ctrl+F, type a code that only the last page holds, Enter: the preview goes there.
+  const QString lastCode = preview->page(total).lines.front().cells.value(0);
+  ASSERT_FALSE(lastCode.isEmpty());
+  QTest::keyClick(preview, Qt::Key_F, Qt::ControlModifier);
+  auto* find = preview->findChild<QLineEdit*>(QStringLiteral("findEdit"));
+  QTRY_VERIFY(find->hasFocus());
+  QTest::keyClicks(find, lastCode.toLower());
+  QTest::keyClick(find, Qt::Key_Return);
+  EXPECT_EQ(preview->currentPage(), total);
+
+  // Zoom: fit width fills the view's width; 100 % is smaller or larger, but different.
+  auto* zoom = preview->findChild<QComboBox*>(QStringLiteral("zoom"));
+  auto* view = preview->findChild<QWidget*>(QStringLiteral("pageView"));
+  const int fitWidth = view->width();
+  zoom->setCurrentIndex(int(PreviewWindow::Zoom::FitPage));
+  EXPECT_LT(view->width(), fitWidth);
+
+  // CSV: a header and one line per article, as many as the database has.
+  QTemporaryDir dir;
+  const QString csv = dir.filePath(QStringLiteral("r.csv"));
+  ASSERT_TRUE(preview->exportCsv(csv));
+  QFile file(csv);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QStringList lines =
+      QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  const auto count = query(QStringLiteral("STOCK"),
+                           QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE SUSPENDIDO = 0"))[0][0]
+                         .toInt();
+  EXPECT_EQ(lines.size(), count + 1);
+  const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+  ASSERT_TRUE(preview->exportPdf(pdf));
+  EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Página %1 de %1").arg(total)));
+}
+
+TEST_F(Preview, SeveralPreviewsStayOpenAndCancelStopsOne) {
+  Request r;
+  run(runner, r);
+  Request valued;
+  valued.reportFile = QStringLiteral("reports/MA_Inv2.rep");
+  valued.price = QStringLiteral("queprecio = 'Costo'");
+  run(runner, valued);
+  ASSERT_EQ(previews().size(), 2u);
+
+  PreviewWindow* first = previews()[0];
+  PreviewWindow* second = previews()[1];
+  QSignalSpy finished(first, &PreviewWindow::finished);
+  auto* cancel = first->findChild<QToolButton*>(QStringLiteral("cancel"));
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  gate.release(100000);
+  QTRY_VERIFY_WITH_TIMEOUT(cancel->isHidden(), 60000);  // the run has ended ...
+  EXPECT_EQ(finished.count(), 0);                       // ... without finishing ...
+  EXPECT_LT(first->pageCount(), first->totalPages());   // ... and keeps the pages it had
+  EXPECT_GE(first->pageCount(), 1);
+  QTRY_VERIFY_WITH_TIMEOUT(second->isFinished(), 60000);
+  EXPECT_EQ(previews().size(), 2u);
+}
+
+}  // namespace
