@@ -50,10 +50,9 @@ odbc::Connection connect(const QString& text) {
     }
     return odbc::Connection::connectWithString(parsed.toDriverString(), 0, password);
   } catch (const odbc::Error& e) {
-    QString description = e.description();
-    if (!password.isEmpty()) description.replace(password, QStringLiteral("***"));
+    // The odbc layer has scrubbed the password from the driver's diagnostics already.
     throw RuntimeError(ReportRunner::kConnectionFailed,
-                       QStringLiteral("No se pudo conectar con la base de datos: %1").arg(description));
+                       QStringLiteral("No se pudo conectar con la base de datos: %1").arg(e.description()));
   }
 }
 
