@@ -106,6 +106,14 @@ QString ConnectionString::toDriverString() const {
                              (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()));
     out += key + u'=';
     if (needsBraces) {
+      // Drivers disagree on braces: the SQLite driver reads none, the PostgreSQL driver unbraces only PWD. A
+      // braced value of another key would reach the driver as a different value, so it is refused instead.
+      if (key.compare(u"PWD", Qt::CaseInsensitive) != 0) {
+        refuse(
+            QStringLiteral("El valor de «%1» lleva «;», llaves o blancos en los extremos, que el controlador "
+                           "no sabe leer.")
+                .arg(key));
+      }
       QString inner = value;
       inner.replace(u'}', QStringLiteral("}}"));
       out += u'{' + inner + u'}';

@@ -36,8 +36,10 @@ namespace {
 
 odbc::Connection connect(const QString& text) {
   ConnectionString parsed;
+  QString driverString;
   try {
     parsed = ConnectionString::parse(text);
+    if (!parsed.isPlainDataSource()) driverString = parsed.toDriverString();
   } catch (const std::invalid_argument& e) {
     throw RuntimeError(ReportRunner::kBadRequest, QString::fromUtf8(e.what()));
   }
@@ -48,7 +50,7 @@ odbc::Connection connect(const QString& text) {
       return odbc::Connection::connect(*parsed.value(QStringLiteral("DSN")),
                                        parsed.value(QStringLiteral("UID")).value_or(QString()), password);
     }
-    return odbc::Connection::connectWithString(parsed.toDriverString(), 0, password);
+    return odbc::Connection::connectWithString(driverString, 0, password);
   } catch (const odbc::Error& e) {
     // The odbc layer has scrubbed the password from the driver's diagnostics already.
     throw RuntimeError(ReportRunner::kConnectionFailed,

@@ -21,11 +21,16 @@ TEST(ConnectionString, EmptyValuesAndTrailingSemicolon) {
   EXPECT_EQ(c.value(QStringLiteral("UID")), QString());
 }
 
-TEST(ConnectionString, BracedValuesKeepSemicolonsAndAreWrittenBackBraced) {
-  const auto c = ConnectionString::parse(QStringLiteral("DRIVER={SQLite3}; Database={/tmp/a;b}}c.db}"));
-  EXPECT_EQ(c.value(QStringLiteral("Database")), QStringLiteral("/tmp/a;b}c.db"));
+TEST(ConnectionString, BracedValuesKeepSemicolonsButOnlyThePasswordIsWrittenBackBraced) {
+  const auto c =
+      ConnectionString::parse(QStringLiteral("DRIVER={SQLite3}; Database=/tmp/a.db; PWD={a;b}}c}"));
+  EXPECT_TRUE(c.value(QStringLiteral("PWD")) == QStringLiteral("a;b}c"));
   EXPECT_FALSE(c.isPlainDataSource());
-  EXPECT_EQ(c.toDriverString(), QStringLiteral("DRIVER=SQLite3;Database={/tmp/a;b}}c.db};"));
+  EXPECT_TRUE(c.toDriverString() == QStringLiteral("DRIVER=SQLite3;Database=/tmp/a.db;PWD={a;b}}c};"));
+
+  const auto unreadable = ConnectionString::parse(QStringLiteral("DRIVER=SQLite3; Database={/tmp/a;b.db}"));
+  EXPECT_EQ(unreadable.value(QStringLiteral("Database")), QStringLiteral("/tmp/a;b.db"));
+  EXPECT_THROW(unreadable.toDriverString(), std::invalid_argument);
 }
 
 struct Bad {

@@ -173,6 +173,16 @@ INSTANTIATE_TEST_SUITE_P(Demo, ValuedReport,
                                            Valued{"WithVat", "IVA = '21'", 1.21}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A key besides DSN, UID and PWD takes the driver-connection path, with the string written back without
+// blanks.
+TEST_F(RunnerOnDemo, ConnectsByDriverStringWhenTheStringHasOtherKeys) {
+  Request r;
+  r.connection = QStringLiteral("DSN=STOCK; StepAPI=1; UID=; PWD=");
+  r.criteria[1].From = QStringLiteral("BEB0000001");
+  r.criteria[1].To = QStringLiteral("BEB0000001");
+  EXPECT_EQ(codesIn(print(r)), QStringList{QStringLiteral("BEB0000001")});
+}
+
 TEST_F(RunnerOnDemo, NoMatchingArticleIsAPageThatSaysSo) {
   Request r;
   r.reportFile = QStringLiteral("MA_Inv1");  // no catalogue row: found by name
