@@ -180,7 +180,9 @@ TEST_F(RunnerOnDemo, ConnectsByDriverStringWhenTheStringHasOtherKeys) {
   r.connection = QStringLiteral("DSN=STOCK; StepAPI=1; UID=; PWD=");
   r.criteria[1].From = QStringLiteral("BEB0000001");
   r.criteria[1].To = QStringLiteral("BEB0000001");
-  EXPECT_EQ(codesIn(print(r)), QStringList{QStringLiteral("BEB0000001")});
+  const QString text = print(r);
+  EXPECT_TRUE(text.contains(QStringLiteral("Soda en sifón x 6 Aconcagua")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Total de artículos (1 artículo)")));
 }
 
 TEST_F(RunnerOnDemo, NoMatchingArticleIsAPageThatSaysSo) {
