@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 
 #include "Dalvemo.h"
+#include "Twips.h"
 #include "catalog/Def_QConsulta.h"
 #include "components/Components.h"
 #include "components/KeyCodes.h"
@@ -61,11 +62,6 @@ QString TextOfKeyCode(int16_t keyCode, Qt::KeyboardModifiers modifiers) {
     return QString(QChar(static_cast<char16_t>(keyCode)));
   }
   return {};
-}
-
-// Pixels of a field to twips, the unit of the window's mouse handlers.
-float Twips(int pixels, int dotsPerInch) {
-  return dotsPerInch > 0 ? pixels * 1440.0f / dotsPerInch : 0.0f;
 }
 
 }  // namespace
@@ -126,10 +122,11 @@ bool Dalvemo::routeFieldEvent(QLineEdit& field, QEvent* event) {
 
     case QEvent::MouseButtonPress: {
       const auto& mouse = *static_cast<QMouseEvent*>(event);
-      const QPoint at = mouse.position().toPoint();
+      const QPointF at = mouse.position();
       const int16_t button = components::MouseButtonOf(mouse.button());
       txtFields_MouseDown(index, button, components::ShiftStateOf(mouse.modifiers()),
-                          Twips(at.x(), field.logicalDpiX()), Twips(at.y(), field.logicalDpiY()));
+                          PixelsToTwips(at.x(), field.logicalDpiX()),
+                          PixelsToTwips(at.y(), field.logicalDpiY()));
       // A right press is the lookup: the box must not also start a selection with it.
       return button == components::mouse::kRightButton;
     }

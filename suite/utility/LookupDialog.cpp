@@ -1,0 +1,210 @@
+#include "LookupDialog.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+#include "LookupModel.h"
+#include "LookupQuery.h"
+#include "suite/odbc/Error.h"
+
+namespace suite {
+
+namespace {
+
+bool isBlank(const QString& text) {
+  return text.trimmed().isEmpty();
+}
+
+// Keys that move through the rows, even while the search box has the focus. Home and End without Ctrl stay
+// with the box, where they move the text cursor.
+bool movesThroughRows(const QKeyEvent& key) {
+  switch (key.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      return key.modifiers() & Qt::ControlModifier;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+LookupDialog::LookupDialog(LookupQuery& query, const QString& initialSearch, QWidget* parent)
+    : QDialog(parent),
+      model_(new LookupModel(query, this)),
+      search_(new QLineEdit(this)),
+      rows_(new QTableView(this)),
+      count_(new QLabel(this)) {
+  setObjectName(QStringLiteral("LookupDialog"));
+  setWindowTitle(QStringLiteral("Consulta: %1").arg(query.tableName()));
+  resize(620, 440);
+
+  auto* searchLabel = new QLabel(QStringLiteral("&Buscar:"), this);
+  searchLabel->setBuddy(search_);
+  search_->setObjectName(QStringLiteral("searchBox"));
+  search_->setClearButtonEnabled(true);
+  search_->installEventFilter(this);
+
+  rows_->setObjectName(QStringLiteral("rowsView"));
+  rows_->setModel(model_);
+  rows_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  rows_->setSelectionMode(QAbstractItemView::SingleSelection);
+  rows_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  rows_->setTabKeyNavigation(false);
+  rows_->setWordWrap(false);
+  rows_->setAlternatingRowColors(true);
+  // Fixed row heights and no sizing to contents: either would make the view read rows that are not shown.
+  rows_->verticalHeader()->hide();
+  rows_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  rows_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  QHeaderView* columns = rows_->horizontalHeader();
+  columns->setSectionResizeMode(QHeaderView::Interactive);
+  columns->setSectionResizeMode(query.descriptionColumn(), QHeaderView::Stretch);
+  columns->setDefaultSectionSize(140);
+  columns->setHighlightSections(false);
+
+  count_->setObjectName(QStringLiteral("countLabel"));
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Aceptar"));
+  buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancelar"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &LookupDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &LookupDialog::reject);
+
+  auto* searchRow = new QHBoxLayout;
+  searchRow->addWidget(searchLabel);
+  searchRow->addWidget(search_, 1);
+  auto* bottomRow = new QHBoxLayout;
+  bottomRow->addWidget(count_, 1);
+  bottomRow->addWidget(buttons);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(searchRow);
+  layout->addWidget(rows_, 1);
+  layout->addLayout(bottomRow);
+
+  searchDelay_.setSingleShot(true);
+  searchDelay_.setInterval(kSearchDelayMs);
+  connect(&searchDelay_, &QTimer::timeout, this, &LookupDialog::runSearch);
+  connect(search_, &QLineEdit::textEdited, &searchDelay_, qOverload<>(&QTimer::start));
+  connect(rows_, &QAbstractItemView::doubleClicked, this, &LookupDialog::pick);
+  connect(model_, &LookupModel::failed, this, [this] {
+    if (model_->error()) fail(*model_->error());
+  });
+
+  search_->setText(initialSearch);
+  // The first count is made here, so that a database failure reaches the caller before the dialog is shown.
+  model_->setSearch(initialSearch);
+  showCount();
+  if (model_->rowCount() > 0) rows_->setCurrentIndex(model_->index(0, 0));
+  search_->setFocus();
+}
+
+LookupDialog::~LookupDialog() = default;
+
+void LookupDialog::runSearch() {
+  searchDelay_.stop();
+  try {
+    model_->setSearch(search_->text());
+  } catch (const components::RuntimeError& error) {
+    fail(error);
+    return;
+  }
+  showCount();
+  if (model_->rowCount() > 0) rows_->setCurrentIndex(model_->index(0, 0));
+}
+
+void LookupDialog::showCount() {
+  const qint64 rows = model_->matchingRows();
+  count_->setText(rows == 0   ? QStringLiteral("Ningún registro")
+                  : rows == 1 ? QStringLiteral("1 registro")
+                              : QStringLiteral("%L1 registros").arg(rows));
+}
+
+void LookupDialog::accept() {
+  // Enter right after typing picks from what the user typed, not from the rows shown before it.
+  if (searchDelay_.isActive()) runSearch();
+  if (error_) return;
+  const QModelIndex current = rows_->currentIndex();
+  if (!current.isValid()) return;
+  const QString key = model_->key(current.row());
+  if (model_->error()) {
+    fail(*model_->error());
+    return;
+  }
+  chosenKey_ = key;
+  QDialog::accept();
+}
+
+void LookupDialog::pick(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  rows_->setCurrentIndex(index);
+  accept();
+}
+
+void LookupDialog::fail(const components::RuntimeError& error) {
+  if (error_) return;
+  error_ = error;
+  reject();
+}
+
+bool LookupDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == search_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (movesThroughRows(*key)) {
+      QCoreApplication::sendEvent(rows_, key);
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void RunLookupDialog(odbc::Connection& connection, QString& table, int32_t mode, QString& keyColumn,
+                     const QString& extraColumn, const QString& descriptionColumn,
+                     const QVariant& initialSearch) {
+  (void)mode;
+  QWidget* parent = QApplication::activeWindow();
+  if (isBlank(keyColumn) || isBlank(descriptionColumn)) {
+    QMessageBox::information(parent, QStringLiteral("Consulta"),
+                             QStringLiteral("No hay una consulta definida para '%1'.").arg(table));
+    table.clear();
+    return;
+  }
+
+  std::optional<LookupQuery> query;
+  try {
+    query.emplace(connection, table, keyColumn, descriptionColumn, extraColumn);
+  } catch (const odbc::Error& error) {
+    throw components::RuntimeError(components::errors::kProviderError, error.description());
+  } catch (const std::invalid_argument&) {
+    // Only a name the driver cannot quote gets here; it cannot be a name the database reported.
+    throw components::RuntimeError(components::errors::kInvalidArgument,
+                                   QStringLiteral("El nombre de la tabla '%1' no se puede usar.").arg(table));
+  }
+
+  LookupDialog dialog(*query, initialSearch.isValid() ? initialSearch.toString() : QString(), parent);
+  const int result = dialog.exec();
+  if (dialog.error()) throw *dialog.error();
+  if (result == QDialog::Accepted) {
+    keyColumn = dialog.chosenKey();
+  } else {
+    table.clear();
+  }
+}
+
+}  // namespace suite

@@ -1,0 +1,119 @@
+#include "LookupQuery.h"
+
+#include "components/RuntimeError.h"
+#include "suite/odbc/Catalog.h"
+#include "suite/odbc/Connection.h"
+#include "suite/odbc/Statement.h"
+
+namespace suite {
+
+namespace {
+
+const odbc::ColumnInfo* columnNamed(const std::vector<odbc::ColumnInfo>& columns, const QString& name) {
+  for (const auto& column : columns) {
+    if (column.name.compare(name, Qt::CaseInsensitive) == 0) return &column;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+LookupQuery::LookupQuery(odbc::Connection& connection, const QString& table, const QString& keyColumn,
+                         const QString& descriptionColumn, const QString& extraColumn)
+    : connection_(connection) {
+  const auto found = odbc::findTable(connection, table);
+  if (!found) {
+    throw components::RuntimeError(
+        components::errors::kProviderError,
+        QStringLiteral("La tabla o vista '%1' no existe en la base de datos.").arg(table));
+  }
+  tableName_ = found->name;
+  from_ = connection.quoteIdentifier(found->name);
+  if (!found->schema.isEmpty()) from_ = connection.quoteIdentifier(found->schema) + u'.' + from_;
+
+  const auto columns = odbc::tableColumns(connection, *found);
+  auto resolve = [&](const QString& name) -> const odbc::ColumnInfo& {
+    const odbc::ColumnInfo* column = columnNamed(columns, name);
+    if (column == nullptr) {
+      throw components::RuntimeError(
+          components::errors::kItemNotFound,
+          QStringLiteral("La tabla '%1' no tiene la columna '%2'.").arg(tableName_, name));
+    }
+    return *column;
+  };
+  // Text columns are compared as they are; others (numbers, dates) as their text, so that both databases can
+  // apply UPPER and LIKE to them.
+  auto searchable = [&](const odbc::ColumnInfo& column, const QString& quoted) {
+    const QString text = column.kind() == odbc::ValueKind::Text
+                             ? quoted
+                             : QStringLiteral("CAST(%1 AS VARCHAR(254))").arg(quoted);
+    return QStringLiteral("UPPER(%1)").arg(text);
+  };
+  auto add = [&](const odbc::ColumnInfo& column) {
+    const int existing = names_.indexOf(column.name);
+    if (existing >= 0) return existing;
+    names_.append(column.name);
+    selected_.append(connection.quoteIdentifier(column.name));
+    return static_cast<int>(names_.size() - 1);
+  };
+
+  const odbc::ColumnInfo& key = resolve(keyColumn);
+  const odbc::ColumnInfo& description = resolve(descriptionColumn);
+  add(key);
+  descriptionIndex_ = add(description);
+  if (!extraColumn.isEmpty()) add(resolve(extraColumn));
+
+  keySearch_ = searchable(key, selected_.at(0));
+  descriptionSearch_ = searchable(description, selected_.at(descriptionIndex_));
+  orderBy_ = selected_.at(0);
+}
+
+QString LookupQuery::escapeLike(const QString& text) {
+  QString escaped;
+  escaped.reserve(text.size());
+  for (const QChar c : text) {
+    if (c == u'!' || c == u'%' || c == u'_') escaped.append(u'!');
+    escaped.append(c);
+  }
+  return escaped;
+}
+
+QString LookupQuery::whereClause() const {
+  if (search_.isEmpty()) return {};
+  return QStringLiteral(" WHERE %1 LIKE UPPER(?) ESCAPE '!' OR %2 LIKE UPPER(?) ESCAPE '!'")
+      .arg(keySearch_, descriptionSearch_);
+}
+
+QVariantList LookupQuery::parameters() const {
+  if (search_.isEmpty()) return {};
+  const QString literal = escapeLike(search_);
+  return {literal + u'%', u'%' + literal + u'%'};
+}
+
+qint64 LookupQuery::count() {
+  odbc::Statement statement(connection_);
+  statement.execute(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(from_, whereClause()), parameters());
+  if (!statement.fetch()) return 0;
+  return statement.value(0).toLongLong();
+}
+
+std::vector<QStringList> LookupQuery::rows(qint64 offset, int limit) {
+  // The page bounds are our own numbers, written into the text; only the search travels as parameters.
+  const QString page = QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(offset);
+  odbc::Statement statement(connection_);
+  statement.execute(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4%5")
+                        .arg(selected_.join(QStringLiteral(", ")), from_, whereClause(), orderBy_, page),
+                    parameters());
+  std::vector<QStringList> result;
+  result.reserve(static_cast<size_t>(limit));
+  const int width = static_cast<int>(selected_.size());
+  while (statement.fetch()) {
+    QStringList row;
+    row.reserve(width);
+    for (int column = 0; column < width; ++column) row.append(statement.value(column).toString());
+    result.push_back(std::move(row));
+  }
+  return result;
+}
+
+}  // namespace suite

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <vector>
+
+namespace odbc {
+class Connection;
+}
+
+namespace suite {
+
+// The SQL behind the lookup dialog, over one table or view: the number of rows that match the user's search,
+// and one page of them at a time, ordered by the key (LIMIT and OFFSET, as SQLite and PostgreSQL write them).
+//
+// Names never reach the SQL as the caller gives them: the table and each column are looked up in what the
+// database reports, and the database's own spelling goes into the SQL, quoted with the driver's quote
+// character (embedded quotes doubled). The user's search text only ever travels as a bound parameter.
+//
+// The search matches keys that begin with the text and descriptions that contain it, both without regard to
+// case: a user types the first characters of a code they know, or any word of a description. The text is
+// matched literally; "%" and "_" are no wildcards.
+class LookupQuery {
+ public:
+  // Throws components::RuntimeError naming the table or column when the database has no such table or view,
+  // or the table no such column. extraColumn may be empty; a column named twice is shown once.
+  LookupQuery(odbc::Connection& connection, const QString& table, const QString& keyColumn,
+              const QString& descriptionColumn, const QString& extraColumn);
+
+  // The columns shown, as the database spells them: the key first, then the description and the extra column
+  // when they are other columns.
+  const QStringList& columnNames() const { return names_; }
+  // The place of the description among columnNames().
+  int descriptionColumn() const { return descriptionIndex_; }
+  const QString& tableName() const { return tableName_; }
+
+  void setSearch(const QString& text) { search_ = text; }
+  const QString& search() const { return search_; }
+
+  // The number of rows that match the current search.
+  qint64 count();
+  // Up to `limit` matching rows from `offset` on, each the values of columnNames() as text (NULL as empty).
+  std::vector<QStringList> rows(qint64 offset, int limit);
+
+  // A text as a LIKE pattern that matches it literally, with "!" as the escape character; the caller adds the
+  // wildcards it wants around it.
+  static QString escapeLike(const QString& text);
+
+ private:
+  QString whereClause() const;
+  QVariantList parameters() const;
+
+  odbc::Connection& connection_;
+  QString tableName_;
+  QString from_;
+  QStringList names_;
+  QStringList selected_;  // the quoted column expressions, in the order of names_
+  QString keySearch_;     // the key and description as upper-case text, for the search
+  QString descriptionSearch_;
+  QString orderBy_;
+  int descriptionIndex_ = 0;
+  QString search_;
+};
+
+}  // namespace suite

@@ -1,0 +1,436 @@
+// The lookup dialog over real databases through the ODBC driver manager: the demo database's data sources,
+// and SQLite files made here for names and values that the demo data does not have.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+#include "components/RuntimeError.h"
+#include "odbc/DataSources.h"
+#include "suite/odbc/Connection.h"
+#include "suite/odbc/Statement.h"
+#include "suite/utility/LookupDialog.h"
+#include "suite/utility/LookupModel.h"
+#include "suite/utility/LookupQuery.h"
+
+namespace {
+
+using components::RuntimeError;
+
+struct Row {
+  QString key;
+  QString description;
+};
+
+// Every row of a table read straight from the database, in key order: what the dialog must agree with.
+std::vector<Row> allRows(odbc::Connection& connection, const QString& select) {
+  odbc::Statement statement(connection);
+  statement.execute(select);
+  std::vector<Row> rows;
+  while (statement.fetch()) {
+    Row row;
+    row.key = statement.value(0).toString();
+    row.description = statement.value(1).toString();
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The rows the search should find: keys that begin with the text, descriptions that contain it.
+std::vector<Row> matching(const std::vector<Row>& rows, const QString& text) {
+  std::vector<Row> found;
+  for (const Row& row : rows) {
+    if (row.key.startsWith(text, Qt::CaseInsensitive) ||
+        row.description.contains(text, Qt::CaseInsensitive)) {
+      found.push_back(row);
+    }
+  }
+  return found;
+}
+
+QTableView& rowsView(suite::LookupDialog& dialog) {
+  return *dialog.findChild<QTableView*>(QStringLiteral("rowsView"));
+}
+QLineEdit& searchBox(suite::LookupDialog& dialog) {
+  return *dialog.findChild<QLineEdit*>(QStringLiteral("searchBox"));
+}
+int currentRow(suite::LookupDialog& dialog) {
+  return rowsView(dialog).currentIndex().row();
+}
+
+// Runs `drive` on the modal dialog once it is shown; the caller's modal call returns when `drive` has closed
+// it. A dialog that `drive` left open is a failure, and is closed so that the test does not hang.
+void whenModal(std::function<void(QWidget&)> drive) {
+  QTimer::singleShot(0, [drive] {
+    QPointer<QWidget> modal;
+    if (!QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }) ||
+        !QTest::qWaitForWindowExposed(modal)) {
+      ADD_FAILURE() << "no modal dialog came up";
+      return;
+    }
+    drive(*modal);
+    if (!QTest::qWaitFor([&] { return modal.isNull() || !modal->isVisible(); })) {
+      ADD_FAILURE() << "the dialog is still open";
+      modal->close();
+    }
+  });
+}
+
+// ---- the demo database, every configured data source
+// --------------------------------------------------------
+
+class DemoLookup : public ::testing::TestWithParam<dbtest::DataSource> {
+ protected:
+  void SetUp() override {
+    DBTEST_SKIP_UNLESS_REGISTERED(GetParam().readOnly);
+    connection.emplace(odbc::Connection::connect(GetParam().readOnly, {}, {}));
+    rubros =
+        allRows(*connection, QStringLiteral("SELECT IDRUBRO, DESCRIPCION FROM V_TA_RUBROS ORDER BY IDRUBRO"));
+    ASSERT_GE(rubros.size(), 3u) << "the demo data has categories";
+  }
+
+  std::optional<odbc::Connection> connection;
+  std::vector<Row> rubros;
+};
+
+TEST_P(DemoLookup, OpensWithEveryRowInKeyOrderAndTheirNumber) {
+  suite::LookupQuery query(*connection, QStringLiteral("v_ta_rubros"), QStringLiteral("idrubro"),
+                           QStringLiteral("Descripcion"), QString());
+  suite::LookupDialog dialog(query, {});
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+  EXPECT_EQ(query.columnNames().size(), 2) << "no extra column";
+  EXPECT_EQ(query.columnNames().at(0).compare(QStringLiteral("IDRUBRO"), Qt::CaseInsensitive), 0);
+  EXPECT_EQ(dialog.model().matchingRows(), static_cast<qint64>(rubros.size()));
+  EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("countLabel"))
+                  ->text()
+                  .contains(QString::number(rubros.size())));
+  for (int row = 0; row < static_cast<int>(rubros.size()); ++row) {
+    EXPECT_EQ(dialog.model().index(row, 0).data().toString(), rubros[row].key);
+    EXPECT_EQ(dialog.model().index(row, 1).data().toString(), rubros[row].description);
+  }
+  EXPECT_EQ(currentRow(dialog), 0);
+  EXPECT_TRUE(searchBox(dialog).hasFocus());
+}
+
+TEST_P(DemoLookup, TypingSearchesKeysAndDescriptionsArrowsMoveAndEnterPicks) {
+  // A word from the middle of a description, typed in the wrong case.
+  const QString description = rubros[1].description;
+  const QString word = description.mid(description.size() / 3, 3).toLower();
+  const std::vector<Row> expected = matching(rubros, word);
+  ASSERT_FALSE(expected.empty());
+
+  QString table = QStringLiteral("V_TA_RUBROS");
+  QString key = QStringLiteral("IDRUBRO");
+  whenModal([&](QWidget& modal) {
+    auto& dialog = static_cast<suite::LookupDialog&>(modal);
+    QTest::keyClicks(&searchBox(dialog), word);
+    QTRY_COMPARE(dialog.model().matchingRows(), static_cast<qint64>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(dialog.model().index(static_cast<int>(i), 0).data().toString(), expected[i].key);
+    }
+    if (expected.size() > 1) {
+      QTest::keyClick(&searchBox(dialog), Qt::Key_Down);
+      EXPECT_EQ(currentRow(dialog), 1) << "Down moves the rows while the search box has the focus";
+      QTest::keyClick(&searchBox(dialog), Qt::Key_Up);
+    }
+    EXPECT_EQ(currentRow(dialog), 0);
+    QTest::keyClick(&searchBox(dialog), Qt::Key_Down);
+    QTest::keyClick(&searchBox(dialog), Qt::Key_Return);
+  });
+  suite::RunLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"), {});
+
+  EXPECT_EQ(table, QStringLiteral("V_TA_RUBROS")) << "a pick leaves the table argument as it was";
+  EXPECT_EQ(key, expected[std::min<size_t>(1, expected.size() - 1)].key);
+}
+
+TEST_P(DemoLookup, EnterRightAfterTypingPicksTheFirstMatchOfWhatWasTyped) {
+  const Row& wanted = rubros.back();
+  QString table = QStringLiteral("V_TA_RUBROS");
+  QString key = QStringLiteral("IDRUBRO");
+  whenModal([&](QWidget& modal) {
+    auto& dialog = static_cast<suite::LookupDialog&>(modal);
+    QTest::keyClicks(&searchBox(dialog), wanted.key);
+    QTest::keyClick(&searchBox(dialog), Qt::Key_Enter);
+  });
+  suite::RunLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"), {});
+  EXPECT_EQ(key, matching(rubros, wanted.key).front().key);
+}
+
+TEST_P(DemoLookup, DoubleClickPicksTheRowClicked) {
+  QString table = QStringLiteral("V_TA_RUBROS");
+  QString key = QStringLiteral("IDRUBRO");
+  whenModal([&](QWidget& modal) {
+    auto& dialog = static_cast<suite::LookupDialog&>(modal);
+    QTableView& view = rowsView(dialog);
+    const QRect cell = view.visualRect(dialog.model().index(2, 1));
+    // QTest's double-click is the second press alone; the user's first press comes before it.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, cell.center());
+  });
+  suite::RunLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"), {});
+  EXPECT_EQ(table, QStringLiteral("V_TA_RUBROS"));
+  EXPECT_EQ(key, rubros[2].key);
+}
+
+TEST_P(DemoLookup, EscapeCancelsEmptyingTheTableAndKeepingTheKeyArgument) {
+  QString table = QStringLiteral("V_TA_RUBROS");
+  QString key = QStringLiteral("IDRUBRO");
+  whenModal([](QWidget& modal) {
+    auto& dialog = static_cast<suite::LookupDialog&>(modal);
+    QTest::keyClick(&searchBox(dialog), Qt::Key_Down);
+    QTest::keyClick(&searchBox(dialog), Qt::Key_Escape);
+  });
+  suite::RunLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"), {});
+  EXPECT_TRUE(table.isEmpty());
+  EXPECT_EQ(key, QStringLiteral("IDRUBRO"));
+}
+
+TEST_P(DemoLookup, TheInitialSearchAndAnExtraColumnNamedLikeTheKeyAreHonoured) {
+  suite::LookupQuery query(*connection, QStringLiteral("V_TA_RUBROS"), QStringLiteral("IDRUBRO"),
+                           QStringLiteral("DESCRIPCION"), QStringLiteral("idrubro"));
+  EXPECT_EQ(query.columnNames().size(), 2) << "a column named twice is shown once";
+  suite::LookupDialog dialog(query, rubros[0].key);
+  EXPECT_EQ(searchBox(dialog).text(), rubros[0].key);
+  EXPECT_EQ(dialog.model().matchingRows(), static_cast<qint64>(matching(rubros, rubros[0].key).size()));
+}
+
+TEST_P(DemoLookup, HostileSearchTextsAreMatchedLiterally) {
+  suite::LookupQuery query(*connection, QStringLiteral("V_TA_RUBROS"), QStringLiteral("IDRUBRO"),
+                           QStringLiteral("DESCRIPCION"), QString());
+  for (const QString& text : {QStringLiteral("%' OR 1=1 --"), QStringLiteral("_"), QStringLiteral("%"),
+                              QStringLiteral("'); DROP TABLE TA_RUBROS; --")}) {
+    query.setSearch(text);
+    EXPECT_EQ(query.count(), static_cast<qint64>(matching(rubros, text).size())) << text.toStdString();
+  }
+  EXPECT_EQ(allRows(*connection, QStringLiteral("SELECT IDRUBRO, DESCRIPCION FROM TA_RUBROS")).size(),
+            rubros.size());
+}
+
+struct MissingCase {
+  const char* name;
+  QString table, key, description, extra;
+  int number;
+  QString named;  // what the message must name
+};
+void PrintTo(const MissingCase& c, std::ostream* out) { *out << c.name; }
+
+class DemoLookupErrors : public ::testing::TestWithParam<std::tuple<dbtest::DataSource, MissingCase>> {};
+
+TEST_P(DemoLookupErrors, AMissingTableOrColumnIsAnErrorNamingIt) {
+  const auto& [source, c] = GetParam();
+  DBTEST_SKIP_UNLESS_REGISTERED(source.readOnly);
+  odbc::Connection connection = odbc::Connection::connect(source.readOnly, {}, {});
+  QString table = c.table;
+  QString key = c.key;
+  try {
+    suite::RunLookupDialog(connection, table, 0, key, c.extra, c.description, {});
+    FAIL() << "no error";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number(), c.number);
+    EXPECT_TRUE(error.description().contains(c.named)) << error.description().toStdString();
+  }
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "no dialog stays open";
+}
+
+const MissingCase kMissing[] = {
+    {"NoSuchTable",
+     QStringLiteral("V_TA_NADA"),
+     QStringLiteral("IDRUBRO"),
+     QStringLiteral("DESCRIPCION"),
+     {},
+     components::errors::kProviderError,
+     QStringLiteral("V_TA_NADA")},
+    {"TableNameWithSql",
+     QStringLiteral("V_TA_RUBROS\"; DROP TABLE TA_RUBROS; --"),
+     QStringLiteral("IDRUBRO"),
+     QStringLiteral("DESCRIPCION"),
+     {},
+     components::errors::kProviderError,
+     QStringLiteral("DROP TABLE")},
+    {"TableNameWithWildcard",
+     QStringLiteral("V_TA_RUBRO_"),
+     QStringLiteral("IDRUBRO"),
+     QStringLiteral("DESCRIPCION"),
+     {},
+     components::errors::kProviderError,
+     QStringLiteral("V_TA_RUBRO_")},
+    {"NoSuchKey",
+     QStringLiteral("V_TA_RUBROS"),
+     QStringLiteral("CODIGO"),
+     QStringLiteral("DESCRIPCION"),
+     {},
+     components::errors::kItemNotFound,
+     QStringLiteral("CODIGO")},
+    {"NoSuchDescription",
+     QStringLiteral("V_TA_RUBROS"),
+     QStringLiteral("IDRUBRO"),
+     QStringLiteral("NOMBRE"),
+     {},
+     components::errors::kItemNotFound,
+     QStringLiteral("NOMBRE")},
+    {"ExtraColumnWithSql", QStringLiteral("V_TA_RUBROS"), QStringLiteral("IDRUBRO"),
+     QStringLiteral("DESCRIPCION"), QStringLiteral("IDRUBRO\" FROM TA_RUBROS --"),
+     components::errors::kItemNotFound, QStringLiteral("FROM TA_RUBROS")},
+};
+
+INSTANTIATE_TEST_SUITE_P(, DemoLookup, ::testing::ValuesIn(dbtest::dataSources()), dbtest::rowName);
+INSTANTIATE_TEST_SUITE_P(, DemoLookupErrors,
+                         ::testing::Combine(::testing::ValuesIn(dbtest::dataSources()),
+                                            ::testing::ValuesIn(kMissing)),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).label + "_" + std::get<1>(info.param).name;
+                         });
+
+TEST(LookupWithoutColumns, TellsTheUserAndChoosesNothing) {
+  // No database is reached: a table the catalogue does not know has nothing to show.
+  DBTEST_SKIP_UNLESS_REGISTERED(QStringLiteral("STOCK"));
+  odbc::Connection connection = odbc::Connection::connect(QStringLiteral("STOCK"), {}, {});
+  QString table = QStringLiteral("TA_DESCONOCIDA");
+  QString key;
+  QString shown;
+  whenModal([&](QWidget& modal) {
+    auto* box = qobject_cast<QMessageBox*>(&modal);
+    ASSERT_NE(box, nullptr);
+    shown = box->text();
+    box->accept();
+  });
+  suite::RunLookupDialog(connection, table, 0, key, QString(), QString(), {});
+  EXPECT_TRUE(table.isEmpty());
+  EXPECT_TRUE(shown.contains(QStringLiteral("TA_DESCONOCIDA"))) << shown.toStdString();
+}
+
+// ---- SQLite files made here
+// ---------------------------------------------------------------------------------
+
+// A SQLite database file written with the sqlite3 API, reached through the ODBC driver by its path.
+class SqliteFile {
+ public:
+  SqliteFile() : path_(dir_.filePath(QStringLiteral("lookup.db"))) {
+    EXPECT_EQ(sqlite3_open(path_.toUtf8().constData(), &db_), SQLITE_OK);
+  }
+  ~SqliteFile() { sqlite3_close(db_); }
+
+  void exec(const char* sql) {
+    char* message = nullptr;
+    ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+  }
+  sqlite3* handle() { return db_; }
+
+  odbc::Connection connect() {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    return odbc::Connection::connectWithString(
+        QStringLiteral("DRIVER=%1;Database=%2").arg(QStringLiteral(DALVEMO_SQLITE_ODBC_DRIVER), path_));
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QString path_;
+  sqlite3* db_ = nullptr;
+};
+
+TEST(LookupOnOddData, WildcardsQuotesAndEscapesInTheSearchAreLiteral) {
+  SqliteFile file;
+  file.exec(
+      "CREATE TABLE CODES (CODE VARCHAR(10) PRIMARY KEY, NAME VARCHAR(40));"
+      "INSERT INTO CODES VALUES ('A_1', 'under_score'), ('AB1', 'plain'), ('A%1', 'fifty%off'),"
+      "  ('A!1', 'bang!'), ('Q1', 'it''s'), ('X1', 'back\\slash'), ('Z1', 'OR 1=1');");
+  odbc::Connection connection = file.connect();
+  suite::LookupQuery query(connection, QStringLiteral("codes"), QStringLiteral("code"),
+                           QStringLiteral("name"), {});
+
+  const std::pair<QString, QStringList> cases[] = {
+      {QStringLiteral("_"), {QStringLiteral("A_1")}},
+      {QStringLiteral("a_"), {QStringLiteral("A_1")}},
+      {QStringLiteral("%"), {QStringLiteral("A%1")}},
+      {QStringLiteral("!"), {QStringLiteral("A!1")}},
+      {QStringLiteral("'"), {QStringLiteral("Q1")}},
+      {QStringLiteral("\\"), {QStringLiteral("X1")}},
+      {QStringLiteral("%' OR 1=1 --"), {}},
+      {QStringLiteral("or 1=1"), {QStringLiteral("Z1")}},
+      {QStringLiteral("a"),
+       {QStringLiteral("A!1"), QStringLiteral("A%1"), QStringLiteral("AB1"), QStringLiteral("A_1"),
+        QStringLiteral("X1")}},
+  };
+  for (const auto& [text, keys] : cases) {
+    query.setSearch(text);
+    QStringList found;
+    for (const QStringList& row : query.rows(0, 100)) found.append(row.at(0));
+    EXPECT_EQ(found, keys) << "search " << text.toStdString();
+    EXPECT_EQ(query.count(), keys.size()) << "search " << text.toStdString();
+  }
+}
+
+TEST(LookupOnOddData, NamesWithQuotesAreQuotedAsTheDatabaseSpellsThem) {
+  SqliteFile file;
+  file.exec(
+      "CREATE TABLE \"Odd \"\"Table\"\"\" (\"Key \"\"Col\"\"\" INTEGER PRIMARY KEY, \"Desc;--\" TEXT, Extra "
+      "TEXT);"
+      "INSERT INTO \"Odd \"\"Table\"\"\" VALUES (7, 'seven', 'x'), (12, 'twelve', 'y');");
+  odbc::Connection connection = file.connect();
+  suite::LookupQuery query(connection, QStringLiteral("odd \"table\""), QStringLiteral("KEY \"COL\""),
+                           QStringLiteral("desc;--"), QStringLiteral("EXTRA"));
+  EXPECT_EQ(query.columnNames(),
+            (QStringList{QStringLiteral("Key \"Col\""), QStringLiteral("Desc;--"), QStringLiteral("Extra")}));
+  query.setSearch(QStringLiteral("1"));
+  ASSERT_EQ(query.count(), 1) << "a number key is searched as its text";
+  EXPECT_EQ(query.rows(0, 10).at(0),
+            (QStringList{QStringLiteral("12"), QStringLiteral("twelve"), QStringLiteral("y")}));
+}
+
+TEST(LookupOnOddData, AMillionRowsOpenAtOnceAndScrollToTheEnd) {
+  constexpr int kRows = 1'000'000;
+  SqliteFile file;
+  file.exec("CREATE TABLE BIG (ID VARCHAR(10) PRIMARY KEY, NAME VARCHAR(40)); BEGIN;");
+  sqlite3_stmt* insert = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(file.handle(), "INSERT INTO BIG VALUES (?, ?)", -1, &insert, nullptr),
+            SQLITE_OK);
+  for (int i = 0; i < kRows; ++i) {
+    const QByteArray id = QByteArray::number(i).rightJustified(7, '0');
+    const QByteArray name = "Item " + QByteArray::number(i);
+    sqlite3_bind_text(insert, 1, id.constData(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 2, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  file.exec("COMMIT;");
+  odbc::Connection connection = file.connect();
+
+  suite::LookupQuery query(connection, QStringLiteral("BIG"), QStringLiteral("ID"), QStringLiteral("NAME"),
+                           {});
+  suite::LookupDialog dialog(query, {});
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_EQ(dialog.model().matchingRows(), kRows);
+  EXPECT_EQ(dialog.model().rowCount(), kRows);
+
+  QTest::keyClick(&searchBox(dialog), Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(currentRow(dialog), kRows - 1);
+  QTableView& view = rowsView(dialog);
+  QTRY_COMPARE(view.rowAt(view.viewport()->height() - 2), kRows - 1);
+  EXPECT_EQ(dialog.model().index(kRows - 1, 1).data().toString(), QStringLiteral("Item 999999"));
+  QTest::keyClick(&searchBox(dialog), Qt::Key_PageUp);
+  EXPECT_LT(currentRow(dialog), kRows - 1);
+  EXPECT_EQ(dialog.model().index(currentRow(dialog), 0).data().toString(),
+            QString::number(currentRow(dialog)).rightJustified(7, u'0'));
+
+  QTest::keyClick(&dialog, Qt::Key_Return);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.chosenKey(), QString::number(currentRow(dialog)).rightJustified(7, u'0'));
+}
+
+}  // namespace
