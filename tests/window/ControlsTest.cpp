@@ -601,12 +601,30 @@ TEST_F(WindowTest, TabVisitsTheFieldsInScreenOrderAndEachOptionGroupOnce) {
   QTRY_COMPARE(QApplication::focusWidget(), w.ChkIVA);
 }
 
-TEST_F(WindowTest, TabEntersAnOptionGroupAtTheOptionSelectedByCode) {
+TEST_F(WindowTest, TabEntersAnOptionGroupAtTheOptionSelectedByCodeFirst) {
   open();
   showActive();
   window->OptTipoReporte(1).setChecked(true);
-  window->ChkFiltro(0).setFocus();
+  window->OptClPrecio(3).setChecked(true);
+  window->optOrden(0).setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), &window->optOrden(0));
+  QTest::keyClick(&window->optOrden(0), Qt::Key_Tab);
+  QTRY_COMPARE(QApplication::focusWidget(), &window->OptTipoReporte(1));
+  window->ChkFiltro(3).setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), &window->ChkFiltro(3));
+  QTest::keyClick(&window->ChkFiltro(3), Qt::Key_Tab);
+  QTRY_COMPARE(QApplication::focusWidget(), &window->OptClPrecio(3));
+}
+
+TEST_F(WindowTest, TabEntersAnOptionGroupAtTheOptionSelectedByCode) {
+  open();
+  showActive();
+  // The group has had the focus at "&Ficha de Control"; then the settings select "Valorizado".
+  window->OptTipoReporte(0).setFocus();
+  QTRY_COMPARE(QApplication::focusWidget(), &window->OptTipoReporte(0));
+  QTest::keyClick(&window->OptTipoReporte(0), Qt::Key_Tab);
   QTRY_COMPARE(QApplication::focusWidget(), &window->ChkFiltro(0));
+  window->OptTipoReporte(1).setChecked(true);
   QTest::keyClick(&window->ChkFiltro(0), Qt::Key_Backtab, Qt::ShiftModifier);
   QTRY_COMPARE(QApplication::focusWidget(), &window->OptTipoReporte(1));
 }

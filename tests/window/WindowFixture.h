@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 #include "report_window/Dalvemo.h"
@@ -58,16 +59,19 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   }
 
-  // Twips of a pixel distance on the window's screen.
-  double twipsX(int pixels) const { return PixelsToTwips(pixels, window->logicalDpiX()); }
-  double twipsY(int pixels) const { return PixelsToTwips(pixels, window->logicalDpiY()); }
-  double pixelTwipsY() const { return 1440.0 / window->logicalDpiY(); }
+  // Twips of a pixel distance on the window's screen; while the window is being made, the window that the
+  // program's global reference holds.
+  const QWidget& shown() const { return window ? *window : *TheDalvemo; }
+  double twipsX(int pixels) const { return PixelsToTwips(pixels, shown().logicalDpiX()); }
+  double twipsY(int pixels) const { return PixelsToTwips(pixels, shown().logicalDpiY()); }
+  double pixelTwipsY() const { return 1440.0 / shown().logicalDpiY(); }
 
-  // The outer height in twips: with the frame that the window system reports, or, where it reports none, the
-  // design's frame of 375 twips.
+  // The outer height in twips: with the frame that the window system reports when it has a title bar, or
+  // else (the offscreen platform's thin border, a bare X server's none) with the design's frame of 375 twips.
   double outerHeightTwips() const {
-    const int frame = window->frameGeometry().height() - window->geometry().height();
-    return frame > 0 ? twipsY(window->frameGeometry().height()) : twipsY(window->height()) + 375;
+    const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    return frame.top() > frame.bottom() ? twipsY(window->frameGeometry().height())
+                                        : twipsY(window->height()) + 375;
   }
 
   doubles::InstalledDoubles doubles;
