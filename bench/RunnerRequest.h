@@ -1,0 +1,29 @@
+#pragma once
+
+// The request the window sends for each report kind with its default settings (every article that is not
+// suspended, in code order, no grouping, price class 1, no VAT), handed to the report runner directly.
+
+#include <QString>
+
+#include "Floor.h"
+
+namespace suite {
+class ReportRunner;
+}
+
+namespace bench {
+
+// The folder holding reports/ (the source tree), for the runner's AppFolder.
+QString appFolder();
+
+// Prints the report through the runner, to its PDF output when one is set, else to its destination (on
+// screen it returns once page 1 is shown).
+void printReport(suite::ReportRunner& runner, const QString& dataSource, ReportKind kind);
+
+// The connection string as the window builds it for the data source (no password on the demo database).
+QString connectionOf(const QString& dataSource);
+
+// The data source that the run measures: BENCH_DSN, by default STOCK.
+QString dataSource();
+
+}  // namespace bench

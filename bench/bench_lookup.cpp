@@ -1,0 +1,185 @@
+// The lookup dialog over the article view: its rows on screen, and a search keystroke to the matching rows on
+// screen, against the raw query for the first page that each shows (ODBC API alone, same driver).
+
+#include <benchmark/benchmark.h>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <stdexcept>
+
+#include "RunnerRequest.h"
+#include "suite/odbc/Connection.h"
+#include "suite/utility/LookupDialog.h"
+#include "suite/utility/LookupModel.h"
+#include "suite/utility/LookupQuery.h"
+
+namespace {
+
+const QString kTable = QStringLiteral("V_MA_ARTICULOS");
+const QString kKey = QStringLiteral("IdArticulo");
+const QString kDescription = QStringLiteral("Descripcion");
+// A search that matches many rows, so that the page is full and the count has real work.
+const QString kSearch = QStringLiteral("M");
+
+double seconds(const QElapsedTimer& clock) {
+  return double(clock.nsecsElapsed()) / 1e9;
+}
+
+// Tells when the view has painted rows since it was last armed.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QTableView* view) : view_(view) { view->viewport()->installEventFilter(this); }
+  void arm() { painted_ = false; }
+  bool painted() const { return painted_; }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && view_->model() && view_->model()->rowCount() > 0) painted_ = true;
+    return false;
+  }
+  void waitForPaint() {
+    while (!painted_) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QApplication::processEvents();  // the paint itself has run by the time the filter saw it; flush it
+  }
+
+ private:
+  QTableView* view_;
+  bool painted_ = false;
+};
+
+void LookupOpen(benchmark::State& state) {
+  odbc::Connection connection = odbc::Connection::connect(bench::dataSource(), {}, {});
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    suite::LookupQuery query(connection, kTable, kKey, kDescription, {});
+    suite::LookupDialog dialog(query, {});
+    PaintWatch watch(dialog.findChild<QTableView*>());
+    dialog.show();
+    watch.waitForPaint();
+    state.SetIterationTime(seconds(clock));
+    state.counters["rows"] = double(dialog.model().matchingRows());
+  }
+}
+
+// The typing pause (LookupDialog::kSearchDelayMs) is part of what the user sees; the counter after_pause_s
+// is the rest, the part the reference compares with.
+void LookupKeystroke(benchmark::State& state) {
+  odbc::Connection connection = odbc::Connection::connect(bench::dataSource(), {}, {});
+  for (auto _ : state) {
+    suite::LookupQuery query(connection, kTable, kKey, kDescription, {});
+    suite::LookupDialog dialog(query, {});
+    auto* view = dialog.findChild<QTableView*>();
+    auto* search = dialog.findChild<QLineEdit*>();
+    PaintWatch watch(view);
+    dialog.show();
+    watch.waitForPaint();
+    bool reset = false;
+    QObject::connect(&dialog.model(), &QAbstractItemModel::modelReset, [&] { reset = true; });
+    watch.arm();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClicks(search, kSearch);
+    while (!reset) QApplication::processEvents(QEventLoop::AllEvents, 1);
+    watch.arm();
+    watch.waitForPaint();
+    const double total = seconds(clock);
+    state.SetIterationTime(total);
+    state.counters["after_pause_s"] = total - suite::LookupDialog::kSearchDelayMs / 1000.0;
+    state.counters["rows"] = double(dialog.model().matchingRows());
+  }
+}
+
+// The raw ODBC API on a connection of its own, made once like the dialog's session.
+class RawConnection {
+ public:
+  RawConnection() {
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
+    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
+    const QString dsn = bench::dataSource();
+    if (!SQL_SUCCEEDED(SQLConnectW(dbc_,
+                                   const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(dsn.utf16())),
+                                   SQL_NTS, nullptr, 0, nullptr, 0))) {
+      throw std::runtime_error("connect");
+    }
+  }
+  ~RawConnection() {
+    SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+  }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  // One statement, its rows fetched as wide text; returns how many.
+  int firstPage(const QString& sql) {
+    SQLHSTMT stmt;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt);
+    if (!SQL_SUCCEEDED(SQLExecDirectW(
+            stmt, const_cast<SQLWCHAR*>(reinterpret_cast<const SQLWCHAR*>(sql.utf16())), SQL_NTS))) {
+      throw std::runtime_error("execute");
+    }
+    SQLWCHAR key[64], description[64];
+    SQLLEN keyLength, descriptionLength;
+    SQLBindCol(stmt, 1, SQL_C_WCHAR, key, sizeof key, &keyLength);
+    SQLBindCol(stmt, 2, SQL_C_WCHAR, description, sizeof description, &descriptionLength);
+    int rows = 0;
+    while (SQL_SUCCEEDED(SQLFetch(stmt))) ++rows;
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return rows;
+  }
+
+ private:
+  SQLHENV env_ = SQL_NULL_HENV;
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
+};
+
+const QString kPage = QStringLiteral(" ORDER BY IdArticulo LIMIT %1").arg(suite::LookupModel::kPageRows);
+
+void RawFirstPage(benchmark::State& state) {
+  const QString sql = QStringLiteral("SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS") + kPage;
+  RawConnection connection;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    const int rows = connection.firstPage(sql);
+    state.SetIterationTime(seconds(clock));
+    state.counters["rows"] = rows;
+  }
+}
+
+void RawSearchFirstPage(benchmark::State& state) {
+  const QString sql = QStringLiteral(
+                          "SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS WHERE UPPER(IdArticulo) LIKE "
+                          "'%1%' OR UPPER(Descripcion) LIKE '%%1%'")
+                          .arg(kSearch) +
+                      kPage;
+  RawConnection connection;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    const int rows = connection.firstPage(sql);
+    state.SetIterationTime(seconds(clock));
+    state.counters["rows"] = rows;
+  }
+}
+
+BENCHMARK(LookupOpen)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawFirstPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LookupKeystroke)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawSearchFirstPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

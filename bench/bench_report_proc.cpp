@@ -1,0 +1,85 @@
+// One report in a process of its own, for what only the whole process shows: the peak memory of the preview
+// against the same report to PDF, and the time against the spreadsheet reference (whose start-up counts too).
+//
+//   bench_report_proc MODE KIND [OUT]
+//     MODE  runner-pdf | floor-pdf | preview | csv
+//     KIND  control | valued
+//     OUT   the PDF or CSV file written (runner-pdf, floor-pdf, csv)
+// The data source is BENCH_DSN (default STOCK). preview shows the report on screen and quits when its last
+// page is in. Prints the number of pages (or rows) to standard output.
+
+#include <QApplication>
+#include <cstdio>
+
+#include "Floor.h"
+#include "RunnerRequest.h"
+#include "components/RuntimeError.h"
+#include "suite/report_runner/PreviewWindow.h"
+#include "suite/report_runner/ReportRunner.h"
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QStringList args = QApplication::arguments();
+  if (args.size() < 3) {
+    std::fprintf(stderr, "usage: bench_report_proc runner-pdf|floor-pdf|preview|csv control|valued [OUT]\n");
+    return 2;
+  }
+  const QString mode = args[1];
+  const bench::ReportKind kind =
+      args[2] == QStringLiteral("valued") ? bench::ReportKind::Valued : bench::ReportKind::ControlSheet;
+  const QString out = args.value(3);
+  const QString dsn = bench::dataSource();
+
+  try {
+    if (mode == QStringLiteral("floor-pdf")) {
+      std::printf("%d pages\n", bench::floorPdf(dsn, kind, out).pages);
+      return 0;
+    }
+    if (mode == QStringLiteral("csv")) {
+      std::printf("%lld rows\n", static_cast<long long>(bench::writeCsv(dsn, kind, out)));
+      return 0;
+    }
+    suite::ReportRunner runner;
+    int pages = 0;
+    runner.SetPageHook([&](int page) { pages = page; });
+    if (mode == QStringLiteral("runner-pdf")) {
+      runner.SetPdfOutput(out);
+      bench::printReport(runner, dsn, kind);
+      std::printf("%d pages\n", pages);
+      return 0;
+    }
+    if (mode != QStringLiteral("preview")) {
+      std::fprintf(stderr, "unknown mode\n");
+      return 2;
+    }
+    runner.SetDestination(suite::ReportRunner::kScreen);
+    bench::printReport(runner, dsn, kind);
+    suite::report::PreviewWindow* preview = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* p = qobject_cast<suite::report::PreviewWindow*>(w)) preview = p;
+    }
+    if (!preview) {
+      std::fprintf(stderr, "no preview window\n");
+      return 1;
+    }
+    int exitCode = 0;
+    QObject::connect(preview, &suite::report::PreviewWindow::finished, &app, [&] {
+      std::printf("%d pages\n", preview->pageCount());
+      QApplication::quit();
+    });
+    QObject::connect(preview, &suite::report::PreviewWindow::failed, &app, [&](const QString& error) {
+      std::fprintf(stderr, "%s\n", qPrintable(error));
+      exitCode = 1;
+      QApplication::quit();
+    });
+    if (preview->isFinished()) return 0;
+    QApplication::exec();
+    return exitCode;
+  } catch (const components::RuntimeError& e) {
+    std::fprintf(stderr, "%d %s\n", e.number(), qPrintable(e.description()));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
+  return 1;
+}
