@@ -131,7 +131,9 @@ QString ReportRunner::ResolveReportFile(const QString& reportFile) const {
   if (name.isEmpty()) {
     return {};
   }
-  const QDir app(appFolder_.isEmpty() ? QDir::currentPath() : appFolder_);
+  QString folder = appFolder_;
+  folder.replace(u'\\', u'/');  // start-up hands the folder over with a trailing backslash
+  const QDir app(folder.isEmpty() ? QDir::currentPath() : folder);
   const QFileInfo direct(QDir::isAbsolutePath(name) ? name : app.filePath(name));
   if (direct.isFile()) {
     return direct.absoluteFilePath();

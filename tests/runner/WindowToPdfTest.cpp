@@ -1,0 +1,119 @@
+// The whole path: the real report window, its real toolbar pressed with the mouse, the real runner over the
+// demo database, a PDF read back. The other components are the recording doubles, answering the
+// configuration and report catalogue reads as the demo database holds them.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "RunnerTestSupport.h"
+#include "report_window/Dalvemo.h"
+#include "session/ModGlobal.h"
+#include "suite/toolbar/ReportToolbar.h"
+#include "suite/utility/FieldTools.h"
+
+using namespace runner_test;
+
+namespace {
+
+class WindowToPdf : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    doubles::ResetSessionState();
+    components::Shared<components::FieldTools>::Install(std::make_unique<suite::FieldTools>());
+    auto runner = std::make_unique<suite::ReportRunner>();
+    pdf = dir.filePath(QStringLiteral("window.pdf"));
+    runner->SetPdfOutput(pdf);
+    components::Shared<components::ReportRunner>::Install(std::move(runner));
+    components::TBarRep::SetFactory([](QWidget* parent) { return new suite::ReportToolbar(parent); });
+    doubles.platform->commandLine = QStringLiteral("@Server=local;@DbName=STOCK;@Usuario=;@Password=;");
+    doubles.platform->executableFolder = QStringLiteral(DALVEMO_SOURCE_DIR);
+    // The reads of the configuration and the report catalogue, answered from the demo database itself.
+    doubles.session->rowsFor = [](const QString& select) {
+      doubles::Rows rows;
+      for (const QVariantList& row : query(QStringLiteral("STOCK"), select)) {
+        rows.push_back({{QStringLiteral("CLAVE"), row.value(0)},
+                        {QStringLiteral("Valor"), row.value(1)},
+                        {QStringLiteral("NOMBRE"), row.value(0)},
+                        {QStringLiteral("Archivo"), row.value(1)}});
+      }
+      return rows;
+    };
+    window = std::make_unique<Dalvemo>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+  void TearDown() override {
+    window.reset();
+    components::Shared<components::ReportRunner>::Reset();
+    components::Shared<components::FieldTools>::Reset();
+  }
+
+  template <class Control>
+  Control& member(const char* name, int index) {
+    for (Control* c : window->findChildren<Control*>(QString::fromLatin1(name))) {
+      if (c->property("Index").toInt() == index) return *c;
+    }
+    throw std::logic_error(std::string("no member ") + name);
+  }
+  void click(QAbstractButton& b) { QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(6, b.height() / 2)); }
+  void press(const char* key) {
+    auto* button = window->TBarRep1->findChild<QToolButton*>(QString::fromLatin1(key));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+
+  doubles::InstalledDoubles doubles;
+  QTemporaryDir dir;
+  QString pdf;
+  std::unique_ptr<Dalvemo> window;
+};
+
+TEST_F(WindowToPdf, ControlSheetGroupedByCategoryFromThePrinterButton) {
+  QTest::keyClicks(&member<QLineEdit>("txtFields", 0), QStringLiteral("BEB"));
+  QTest::keyClicks(&member<QLineEdit>("txtFields", 1), QStringLiteral("CON9"));
+  click(*window->findChild<QCheckBox*>(QStringLiteral("ChkFiltroRubro")));
+  press("IMPRESORA");
+
+  const QString text = pdfText(pdf);
+  const auto expected = firstColumn(query(
+      QStringLiteral("STOCK"),
+      QStringLiteral(
+          "SELECT IdArticulo FROM V_MA_ARTICULOS WHERE IdArticulo >= 'BEB' AND IdArticulo <= 'CON9' AND "
+          "SUSPENDIDO = 0 ORDER BY idrubro, IdArticulo")));
+  ASSERT_FALSE(expected.isEmpty());
+  EXPECT_EQ(codesIn(text), expected);
+  EXPECT_TRUE(text.contains(QStringLiteral("Ferretería Los Andes S.A.")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Ordenado por: Código")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Rubro BEBI - Bebidas")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Subtotal Rubro BEBI - Bebidas")));
+}
+
+TEST_F(WindowToPdf, ValuedReportAtClassTwoWithVatFromThePrinterButton) {
+  QTest::keyClicks(&member<QLineEdit>("txtFields", 0), QStringLiteral("BEB0000001"));
+  QTest::keyClicks(&member<QLineEdit>("txtFields", 1), QStringLiteral("BEB0000001"));
+  click(member<QRadioButton>("OptTipoReporte", 1));
+  click(member<QRadioButton>("OptClPrecio", 2));
+  click(*window->findChild<QCheckBox*>(QStringLiteral("ChkIVA")));
+  press("IMPRESORA");
+
+  const QString text = pdfText(pdf);
+  const auto row =
+      query(QStringLiteral("STOCK"),
+            QStringLiteral("SELECT Stock, Precio2 FROM V_MA_ARTICULOS WHERE IdArticulo = 'BEB0000001'"));
+  ASSERT_EQ(row.size(), 1u);
+  const QLocale ar(QStringLiteral("es_AR"));
+  const double price = row[0][1].toDouble() * 1.21;
+  EXPECT_TRUE(text.contains(QStringLiteral("Inventario valorizado")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Precios con IVA 21 %")));
+  EXPECT_TRUE(text.contains(ar.toString(price, 'f', 2))) << ar.toString(price, 'f', 2).toStdString();
+  EXPECT_TRUE(text.contains(ar.toString(price * row[0][0].toDouble(), 'f', 2)));
+}
+
+}  // namespace
