@@ -41,10 +41,3 @@ inline std::string rowName(const testing::TestParamInfo<DataSource>& info) {
 QString uniqueKey(const QString& prefix);
 
 }  // namespace dbtest
-
-namespace dbtest {
-// Test names and failure messages show the data source, not the bytes of the row.
-inline void PrintTo(const DataSource& source, std::ostream* os) {
-  *os << source.label;
-}
-}  // namespace dbtest

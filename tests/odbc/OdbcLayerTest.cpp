@@ -16,6 +16,11 @@
 using namespace Qt::StringLiterals;
 using dbtest::DataSource;
 
+namespace dbtest {
+// Failure messages show the data source, not the bytes of the row.
+[[maybe_unused]] static void PrintTo(const DataSource& source, std::ostream* os) { *os << source.label; }
+}  // namespace dbtest
+
 namespace {
 
 class OdbcLayerTest : public testing::TestWithParam<DataSource> {

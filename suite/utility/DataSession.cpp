@@ -1,0 +1,147 @@
+#include "DataSession.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "DataSessionConnection.h"
+#include "LookupDialog.h"
+#include "OdbcRecordset.h"
+#include "components/RuntimeError.h"
+#include "suite/odbc/Error.h"
+#include "suite/odbc/Statement.h"
+
+using namespace Qt::StringLiterals;
+using components::RuntimeError;
+
+namespace suite {
+
+namespace {
+
+// ADO's numbers for the record-set failures that the error table of the components does not list.
+constexpr int kArgumentsWrongType = 3001;
+constexpr int kObjectOpen = 3705;
+constexpr int kConnectionClosed = 3709;
+
+// The published ADO values this session accepts.
+constexpr int16_t kCursorUnspecified = -1;
+constexpr int16_t kLockUnspecified = -1;
+constexpr int32_t kCmdText = 1;
+constexpr int32_t kCmdUnknown = 8;
+
+void showInMessageBox(const QString& title, const QString& text) {
+  QMessageBox::warning(QApplication::activeWindow(), title, text);
+}
+
+void checkArguments(int16_t cursorType, int16_t lockType, int32_t options) {
+  const bool cursorOk = cursorType == components::ado::kOpenForwardOnly || cursorType == kCursorUnspecified;
+  const bool lockOk = lockType == components::ado::kLockReadOnly || lockType == kLockUnspecified;
+  const bool optionsOk =
+      options == components::ado::kCmdUnspecified || options == kCmdText || options == kCmdUnknown;
+  if (!cursorOk || !lockOk || !optionsOk) {
+    throw RuntimeError(
+        kArgumentsWrongType,
+        u"Arguments are of the wrong type, are out of acceptable range, or are in conflict with one "
+        u"another. This data session opens read-only, forward-only record sets over SQL text "
+        u"(cursor type %1, lock type %2, options %3)."_s.arg(cursorType)
+            .arg(lockType)
+            .arg(options));
+  }
+}
+
+}  // namespace
+
+DataSession::DataSession(ShowMessage showMessage)
+    : showMessage_(showMessage ? std::move(showMessage) : ShowMessage(showInMessageBox)) {}
+
+DataSession::~DataSession() = default;
+
+QString DataSession::CatalogSetting() const {
+  QString setting = u"DSN="_s + dbName_;
+  if (connection_) {
+    setting += u";DBMS="_s + connection_->odbc().dbmsName();
+  }
+  return setting;
+}
+
+void DataSession::Connect(int16_t /*promptMode*/, int32_t loginTimeoutSeconds) {
+  connection_.reset();
+  try {
+    connection_ = std::make_unique<DataSessionConnection>(
+        odbc::Connection::connect(dbName_, user_, password_, std::max(0, loginTimeoutSeconds)));
+  } catch (const odbc::Error& e) {
+    showMessage_(u"Conexión a la base de datos"_s, failureText(e.description()));
+  }
+}
+
+// The driver's reason comes scrubbed of the password from the ODBC layer; nothing else here names it.
+QString DataSession::failureText(const QString& reason) const {
+  QString text =
+      u"No se pudo conectar con el origen de datos \"%1\" como usuario \"%2\"."_s.arg(dbName_, user_);
+  if (!server_.trimmed().isEmpty()) {
+    text += u"\nServidor: %1"_s.arg(server_);
+  }
+  text += u"\n\nMotivo:\n"_s + reason;
+  return text;
+}
+
+DataSessionConnection& DataSession::openConnection() {
+  if (!connection_) {
+    throw RuntimeError(
+        components::errors::kObjectNotSet,
+        u"Object variable or With block variable not set: the data session is not connected."_s);
+  }
+  return *connection_;
+}
+
+components::DbConnection& DataSession::Connection() {
+  return openConnection();
+}
+
+odbc::Connection& DataSession::OdbcConnection() {
+  return openConnection().odbc();
+}
+
+void DataSession::OpenRecordset(const QString& select, components::Recordset& recordset,
+                                components::DbConnection* connection, int16_t cursorType, int16_t lockType,
+                                int32_t options) {
+  checkArguments(cursorType, lockType, options);
+  if (recordset.IsOpen()) {
+    throw RuntimeError(kObjectOpen, u"Operation is not allowed when the object is open."_s);
+  }
+  DataSessionConnection* target = connection_.get();
+  if (connection) {
+    target = dynamic_cast<DataSessionConnection*>(connection);
+    if (!target) {
+      throw RuntimeError(
+          kArgumentsWrongType,
+          u"Arguments are of the wrong type: the connection is not one of this data session's."_s);
+    }
+  }
+  if (!target) {
+    throw RuntimeError(
+        kConnectionClosed,
+        u"The connection cannot be used to perform this operation. It is either closed or invalid in "
+        u"this context."_s);
+  }
+  try {
+    odbc::Statement statement(target->odbc());
+    statement.execute(select);
+    if (statement.columns().empty()) {
+      return;  // a statement without rows leaves the record set closed, as ADO does
+    }
+    recordset.Open(std::make_unique<OdbcRecordset>(std::move(statement)));
+  } catch (const odbc::Error& e) {
+    throw providerError(e);
+  }
+}
+
+void DataSession::CloseRecordset(components::Recordset& recordset) {
+  recordset.Close();
+}
+
+void DataSession::LookupDialog(QString& table, int32_t mode, QString& keyColumn, const QString& extraColumn,
+                               const QString& descriptionColumn, const QVariant& initialSearch) {
+  RunLookupDialog(OdbcConnection(), table, mode, keyColumn, extraColumn, descriptionColumn, initialSearch);
+}
+
+}  // namespace suite

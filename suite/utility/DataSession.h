@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "components/DataSession.h"
+
+namespace odbc {
+class Connection;
+}
+
+namespace suite {
+
+class DataSessionConnection;
+
+// The program's database session over an ODBC data source: the database name is the data-source name (DSN),
+// the server is defined by the data source itself and kept only to be named in messages.
+class DataSession final : public components::DataSession {
+ public:
+  // How the session tells the user that it could not connect; tests record the message instead.
+  using ShowMessage = std::function<void(const QString& title, const QString& text)>;
+
+  // Without a ShowMessage, failures are shown in a modal message box over the active window.
+  explicit DataSession(ShowMessage showMessage = {});
+  ~DataSession() override;
+
+  bool IsConnected() const override { return connection_ != nullptr; }
+
+  QString Server() const override { return server_; }
+  void SetServer(const QString& server) override { server_ = server; }
+  QString DbName() const override { return dbName_; }
+  void SetDbName(const QString& dbName) override { dbName_ = dbName; }
+  QString Usuario() const override { return user_; }
+  void SetUsuario(const QString& user) override { user_ = user; }
+  QString Password() const override { return password_; }
+  void SetPassword(const QString& password) override { password_ = password; }
+
+  // "DSN=" and the data-source name, and while connected ";DBMS=" and the database product the driver
+  // reports (e.g. "DSN=STOCK;DBMS=SQLite"), so that the suite's query tools can choose their SQL dialect.
+  QString CatalogSetting() const override;
+
+  // promptMode: whether a driver may show its own login dialog. This session never lets it (0, "never",
+  // is what the program passes; every value is treated so). loginTimeoutSeconds: how long the driver may try
+  // to reach the database; 0 or less leaves the driver's default. Closes an open session first. A failure
+  // leaves the session closed and is shown to the user, naming the data source, the user and the driver's
+  // reason, never the password.
+  void Connect(int16_t promptMode, int32_t loginTimeoutSeconds) override;
+
+  // Throws RuntimeError kObjectNotSet while the session is closed.
+  components::DbConnection& Connection() override;
+
+  // Cursor type 0 (forward-only) or -1 (unspecified), lock type 1 (read-only) or -1, options -1
+  // (unspecified), 1 (text) or 8 (unknown); other values fail with RuntimeError 3001. A record set that is
+  // already open fails with 3705, a closed session with 3709, a driver failure with kProviderError and the
+  // driver's diagnostics.
+  void OpenRecordset(const QString& select, components::Recordset& recordset,
+                     components::DbConnection* connection, int16_t cursorType, int16_t lockType,
+                     int32_t options) override;
+  void CloseRecordset(components::Recordset& recordset) override;
+
+  void LookupDialog(QString& table, int32_t mode, QString& keyColumn, const QString& extraColumn,
+                    const QString& descriptionColumn, const QVariant& initialSearch = {}) override;
+
+  // The open ODBC connection, for our components that read through the session (the lookup dialog, the
+  // report runner). Throws RuntimeError kObjectNotSet while the session is closed.
+  odbc::Connection& OdbcConnection();
+
+ private:
+  DataSessionConnection& openConnection();
+  QString failureText(const QString& reason) const;
+
+  QString server_;
+  QString dbName_;
+  QString user_;
+  QString password_;
+  std::unique_ptr<DataSessionConnection> connection_;
+  ShowMessage showMessage_;
+};
+
+}  // namespace suite

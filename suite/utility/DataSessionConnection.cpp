@@ -1,0 +1,10 @@
+#include "DataSessionConnection.h"
+
+namespace suite {
+
+DataSessionConnection::DataSessionConnection(odbc::Connection connection)
+    : connection_(std::move(connection)) {
+  connection_.setQueryTimeout(kDefaultCommandTimeout);
+}
+
+}  // namespace suite

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <vector>
+
+#include "components/Recordset.h"
+#include "components/RuntimeError.h"
+#include "suite/odbc/Error.h"
+#include "suite/odbc/Statement.h"
+
+namespace suite {
+
+// A read-only, forward-only record set over an executed SELECT: the current row's values are read when the
+// cursor moves onto it, so that fields can be asked for by name, in any order and as often as wanted.
+class OdbcRecordset final : public components::RecordsetCursor {
+ public:
+  // Takes the statement once it has run, and moves onto its first row. Throws RuntimeError as below.
+  explicit OdbcRecordset(odbc::Statement statement);
+
+  bool AtEnd() const override { return atEnd_; }
+  bool Empty() const override { return empty_; }
+  std::optional<QVariant> Value(const QString& column) const override;
+  // Past the last row: RuntimeError kNoRowCurrent. A driver failure: RuntimeError kProviderError.
+  void MoveNext() override;
+
+ private:
+  void readRow();
+
+  odbc::Statement statement_;
+  std::vector<QVariant> row_;
+  bool atEnd_ = true;
+  bool empty_ = true;
+};
+
+// A driver's failure as the program sees it: the provider error, described by the driver's diagnostics.
+components::RuntimeError providerError(const odbc::Error& error);
+
+}  // namespace suite

@@ -1,0 +1,240 @@
+// The data session through the real driver manager, on every registered data source.
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "DataSources.h"
+#include "components/Recordset.h"
+#include "components/RuntimeError.h"
+#include "suite/odbc/Connection.h"
+#include "suite/odbc/Statement.h"
+#include "suite/utility/DataSession.h"
+
+using namespace Qt::StringLiterals;
+using components::Recordset;
+using components::RuntimeError;
+using dbtest::DataSource;
+
+namespace dbtest {
+// Failure messages show the data source, not the bytes of the row.
+[[maybe_unused]] static void PrintTo(const DataSource& source, std::ostream* os) { *os << source.label; }
+}  // namespace dbtest
+
+namespace {
+
+struct Message {
+  QString title;
+  QString text;
+};
+
+// A data session whose messages are recorded instead of shown.
+struct RecordingSession {
+  std::vector<Message> messages;
+  suite::DataSession session{[this](const QString& title, const QString& text) {
+    messages.push_back({title, text});
+  }};
+};
+
+// Runs `call` and hands back the RuntimeError it throws; a call that does not throw fails the test.
+template <class Call>
+RuntimeError errorOf(Call call) {
+  try {
+    call();
+  } catch (const RuntimeError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no RuntimeError was thrown";
+  return RuntimeError(0, {});
+}
+
+class DataSessionTest : public testing::TestWithParam<DataSource> {
+ protected:
+  void SetUp() override {
+    DBTEST_SKIP_UNLESS_REGISTERED(GetParam().writable);
+    connect(GetParam().writable);
+  }
+
+  void connect(const QString& dataSource) {
+    session().SetDbName(dataSource);
+    session().Connect(0, 3);
+    ASSERT_TRUE(session().IsConnected())
+        << (recording_.messages.empty() ? std::string() : recording_.messages.front().text.toStdString());
+  }
+
+  void open(const QString& select, Recordset& rs) {
+    session().OpenRecordset(select, rs, &session().Connection(), components::ado::kOpenForwardOnly,
+                            components::ado::kLockReadOnly, components::ado::kCmdUnspecified);
+  }
+
+  // A configuration row of this test's own, so that parallel tests never meet.
+  QString insertConfiguration(const QVariant& value) {
+    const QString key = dbtest::uniqueKey(u"odbc-test"_s);
+    session().OdbcConnection().execute(u"INSERT INTO TA_CONFIGURACION (CLAVE, Valor) VALUES (?, ?)"_s,
+                                       {key, value});
+    keys_ << key;
+    return key;
+  }
+
+  void TearDown() override {
+    for (const QString& key : keys_) {
+      session().OdbcConnection().execute(u"DELETE FROM TA_CONFIGURACION WHERE CLAVE = ?"_s, {key});
+    }
+  }
+
+  suite::DataSession& session() { return recording_.session; }
+
+  RecordingSession recording_;
+  QStringList keys_;
+};
+
+TEST_P(DataSessionTest, ReadsAFieldByNameWithoutRegardToCase) {
+  Recordset rs;
+  open(u"SELECT * FROM TA_CONFIGURACION WHERE LTRIM(RTRIM(CLAVE)) = 'NOMBRE'"_s, rs);
+  ASSERT_TRUE(rs.IsOpen());
+  EXPECT_FALSE(rs.Bof());
+  EXPECT_FALSE(rs.Eof());
+  EXPECT_EQ(rs.FieldValue(u"Valor"_s).toString(), u"Ferretería Los Andes S.A."_s);
+  EXPECT_EQ(rs.FieldValue(u"VALOR"_s), rs.FieldValue(u"valor"_s));
+  EXPECT_EQ(errorOf([&] { rs.FieldValue(u"NoSuchField"_s); }).number(), components::errors::kItemNotFound);
+  rs.MoveNext();
+  EXPECT_TRUE(rs.Eof());
+  EXPECT_EQ(errorOf([&] { rs.MoveNext(); }).number(), components::errors::kNoRowCurrent);
+  session().CloseRecordset(rs);
+  EXPECT_FALSE(rs.IsOpen());
+}
+
+TEST_P(DataSessionTest, NoRowsMeansBof) {
+  Recordset rs;
+  open(u"SELECT * FROM TA_CONFIGURACION WHERE CLAVE = 'no such key'"_s, rs);
+  EXPECT_TRUE(rs.Bof());
+  EXPECT_TRUE(rs.Eof());
+  EXPECT_EQ(errorOf([&] { rs.FieldValue(u"Valor"_s); }).number(), components::errors::kNoRowCurrent);
+}
+
+TEST_P(DataSessionTest, NullIsANullVariantAndEmptyTextIsNot) {
+  const QString nullKey = insertConfiguration(QVariant(QMetaType::fromType<QString>()));
+  const QString emptyKey = insertConfiguration(u""_s);
+  Recordset rs;
+  open(u"SELECT * FROM TA_CONFIGURACION WHERE CLAVE = '%1'"_s.arg(nullKey), rs);
+  EXPECT_TRUE(rs.FieldValue(u"Valor"_s).isNull());
+  rs.Close();
+  // Without a connection argument the session's own connection is used.
+  session().OpenRecordset(u"SELECT * FROM TA_CONFIGURACION WHERE CLAVE = '%1'"_s.arg(emptyKey), rs, nullptr,
+                          0, 1, -1);
+  EXPECT_FALSE(rs.FieldValue(u"Valor"_s).isNull());
+  EXPECT_EQ(rs.FieldValue(u"Valor"_s).toString(), u""_s);
+}
+
+TEST_P(DataSessionTest, DriverFailureIsAProviderErrorWithTheDiagnostics) {
+  Recordset rs;
+  const RuntimeError e = errorOf([&] { open(u"SELECT * FROM TA_NO_EXISTE"_s, rs); });
+  EXPECT_EQ(e.number(), components::errors::kProviderError);
+  EXPECT_TRUE(e.description().startsWith(u"["_s)) << e.description().toStdString();
+  EXPECT_TRUE(e.description().contains(u"TA_NO_EXISTE"_s, Qt::CaseInsensitive))
+      << e.description().toStdString();
+  EXPECT_FALSE(rs.IsOpen());
+}
+
+struct BadArguments {
+  const char* name;
+  int16_t cursorType;
+  int16_t lockType;
+  int32_t options;
+};
+
+TEST_P(DataSessionTest, RefusesCursorsItCannotGive) {
+  const BadArguments cases[] = {
+      {"keyset_cursor", 1, 1, -1},
+      {"dynamic_cursor", 2, 1, -1},
+      {"optimistic_lock", 0, 3, -1},
+      {"table_command", 0, 1, 2},
+  };
+  for (const BadArguments& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recordset rs;
+    const RuntimeError e = errorOf([&] {
+      session().OpenRecordset(u"SELECT * FROM TA_CONFIGURACION"_s, rs, nullptr, c.cursorType, c.lockType,
+                              c.options);
+    });
+    EXPECT_EQ(e.number(), 3001);
+    EXPECT_FALSE(rs.IsOpen());
+  }
+}
+
+TEST_P(DataSessionTest, AnOpenRecordsetCannotBeOpenedAgain) {
+  Recordset rs;
+  open(u"SELECT * FROM TA_REPORTES"_s, rs);
+  EXPECT_EQ(errorOf([&] { open(u"SELECT * FROM TA_REPORTES"_s, rs); }).number(), 3705);
+  EXPECT_TRUE(rs.IsOpen());
+}
+
+TEST_P(DataSessionTest, CommandTimeoutReachesTheStatements) {
+  components::DbConnection& connection = session().Connection();
+  EXPECT_EQ(connection.CommandTimeout(), 30) << "ADO's default until the program sets its own";
+  connection.SetCommandTimeout(360);
+  EXPECT_EQ(connection.CommandTimeout(), 360);
+  odbc::Statement statement(session().OdbcConnection());
+  EXPECT_EQ(statement.queryTimeout(), 360);
+}
+
+TEST_P(DataSessionTest, CatalogSettingNamesTheDataSourceAndTheDbms) {
+  const QString setting = session().CatalogSetting();
+  EXPECT_TRUE(setting.startsWith(u"DSN="_s + GetParam().writable + u";DBMS="_s)) << setting.toStdString();
+  EXPECT_GT(setting.size(), (u"DSN=;DBMS="_s + GetParam().writable).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(DataSources, DataSessionTest, testing::ValuesIn(dbtest::dataSources()),
+                         dbtest::rowName);
+
+// ---- connecting ----
+
+TEST(DataSessionConnect, FailureIsShownWithDataSourceUserAndReasonButNoPassword) {
+  RecordingSession recording;
+  suite::DataSession& session = recording.session;
+  const QString password = u"Clave-Secreta-77"_s;
+  session.SetUsuario(u"ana"_s);
+  session.SetDbName(u"NO_SUCH_DSN"_s);
+  session.SetPassword(password);
+  session.SetServer(u"SRV1"_s);
+  session.Connect(0, 3);
+
+  EXPECT_FALSE(session.IsConnected());
+  ASSERT_EQ(recording.messages.size(), 1u);
+  const Message& message = recording.messages.front();
+  EXPECT_TRUE(message.text.contains(u"\"NO_SUCH_DSN\""_s)) << message.text.toStdString();
+  EXPECT_TRUE(message.text.contains(u"\"ana\""_s));
+  EXPECT_TRUE(message.text.contains(u"SRV1"_s));
+  EXPECT_TRUE(message.text.contains(u"[IM002]"_s));
+  EXPECT_FALSE(message.text.contains(password));
+  EXPECT_FALSE(message.title.contains(password));
+  EXPECT_TRUE(session.Password() == password) << "the value stays for the connection string";
+}
+
+TEST(DataSessionConnect, ClosedSessionRefusesItsConnection) {
+  RecordingSession recording;
+  suite::DataSession& session = recording.session;
+  EXPECT_EQ(errorOf([&] { session.Connection(); }).number(), components::errors::kObjectNotSet);
+  EXPECT_EQ(errorOf([&] { session.OdbcConnection(); }).number(), components::errors::kObjectNotSet);
+  Recordset rs;
+  EXPECT_EQ(errorOf([&] { session.OpenRecordset(u"SELECT 1"_s, rs, nullptr, 0, 1, -1); }).number(), 3709);
+  EXPECT_TRUE(recording.messages.empty());
+}
+
+TEST(DataSessionConnect, AFailedReconnectClosesTheSession) {
+  DBTEST_SKIP_UNLESS_REGISTERED(u"STOCK"_s);
+  RecordingSession recording;
+  suite::DataSession& session = recording.session;
+  session.SetDbName(u"STOCK"_s);
+  session.Connect(0, 3);
+  ASSERT_TRUE(session.IsConnected());
+  EXPECT_EQ(session.CatalogSetting(), u"DSN=STOCK;DBMS=SQLite"_s);
+
+  session.SetDbName(u"NO_SUCH_DSN"_s);
+  session.Connect(0, 3);
+  EXPECT_FALSE(session.IsConnected());
+  EXPECT_EQ(recording.messages.size(), 1u);
+  EXPECT_EQ(session.CatalogSetting(), u"DSN=NO_SUCH_DSN"_s);
+}
+
+}  // namespace
