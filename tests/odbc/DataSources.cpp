@@ -4,9 +4,15 @@
 #include <sqlext.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QUuid>
+#include <map>
 
 #include "suite/odbc/Environment.h"
+
+using namespace Qt::StringLiterals;
 
 namespace dbtest {
 
@@ -26,6 +32,82 @@ bool isRegistered(const QString& dataSource) {
     }
   }
   return false;
+}
+
+namespace {
+
+// The odbc.ini that ODBCINI names, read the way the driver manager reads it: "[name]" sections of
+// "key = value" lines, ";" and "#" begin comments, names and keys without regard to case.
+using Section = std::map<QString, QString>;
+std::map<QString, Section> readOdbcIni() {
+  std::map<QString, Section> sections;
+  QFile file(qEnvironmentVariable("ODBCINI"));
+  if (!file.open(QIODevice::ReadOnly)) {
+    return sections;
+  }
+  Section* current = nullptr;
+  for (const QByteArray& raw : file.readAll().split('\n')) {
+    const QString line = QString::fromUtf8(raw).trimmed();
+    if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) {
+      continue;
+    }
+    if (line.startsWith(u'[') && line.endsWith(u']')) {
+      current = &sections[line.mid(1, line.size() - 2).trimmed().toUpper()];
+    } else if (const qsizetype equals = line.indexOf(u'='); current && equals > 0) {
+      (*current)[line.left(equals).trimmed().toUpper()] = line.mid(equals + 1).trimmed();
+    }
+  }
+  return sections;
+}
+
+QString firstOf(const Section& section, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    if (const auto it = section.find(QString::fromLatin1(key)); it != section.end()) {
+      return it->second;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+QString unavailableReason(const QString& dataSource) {
+  const QString ini = qEnvironmentVariable("ODBCINI");
+  if (!ini.isEmpty()) {
+    QFile marker(QFileInfo(ini).dir().filePath(dataSource + u".unavailable"_s));
+    if (marker.open(QIODevice::ReadOnly)) {
+      return QString::fromUtf8(marker.readAll()).trimmed();
+    }
+  }
+  if (!isRegistered(dataSource)) {
+    return u"data source "_s + dataSource + u" is not registered in ODBCINI ("_s + ini + u')';
+  }
+  return {};
+}
+
+Login login(const QString& dataSource) {
+  const auto sections = readOdbcIni();
+  const auto it = sections.find(dataSource.toUpper());
+  if (it == sections.end()) {
+    return {};
+  }
+  return {firstOf(it->second, {"USERNAME", "UID", "USER"}), firstOf(it->second, {"PASSWORD", "PWD"})};
+}
+
+QString windowConnectionString(const QString& dataSource) {
+  const Login l = login(dataSource);
+  return u"DSN="_s + dataSource + u"; UID="_s + l.user + u"; PWD="_s + l.password;
+}
+
+std::string redacted(const QString& text) {
+  QString out = text;
+  for (const auto& [name, section] : readOdbcIni()) {
+    const QString password = firstOf(section, {"PASSWORD", "PWD"});
+    if (!password.isEmpty()) {
+      out.replace(password, u"***"_s);
+    }
+  }
+  return out.toStdString();
 }
 
 QString uniqueKey(const QString& prefix) {
