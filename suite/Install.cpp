@@ -6,6 +6,8 @@
 #include "suite/platform/DesktopPlatform.h"
 #include "suite/report_runner/ReportRunner.h"
 #include "suite/toolbar/ReportToolbar.h"
+#include "suite/utility/DataSession.h"
+#include "suite/utility/DataSession.h"
 #include "suite/utility/FieldTools.h"
 #include "suite/utility/GeneralTools.h"
 #include "suite/utility/IniReader.h"
@@ -31,7 +33,7 @@ void InstallComponents() {
   install<components::QueryCatalog, QueryCatalog>();
   install<components::FieldTools, FieldTools>();
   install<components::Platform, DesktopPlatform>();
-  // TODO: components::DataSession -> suite::DataSession (suite/utility/DataSession.h) once it lands.
+  install<components::DataSession, DataSession>();
   install<components::ReportRunner, ReportRunner>();
   components::TBarRep::SetFactory(
       [](QWidget* parent) -> components::TBarRep* { return new ReportToolbar(parent); });
