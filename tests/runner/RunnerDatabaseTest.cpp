@@ -5,6 +5,7 @@
 #include <QPrinterInfo>
 
 #include "RunnerTestSupport.h"
+#include "odbc/DataSources.h"
 
 using namespace runner_test;
 using components::RuntimeError;
@@ -13,9 +14,34 @@ namespace {
 
 const QLocale kAr(QStringLiteral("es_AR"));
 
-class RunnerOnDemo : public ::testing::Test {
+// "SQLite_ByCategory": the data source, then the row's own name when it has one.
+template <class Row>
+std::string rowName(const ::testing::TestParamInfo<std::tuple<dbtest::DataSource, Row>>& info) {
+  std::string name = std::get<0>(info.param).label;
+  if constexpr (requires { std::get<1>(info.param).name; })
+    name += std::string("_") + std::get<1>(info.param).name;
+  return name;
+}
+
+// Every test runs on each data source of the demo data: the SQLite file, and the PostgreSQL test server when
+// it could be started. Row is the test's own table row, if it has one.
+struct NoRow {};
+
+template <class Row = NoRow>
+class OnDemo : public ::testing::TestWithParam<std::tuple<dbtest::DataSource, Row>> {
  protected:
+  const dbtest::DataSource& source() const { return std::get<0>(this->GetParam()); }
+  const Row& row() const { return std::get<1>(this->GetParam()); }
+  // What the window hands over on this data source: its connection string, with the login if it has one.
+  Request request() const {
+    Request r;
+    r.connection = dbtest::windowConnectionString(source().readOnly);
+    return r;
+  }
+  std::vector<QVariantList> expect(const QString& sql) const { return query(source().readOnly, sql); }
+
   void SetUp() override {
+    DBTEST_SKIP_UNLESS_REGISTERED(source().readOnly);
     ASSERT_TRUE(dir.isValid());
     ini = new doubles::FakeIniReader(log);
     components::Shared<components::IniReader>::Install(std::unique_ptr<components::IniReader>(ini));
@@ -43,8 +69,10 @@ class RunnerOnDemo : public ::testing::Test {
   suite::ReportRunner runner;
 };
 
-TEST_F(RunnerOnDemo, ControlSheetShowsTheSelectedRowsInTheirOrderUnderTheHeader) {
-  Request r;
+using RunnerOnDemo = OnDemo<>;
+
+TEST_P(RunnerOnDemo, ControlSheetShowsTheSelectedRowsInTheirOrderUnderTheHeader) {
+  Request r = request();
   r.criteria[1].From = QStringLiteral("BEB");
   r.criteria[1].To = QStringLiteral("ELE9");
   r.sort = QStringLiteral("-{V_MA_ARTICULOS.idArticulo}");
@@ -53,11 +81,9 @@ TEST_F(RunnerOnDemo, ControlSheetShowsTheSelectedRowsInTheirOrderUnderTheHeader)
       "{V_MA_ARTICULOS.SUSPENDIDO} =0 ");
   const QString text = print(r);
 
-  const QStringList expected = firstColumn(
-      query(QStringLiteral("STOCK"),
-            QStringLiteral(
-                "SELECT IdArticulo FROM V_MA_ARTICULOS WHERE IdArticulo >= 'BEB' AND IdArticulo <= 'ELE9' "
-                "AND (USALOTE = 1 OR EXENTO = 1) AND SUSPENDIDO = 0 ORDER BY IdArticulo DESC")));
+  const QStringList expected = firstColumn(expect(QStringLiteral(
+      "SELECT IdArticulo FROM V_MA_ARTICULOS WHERE IdArticulo >= 'BEB' AND IdArticulo <= 'ELE9' "
+      "AND (USALOTE = 1 OR EXENTO = 1) AND SUSPENDIDO = 0 ORDER BY IdArticulo DESC")));
   ASSERT_GT(expected.size(), 60);  // more than one page
   EXPECT_EQ(codesIn(text), expected);
 
@@ -83,11 +109,11 @@ struct Grouping {
   const char* descriptionColumn;
   const char* caption;
 };
-class ControlSheetGrouping : public RunnerOnDemo, public ::testing::WithParamInterface<Grouping> {};
+using ControlSheetGrouping = OnDemo<Grouping>;
 
 TEST_P(ControlSheetGrouping, HeadsEachGroupAndSubtotalsIt) {
-  const Grouping& g = GetParam();
-  Request r;
+  const Grouping& g = row();
+  Request r = request();
   r.criteria[1].From = QStringLiteral("A");
   r.criteria[1].To = QStringLiteral("F");
   r.byCategory = QString::fromUtf8(g.formulaCategory);
@@ -96,10 +122,9 @@ TEST_P(ControlSheetGrouping, HeadsEachGroupAndSubtotalsIt) {
 
   const QString key = QString::fromUtf8(g.keyColumn), desc = QString::fromUtf8(g.descriptionColumn);
   const auto groups =
-      query(QStringLiteral("STOCK"),
-            QStringLiteral("SELECT %1, %2, COUNT(*), SUM(Stock) FROM V_MA_ARTICULOS WHERE IdArticulo "
-                           ">= 'A' AND IdArticulo <= 'F' AND SUSPENDIDO = 0 GROUP BY %1, %2 ORDER BY %1")
-                .arg(key, desc));
+      expect(QStringLiteral("SELECT %1, %2, COUNT(*), SUM(Stock) FROM V_MA_ARTICULOS WHERE IdArticulo "
+                            ">= 'A' AND IdArticulo <= 'F' AND SUSPENDIDO = 0 GROUP BY %1, %2 ORDER BY %1")
+                 .arg(key, desc));
   ASSERT_GE(groups.size(), 2u);
   qsizetype at = 0;
   for (const auto& row : groups) {
@@ -117,12 +142,14 @@ TEST_P(ControlSheetGrouping, HeadsEachGroupAndSubtotalsIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Demo, ControlSheetGrouping,
-                         ::testing::Values(Grouping{"ByCategory", "FiltraRubro='-1'", "FiltraTipo='0'",
-                                                    "idrubro", "DescRubro", "Rubro"},
-                                           Grouping{"ByType", "FiltraRubro='0'", "FiltraTipo='-1'", "idTipo",
-                                                    "DescTipo", "Tipo"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Demo, ControlSheetGrouping,
+    ::testing::Combine(::testing::ValuesIn(dbtest::dataSources()),
+                       ::testing::Values(Grouping{"ByCategory", "FiltraRubro='-1'", "FiltraTipo='0'",
+                                                  "idrubro", "DescRubro", "Rubro"},
+                                         Grouping{"ByType", "FiltraRubro='0'", "FiltraTipo='-1'", "idTipo",
+                                                  "DescTipo", "Tipo"})),
+    rowName<Grouping>);
 
 // The valued report with the chosen price, with and without VAT: every row's price and amount, and the
 // totals.
@@ -131,53 +158,55 @@ struct Valued {
   const char* vatFormula;
   double factor;
 };
-class ValuedReport : public RunnerOnDemo, public ::testing::WithParamInterface<Valued> {};
+using ValuedReport = OnDemo<Valued>;
 
 TEST_P(ValuedReport, PricesAmountsAndTotals) {
-  Request r;
+  Request r = request();
   r.reportFile = QStringLiteral("reports/MA_Inv2.rep");
   r.criteria[1].From = QStringLiteral("BEB");
   r.criteria[1].To = QStringLiteral("BEB9");
   r.byCategory.clear();
   r.byType.clear();
   r.price = QStringLiteral("queprecio = 'Precio2'");
-  r.vat = QString::fromUtf8(GetParam().vatFormula);
+  r.vat = QString::fromUtf8(row().vatFormula);
   const QString text = print(r);
 
   const auto rows =
-      query(QStringLiteral("STOCK"),
-            QStringLiteral("SELECT IdArticulo, Stock, Precio2 FROM V_MA_ARTICULOS WHERE IdArticulo >= 'BEB' "
-                           "AND IdArticulo <= 'BEB9' AND SUSPENDIDO = 0 ORDER BY IdArticulo"));
+      expect(QStringLiteral("SELECT IdArticulo, Stock, Precio2 FROM V_MA_ARTICULOS WHERE IdArticulo >= 'BEB' "
+                            "AND IdArticulo <= 'BEB9' AND SUSPENDIDO = 0 ORDER BY IdArticulo"));
   ASSERT_GE(rows.size(), 3u);
   EXPECT_EQ(codesIn(text), firstColumn(rows));
   double quantity = 0, amount = 0;
-  for (const auto& row : rows) {
-    const double price = row[2].toDouble() * GetParam().factor;
-    quantity += row[1].toDouble();
-    amount += row[1].toDouble() * price;
-    const qsizetype at = text.indexOf(row[0].toString());
+  for (const auto& article : rows) {
+    const double price = article[2].toDouble() * row().factor;
+    quantity += article[1].toDouble();
+    amount += article[1].toDouble() * price;
+    const qsizetype at = text.indexOf(article[0].toString());
     const QString line = text.mid(at, text.indexOf(u'\n', at) - at);
     EXPECT_TRUE(line.contains(kAr.toString(price, 'f', 2))) << line.toStdString();
-    EXPECT_TRUE(line.contains(kAr.toString(row[1].toDouble() * price, 'f', 2))) << line.toStdString();
+    EXPECT_TRUE(line.contains(kAr.toString(article[1].toDouble() * price, 'f', 2))) << line.toStdString();
   }
   const qsizetype total = text.indexOf(QStringLiteral("Total general (%1 artículos)").arg(rows.size()));
   ASSERT_GE(total, 0);
   const QString totalLine = text.mid(total, text.indexOf(u'\n', total) - total);
   EXPECT_TRUE(totalLine.contains(kAr.toString(quantity, 'f', 3))) << totalLine.toStdString();
   EXPECT_TRUE(totalLine.contains(kAr.toString(amount, 'f', 2))) << totalLine.toStdString();
-  EXPECT_EQ(text.contains(QStringLiteral("Precios con IVA 21 %")), GetParam().factor != 1);
+  EXPECT_EQ(text.contains(QStringLiteral("Precios con IVA 21 %")), row().factor != 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, ValuedReport,
-                         ::testing::Values(Valued{"WithoutVat", "IVA = ''", 1.0},
-                                           Valued{"WithVat", "IVA = '21'", 1.21}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::ValuesIn(dbtest::dataSources()),
+                                            ::testing::Values(Valued{"WithoutVat", "IVA = ''", 1.0},
+                                                              Valued{"WithVat", "IVA = '21'", 1.21})),
+                         rowName<Valued>);
 
 // A key besides DSN, UID and PWD takes the driver-connection path, with the string written back without
 // blanks.
-TEST_F(RunnerOnDemo, ConnectsByDriverStringWhenTheStringHasOtherKeys) {
-  Request r;
-  r.connection = QStringLiteral("DSN=STOCK; StepAPI=1; UID=; PWD=");
+TEST_P(RunnerOnDemo, ConnectsByDriverStringWhenTheStringHasOtherKeys) {
+  Request r = request();
+  const dbtest::Login login = dbtest::login(source().readOnly);
+  r.connection =
+      QStringLiteral("DSN=%1; StepAPI=1; UID=%2; PWD=%3").arg(source().readOnly, login.user, login.password);
   r.criteria[1].From = QStringLiteral("BEB0000001");
   r.criteria[1].To = QStringLiteral("BEB0000001");
   const QString text = print(r);
@@ -185,8 +214,8 @@ TEST_F(RunnerOnDemo, ConnectsByDriverStringWhenTheStringHasOtherKeys) {
   EXPECT_TRUE(text.contains(QStringLiteral("Total de artículos (1 artículo)")));
 }
 
-TEST_F(RunnerOnDemo, NoMatchingArticleIsAPageThatSaysSo) {
-  Request r;
+TEST_P(RunnerOnDemo, NoMatchingArticleIsAPageThatSaysSo) {
+  Request r = request();
   r.reportFile = QStringLiteral("MA_Inv1");  // no catalogue row: found by name
   r.criteria[1].From = QStringLiteral("ZZZ");
   const QString text = print(r);
@@ -197,24 +226,25 @@ TEST_F(RunnerOnDemo, NoMatchingArticleIsAPageThatSaysSo) {
 
 // Bounds full of quotes, braces, comment markers and semicolons select the article whose code is exactly that
 // text, and change nothing else: the other hostile articles stay out and the table is still there.
-TEST_F(RunnerOnDemo, HostileBoundsSelectByTheirLiteralText) {
-  const QStringList hostile{QStringLiteral("R'; DELETE FROM MA_ARTICULOS; --"),
-                            QStringLiteral("R' OR '1'='1"), QStringLiteral("R{V_MA_ARTICULOS.Stock}}"),
-                            QStringLiteral("R\" OR \"\"=\""), QStringLiteral("R/* x */ ñ €")};
-  auto db = odbc::Connection::connect(QStringLiteral("STOCK_TEST"), QString(), QString());
+TEST_P(RunnerOnDemo, HostileBoundsSelectByTheirLiteralText) {
+  const QStringList hostile{QStringLiteral("';DROP TABLE TA_RUBROS;--"), QStringLiteral("R' OR '1'='1"),
+                            QStringLiteral("R{V_MA_ARTICULOS.Stock}}"), QStringLiteral("R\" OR \"\"=\""),
+                            QStringLiteral("R/* x */ ñ €")};
+  auto db = odbc::Connection::connect(source().writable, QString(), QString());
   db.execute(QStringLiteral("DELETE FROM MA_ARTICULOS WHERE Descripcion LIKE 'RUNNER-HOSTIL-%'"));
   for (int i = 0; i < hostile.size(); ++i) {
     db.execute(QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion) VALUES (?, ?)"),
                {hostile[i], QStringLiteral("RUNNER-HOSTIL-%1").arg(i)});
   }
   const qint64 before =
-      query(QStringLiteral("STOCK_TEST"), QStringLiteral("SELECT COUNT(*) FROM MA_ARTICULOS"))[0][0]
-          .toLongLong();
+      query(source().writable, QStringLiteral("SELECT COUNT(*) FROM MA_ARTICULOS"))[0][0].toLongLong();
+  const qint64 categories =
+      query(source().writable, QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS"))[0][0].toLongLong();
 
   for (int i = 0; i < hostile.size(); ++i) {
     SCOPED_TRACE(hostile[i].toStdString());
-    Request r;
-    r.connection = QStringLiteral("DSN=STOCK_TEST; UID=; PWD=");
+    Request r = request();
+    r.connection = dbtest::windowConnectionString(source().writable);
     r.criteria[1].From = hostile[i];
     r.criteria[1].To = hostile[i];
     r.criteria[5].From = QStringLiteral("RUNNER-HOSTIL-");
@@ -223,13 +253,14 @@ TEST_F(RunnerOnDemo, HostileBoundsSelectByTheirLiteralText) {
       EXPECT_EQ(text.contains(QStringLiteral("RUNNER-HOSTIL-%1").arg(j)), i == j) << j;
     }
   }
-  EXPECT_EQ(query(QStringLiteral("STOCK_TEST"), QStringLiteral("SELECT COUNT(*) FROM MA_ARTICULOS"))[0][0]
-                .toLongLong(),
+  EXPECT_EQ(query(source().writable, QStringLiteral("SELECT COUNT(*) FROM MA_ARTICULOS"))[0][0].toLongLong(),
             before);
+  EXPECT_EQ(query(source().writable, QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS"))[0][0].toLongLong(),
+            categories);
   db.execute(QStringLiteral("DELETE FROM MA_ARTICULOS WHERE Descripcion LIKE 'RUNNER-HOSTIL-%'"));
 }
 
-TEST_F(RunnerOnDemo, WithoutAPrinterTheReportGoesToThePdfFolderOfTheIniFile) {
+TEST_P(RunnerOnDemo, WithoutAPrinterTheReportGoesToThePdfFolderOfTheIniFile) {
   if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a printer";
   runner.SetPdfOutput(QString());
   const QString folder = dir.filePath(QStringLiteral("informes/sub"));
@@ -237,7 +268,7 @@ TEST_F(RunnerOnDemo, WithoutAPrinterTheReportGoesToThePdfFolderOfTheIniFile) {
   QStringList told;
   runner.SetNotifier([&](const QString& text) { told << text; });
   runner.SetDestination(runner.PrinterDestination());
-  Request r;
+  Request r = request();
   r.criteria[1].From = QStringLiteral("BEB");
   r.criteria[1].To = QStringLiteral("BEB9");
   run(runner, r);
@@ -258,18 +289,20 @@ struct Failure {
   int number;
   const char* mentions;
 };
-class RunnerFailure : public RunnerOnDemo, public ::testing::WithParamInterface<Failure> {};
+using RunnerFailure = OnDemo<Failure>;
 
 TEST_P(RunnerFailure, IsARuntimeErrorWithItsNumber) {
-  Request r;
-  GetParam().change(r, dir);
+  Request r = request();
+  row().change(r, dir);
   try {
     run(runner, r);
     FAIL() << "no error";
   } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.number(), GetParam().number) << e.what();
-    EXPECT_TRUE(e.description().contains(QString::fromUtf8(GetParam().mentions))) << e.what();
+    EXPECT_EQ(e.number(), row().number) << e.what();
+    EXPECT_TRUE(e.description().contains(QString::fromUtf8(row().mentions))) << e.what();
     EXPECT_FALSE(e.description().contains(QStringLiteral("Hunter2Secret")));
+    const QString password = dbtest::login(source().readOnly).password;
+    EXPECT_TRUE(password.isEmpty() || !e.description().contains(password));
   }
 }
 
@@ -279,55 +312,73 @@ void writeFile(const QString& path, const char* text) {
   f.write(text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Demo, RunnerFailure,
-    ::testing::Values(
-        Failure{"NoReportFile",
-                [](Request& r, const QTemporaryDir&) { r.reportFile = QStringLiteral("MA_Nada"); }, 20501,
-                "MA_Nada"},
-        Failure{"ReportFileDoesNotRead",
-                [](Request& r, const QTemporaryDir& d) {
-                  writeFile(d.filePath(QStringLiteral("bad.rep")),
-                            "[report]\nsource = V_MA_ARTICULOS\ncolour = red\n");
-                  r.reportFile = d.filePath(QStringLiteral("bad.rep"));
-                },
-                20502, "línea 3"},
-        Failure{"UnknownColumnInReportFile",
-                [](Request& r, const QTemporaryDir& d) {
-                  writeFile(d.filePath(QStringLiteral("col.rep")),
-                            "[report]\nsource = V_MA_ARTICULOS\n[column]\nfield = NoSuchColumn\n");
-                  r.reportFile = d.filePath(QStringLiteral("col.rep"));
-                },
-                20503, "NoSuchColumn"},
-        Failure{"FormulaDoesNotParse",
-                [](Request& r, const QTemporaryDir&) {
-                  r.extraSelection = QStringLiteral("{V_MA_ARTICULOS.Stock} >");
-                },
-                20504, "carácter 25"},
-        Failure{"FormulaNamesUnknownColumn",
-                [](Request& r, const QTemporaryDir&) {
-                  r.extraSelection = QStringLiteral("{V_MA_ARTICULOS.Nada} = 1");
-                },
-                20504, "Nada"},
-        Failure{"SortNamesUnknownColumn",
-                [](Request& r, const QTemporaryDir&) { r.sort = QStringLiteral("+{V_MA_ARTICULOS.Nada}"); },
-                20504, "Nada"},
-        Failure{"PriceColumnUnknown",
-                [](Request& r, const QTemporaryDir&) {
-                  r.reportFile = QStringLiteral("reports/MA_Inv2.rep");
-                  r.price = QStringLiteral("queprecio = 'Precio9'");
-                },
-                20505, "Precio9"},
-        Failure{"RepeatedConnectionKey",
-                [](Request& r, const QTemporaryDir&) {
-                  r.connection = QStringLiteral("DSN=STOCK; PWD=Hunter2Secret; PWD=Hunter2Secret");
-                },
-                20500, "PWD"},
-        Failure{"NoSuchDataSource",
-                [](Request& r, const QTemporaryDir&) {
-                  r.connection = QStringLiteral("DSN=NO_SUCH_DSN; UID=ana; PWD=Hunter2Secret");
-                },
-                20510, "conectar"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Demo, RunnerFailure,
+                         ::testing::Combine(
+                             ::testing::ValuesIn(dbtest::dataSources()),
+                             ::testing::Values(Failure{"NoReportFile",
+                                                       [](Request& r, const QTemporaryDir&) {
+                                                         r.reportFile = QStringLiteral("MA_Nada");
+                                                       },
+                                                       20501, "MA_Nada"},
+                                               Failure{"ReportFileDoesNotRead",
+                                                       [](Request& r, const QTemporaryDir& d) {
+                                                         writeFile(d.filePath(QStringLiteral("bad.rep")),
+                                                                   "[report]\nsource = "
+                                                                   "V_MA_ARTICULOS\ncolour = red\n");
+                                                         r.reportFile = d.filePath(QStringLiteral("bad.rep"));
+                                                       },
+                                                       20502, "línea 3"},
+                                               Failure{"UnknownColumnInReportFile",
+                                                       [](Request& r, const QTemporaryDir& d) {
+                                                         writeFile(d.filePath(QStringLiteral("col.rep")),
+                                                                   "[report]\nsource = "
+                                                                   "V_MA_ARTICULOS\n[column]"
+                                                                   "\nfield = NoSuchColumn\n");
+                                                         r.reportFile = d.filePath(QStringLiteral("col.rep"));
+                                                       },
+                                                       20503, "NoSuchColumn"},
+                                               Failure{"FormulaDoesNotParse",
+                                                       [](Request& r, const QTemporaryDir&) {
+                                                         r.extraSelection =
+                                                             QStringLiteral("{V_MA_ARTICULOS.Stock} >");
+                                                       },
+                                                       20504, "carácter 25"},
+                                               Failure{"FormulaNamesUnknownColumn",
+                                                       [](Request& r, const QTemporaryDir&) {
+                                                         r.extraSelection =
+                                                             QStringLiteral("{V_MA_ARTICULOS.Nada} = 1");
+                                                       },
+                                                       20504, "Nada"},
+                                               Failure{"SortNamesUnknownColumn",
+                                                       [](Request& r, const QTemporaryDir&) {
+                                                         r.sort = QStringLiteral("+{V_MA_ARTICULOS.Nada}");
+                                                       },
+                                                       20504, "Nada"},
+                                               Failure{"PriceColumnUnknown",
+                                                       [](Request& r, const QTemporaryDir&) {
+                                                         r.reportFile = QStringLiteral("reports/MA_Inv2.rep");
+                                                         r.price = QStringLiteral("queprecio = 'Precio9'");
+                                                       },
+                                                       20505, "Precio9"},
+                                               Failure{"RepeatedConnectionKey",
+                                                       [](Request& r, const QTemporaryDir&) {
+                                                         r.connection = QStringLiteral(
+                                                             "DSN=STOCK; PWD=Hunter2Secret; "
+                                                             "PWD=Hunter2Secret");
+                                                       },
+                                                       20500, "PWD"},
+                                               Failure{"NoSuchDataSource",
+                                                       [](Request& r, const QTemporaryDir&) {
+                                                         r.connection = QStringLiteral(
+                                                             "DSN=NO_SUCH_DSN; UID=ana; "
+                                                             "PWD=Hunter2Secret");
+                                                       },
+                                                       20510, "conectar"})),
+                         rowName<Failure>);
+
+INSTANTIATE_TEST_SUITE_P(Demo, RunnerOnDemo,
+                         ::testing::Combine(::testing::ValuesIn(dbtest::dataSources()),
+                                            ::testing::Values(NoRow{})),
+                         rowName<NoRow>);
 
 }  // namespace
