@@ -9,6 +9,7 @@
 #include "suite/platform/DesktopPlatform.h"
 #include "suite/report_runner/ReportRunner.h"
 #include "suite/toolbar/ReportToolbar.h"
+#include "suite/utility/DataSession.h"
 #include "suite/utility/FieldTools.h"
 #include "suite/utility/GeneralTools.h"
 #include "suite/utility/IniReader.h"
@@ -32,6 +33,7 @@ TEST(InstallComponents, EveryComponentIsOurImplementation) {
   ResetAfter<components::FieldTools> r5;
   ResetAfter<components::Platform> r6;
   ResetAfter<components::ReportRunner> r7;
+  ResetAfter<components::DataSession> r8;
 
   EXPECT_NE(dynamic_cast<suite::IniReader*>(&components::iniReader()), nullptr);
   EXPECT_NE(dynamic_cast<suite::GeneralTools*>(&components::generalTools()), nullptr);
@@ -40,6 +42,7 @@ TEST(InstallComponents, EveryComponentIsOurImplementation) {
   EXPECT_NE(dynamic_cast<suite::FieldTools*>(&components::fieldTools()), nullptr);
   EXPECT_NE(dynamic_cast<suite::DesktopPlatform*>(&components::platform()), nullptr);
   EXPECT_NE(dynamic_cast<suite::ReportRunner*>(&components::reportRunner()), nullptr);
+  EXPECT_NE(dynamic_cast<suite::DataSession*>(&components::dataSession()), nullptr);
   // One shared instance: the second use gets the first one's object.
   EXPECT_EQ(&components::generalTools(), &components::generalTools());
 
