@@ -7,7 +7,6 @@
 #include "suite/report_runner/ReportRunner.h"
 #include "suite/toolbar/ReportToolbar.h"
 #include "suite/utility/DataSession.h"
-#include "suite/utility/DataSession.h"
 #include "suite/utility/FieldTools.h"
 #include "suite/utility/GeneralTools.h"
 #include "suite/utility/IniReader.h"
