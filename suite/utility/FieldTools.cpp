@@ -8,6 +8,16 @@
 
 namespace suite {
 
+namespace {
+
+// The toolkit's own Tab move, which is protected: reached through a member pointer formed in a derived
+// class, the one way the language allows, and still dispatched to the widget's own override.
+struct TabMove : QWidget {
+  static bool Run(QWidget& from, bool forward) { return (from.*(&TabMove::focusNextPrevChild))(forward); }
+};
+
+}  // namespace
+
 int32_t FieldTools::IndexOfField(const QString& fieldName, const components::ControlArrayBase& controls,
                                  const QVariant& optional) {
   (void)optional;
@@ -18,22 +28,6 @@ int32_t FieldTools::IndexOfField(const QString& fieldName, const components::Con
     }
   }
   return -1;
-}
-
-QWidget* FieldTools::NextInTabOrder(QWidget& from, bool forward) {
-  QWidget* window = from.window();
-  QWidget* candidate = &from;
-  // The focus chain is circular and holds every widget of the window, so one lap visits each candidate once.
-  for (;;) {
-    candidate = forward ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
-    if (candidate == nullptr || candidate == &from) return nullptr;
-    // What Qt's own Tab handling accepts: a widget that takes focus by Tab, is shown and enabled, and belongs
-    // to the same window (not a widget of a child dialog that shares the chain).
-    if ((candidate->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && candidate->focusProxy() == nullptr &&
-        candidate->window() == window && candidate->isVisibleTo(window) && candidate->isEnabled()) {
-      return candidate;
-    }
-  }
 }
 
 void FieldTools::TranslateKeyDown(int16_t& keyCode) {
@@ -49,11 +43,7 @@ void FieldTools::TranslateKeyDown(int16_t& keyCode) {
       return;
   }
   keyCode = 0;
-  if (QWidget* focus = QApplication::focusWidget()) {
-    if (QWidget* next = NextInTabOrder(*focus, forward)) {
-      next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    }
-  }
+  if (QWidget* focus = QApplication::focusWidget()) TabMove::Run(*focus, forward);
 }
 
 void FieldTools::FilterKeyPress(QLineEdit& textBox, int16_t& keyAscii) {

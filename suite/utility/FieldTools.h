@@ -2,18 +2,16 @@
 
 #include "components/FieldTools.h"
 
-class QWidget;
-
 namespace suite {
 
 // The suite's field tools: finding a bound text box by its data field, and the keyboard conventions that the
 // suite's criteria fields share.
 //
 // Key-downs (TranslateKeyDown):
-// - Enter and Down move the focus to the next control in the window's tab order, Up to the previous one, and
-//   are swallowed (the key code becomes 0): in the suite's entry windows Enter confirms a field and goes on
-//   to the next, and a single-line box has no use of its own for Up and Down. When no control has the focus
-//   the key is still swallowed, so that it cannot act twice.
+// - Enter and Down move the focus on as Tab does, Up back as Shift+Tab does (the toolkit's own moves, so they
+//   go wherever Tab and Shift+Tab would), and are swallowed (the key code becomes 0): in the suite's entry
+//   windows Enter confirms a field and goes on to the next, and a single-line box has no use of its own for
+//   Up and Down. When no control has the focus the key is still swallowed, so that it cannot act twice.
 // - Every other key is left as it is.
 //
 // Characters (FilterKeyPress):
@@ -30,10 +28,6 @@ class FieldTools final : public components::FieldTools {
                        const QVariant& optional = {}) override;
   void TranslateKeyDown(int16_t& keyCode) override;
   void FilterKeyPress(QLineEdit& textBox, int16_t& keyAscii) override;
-
-  // The control that the Tab key would move to from `from` (Shift+Tab when !forward), within from's window;
-  // null when there is none other than from itself.
-  static QWidget* NextInTabOrder(QWidget& from, bool forward);
 };
 
 }  // namespace suite

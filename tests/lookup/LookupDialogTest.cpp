@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+#include "Eventually.h"
 #include "components/RuntimeError.h"
 #include "odbc/DataSources.h"
 #include "suite/odbc/Connection.h"
@@ -137,7 +138,7 @@ TEST_P(DemoLookup, TypingSearchesKeysAndDescriptionsArrowsMoveAndEnterPicks) {
   whenModal([&](QWidget& modal) {
     auto& dialog = static_cast<suite::LookupDialog&>(modal);
     QTest::keyClicks(&searchBox(dialog), word);
-    QTRY_COMPARE(dialog.model().matchingRows(), static_cast<qint64>(expected.size()));
+    ASSERT_EVENTUALLY(dialog.model().matchingRows() == static_cast<qint64>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(dialog.model().index(static_cast<int>(i), 0).data().toString(), expected[i].key);
     }
@@ -225,7 +226,9 @@ struct MissingCase {
   int number;
   QString named;  // what the message must name
 };
-void PrintTo(const MissingCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const MissingCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class DemoLookupErrors : public ::testing::TestWithParam<std::tuple<dbtest::DataSource, MissingCase>> {};
 
@@ -421,7 +424,7 @@ TEST(LookupOnOddData, AMillionRowsOpenAtOnceAndScrollToTheEnd) {
   QTest::keyClick(&searchBox(dialog), Qt::Key_End, Qt::ControlModifier);
   EXPECT_EQ(currentRow(dialog), kRows - 1);
   QTableView& view = rowsView(dialog);
-  QTRY_COMPARE(view.rowAt(view.viewport()->height() - 2), kRows - 1);
+  ASSERT_EVENTUALLY(view.rowAt(view.viewport()->height() - 2) == kRows - 1);
   EXPECT_EQ(dialog.model().index(kRows - 1, 1).data().toString(), QStringLiteral("Item 999999"));
   QTest::keyClick(&searchBox(dialog), Qt::Key_PageUp);
   EXPECT_LT(currentRow(dialog), kRows - 1);
