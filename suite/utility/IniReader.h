@@ -39,7 +39,10 @@ std::optional<QString> DecodeIniText(QByteArrayView bytes);
 
 // Reads "Kelvorn.INI" and the suite's other INI files. A bare file name is looked for in an ordered list of
 // folders; the first folder that holds a file of that name, matched without regard to letter case, is the one
-// read. An absolute path names its file directly (the name still matched without regard to case).
+// read; when that file cannot be read, is no text or is larger than an INI file can be, every value reads as
+// missing (the later folders are not tried, so a damaged file does not quietly bring back another's values).
+// An absolute path names its file directly (the name still matched without regard to case). The file is
+// parsed on first use and again whenever its modification time or size changes.
 class IniReader final : public components::IniReader {
  public:
   // The folders looked in when none are given: $KELVORN_INI_DIR when set, then the program's folder, then the
