@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QWindow>
 #include <initializer_list>
+#include <vector>
 
 #include "CheckValue.h"
 #include "HandlerGuard.h"
@@ -84,6 +85,25 @@ QRadioButton* option(QWidget* container, const QString& caption, int left, int t
   control->setProperty("Tag", tag);
   place(*control, left, top, width, height);
   return control;
+}
+
+// An option group is one stop of the tab order, at its selected option. Qt's auto-exclusive buttons make the
+// focused one the group's stop only once one of them has had the focus, and not when code selects another, so
+// the stop follows the selection here; with none selected the group's first option in tab order is the stop.
+void keepOneTabStop(const std::vector<QRadioButton*>& group) {
+  const auto fix = [group] {
+    QRadioButton* stop = group.front();
+    for (QRadioButton* member : group) {
+      if (member->isChecked()) stop = member;
+    }
+    for (QRadioButton* member : group) {
+      const Qt::FocusPolicy policy = member->focusPolicy();
+      member->setFocusPolicy(member == stop ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                            : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+    }
+  };
+  for (QRadioButton* member : group) QObject::connect(member, &QRadioButton::toggled, member, fix);
+  fix();
 }
 
 int frameHeight(const QWidget& window) {
@@ -294,9 +314,13 @@ void Dalvemo::createControls() {
   optOrden(0).setChecked(true);
   OptTipoReporte(0).setChecked(true);
   OptClPrecio(1).setChecked(true);
+  keepOneTabStop({&optOrden(3), &optOrden(2), &optOrden(1), &optOrden(0)});
+  keepOneTabStop({&OptTipoReporte(0), &OptTipoReporte(1)});
+  keepOneTabStop(
+      {&OptClPrecio(0), &OptClPrecio(1), &OptClPrecio(2), &OptClPrecio(3), &OptClPrecio(4), &OptClPrecio(5)});
+
   // Places 0 to 49 of the tab order. Frames, labels and a toolbar without a focusable part hold a place but
-  // take no focus. An option group is one stop, at its selected option: Qt's auto-exclusive buttons see to
-  // that, whether the user or the code selected it.
+  // take no focus.
   const std::initializer_list<QWidget*> tabOrder = {&txtFields(0),
                                                     &txtFields(1),
                                                     &txtFields(4),

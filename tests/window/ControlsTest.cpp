@@ -592,13 +592,13 @@ TEST_F(WindowTest, TabVisitsTheFieldsInScreenOrderAndEachOptionGroupOnce) {
       &w.OptClPrecio(1),    w.chkorden,      w.ChkFiltroRubro, w.ChkFiltroTipo, w.ChkIVA,
       &w.txtFields(0)};
   w.txtFields(0).setFocus();
-  QTRY_COMPARE(QApplication::focusWidget(), &w.txtFields(0));
+  ASSERT_TRUE(FocusReaches(&w.txtFields(0)));
   for (QWidget* next : stops) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QTRY_COMPARE(QApplication::focusWidget(), next);
+    ASSERT_TRUE(FocusReaches(next));
   }
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-  QTRY_COMPARE(QApplication::focusWidget(), w.ChkIVA);
+  ASSERT_TRUE(FocusReaches(w.ChkIVA));
 }
 
 TEST_F(WindowTest, TabEntersAnOptionGroupAtTheOptionSelectedByCodeFirst) {
@@ -607,13 +607,13 @@ TEST_F(WindowTest, TabEntersAnOptionGroupAtTheOptionSelectedByCodeFirst) {
   window->OptTipoReporte(1).setChecked(true);
   window->OptClPrecio(3).setChecked(true);
   window->optOrden(0).setFocus();
-  QTRY_COMPARE(QApplication::focusWidget(), &window->optOrden(0));
+  ASSERT_TRUE(FocusReaches(&window->optOrden(0)));
   QTest::keyClick(&window->optOrden(0), Qt::Key_Tab);
-  QTRY_COMPARE(QApplication::focusWidget(), &window->OptTipoReporte(1));
+  ASSERT_TRUE(FocusReaches(&window->OptTipoReporte(1)));
   window->ChkFiltro(3).setFocus();
-  QTRY_COMPARE(QApplication::focusWidget(), &window->ChkFiltro(3));
+  ASSERT_TRUE(FocusReaches(&window->ChkFiltro(3)));
   QTest::keyClick(&window->ChkFiltro(3), Qt::Key_Tab);
-  QTRY_COMPARE(QApplication::focusWidget(), &window->OptClPrecio(3));
+  ASSERT_TRUE(FocusReaches(&window->OptClPrecio(3)));
 }
 
 TEST_F(WindowTest, TabEntersAnOptionGroupAtTheOptionSelectedByCode) {
@@ -621,12 +621,12 @@ TEST_F(WindowTest, TabEntersAnOptionGroupAtTheOptionSelectedByCode) {
   showActive();
   // The group has had the focus at "&Ficha de Control"; then the settings select "Valorizado".
   window->OptTipoReporte(0).setFocus();
-  QTRY_COMPARE(QApplication::focusWidget(), &window->OptTipoReporte(0));
+  ASSERT_TRUE(FocusReaches(&window->OptTipoReporte(0)));
   QTest::keyClick(&window->OptTipoReporte(0), Qt::Key_Tab);
-  QTRY_COMPARE(QApplication::focusWidget(), &window->ChkFiltro(0));
+  ASSERT_TRUE(FocusReaches(&window->ChkFiltro(0)));
   window->OptTipoReporte(1).setChecked(true);
   QTest::keyClick(&window->ChkFiltro(0), Qt::Key_Backtab, Qt::ShiftModifier);
-  QTRY_COMPARE(QApplication::focusWidget(), &window->OptTipoReporte(1));
+  ASSERT_TRUE(FocusReaches(&window->OptTipoReporte(1)));
 }
 
 // The suite numbers a box's states 0, 1, 2 (unticked, ticked, greyed); Qt numbers them 0, 2, 1.

@@ -205,17 +205,17 @@ TEST_F(WindowTest, ChoosingTheReportTypeByKeyboardLeavesTheHeight) {
   showActive();
   // Arrow keys within the group.
   window->OptTipoReporte(0).setFocus();
-  QTRY_COMPARE(QApplication::focusWidget(), &window->OptTipoReporte(0));
+  ASSERT_TRUE(FocusReaches(&window->OptTipoReporte(0)));
   QTest::keyClick(&window->OptTipoReporte(0), Qt::Key_Down);
-  QTRY_VERIFY(window->OptTipoReporte(1).isChecked());
+  ASSERT_TRUE(Eventually([&] { return window->OptTipoReporte(1).isChecked(); }));
   EXPECT_NEAR(outerHeightTwips(), 4995, pixelTwipsY());
 
   // The access key of "&Ficha de Control", from another control.
   window->OptTipoReporte_MouseDown(1, 1, 0, 0, 0);
   window->txtFields(0).setFocus();
-  QTRY_COMPARE(QApplication::focusWidget(), &window->txtFields(0));
+  ASSERT_TRUE(FocusReaches(&window->txtFields(0)));
   QTest::keyClick(window.get(), Qt::Key_F, Qt::AltModifier);
-  QTRY_VERIFY(window->OptTipoReporte(0).isChecked());
+  ASSERT_TRUE(Eventually([&] { return window->OptTipoReporte(0).isChecked(); }));
   EXPECT_NEAR(outerHeightTwips(), 5865, pixelTwipsY());
 }
 

@@ -31,7 +31,7 @@ class ToolbarTest : public ::testing::Test {
     host.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
     focused->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), focused);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == focused; }));
   }
 
   QToolButton* button(const QString& key) const { return toolbar->findChild<QToolButton*>(key); }

@@ -2,16 +2,41 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QWindow>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "report_window/Dalvemo.h"
 #include "report_window/Twips.h"
 #include "support/Doubles.h"
 
 namespace window_test {
+
+// Waits for a condition to hold, as QTRY_* does; QTRY_*'s failures are not seen by GoogleTest (the test
+// returns and passes), so every wait in these tests goes through here.
+inline ::testing::AssertionResult Eventually(const std::function<bool()>& condition) {
+  if (QTest::qWaitFor(condition)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the condition did not come true in time";
+}
+
+inline ::testing::AssertionResult FocusReaches(const QWidget* expected) {
+  if (QTest::qWaitFor([expected] { return QApplication::focusWidget() == expected; })) {
+    return ::testing::AssertionSuccess();
+  }
+  const QWidget* actual = QApplication::focusWidget();
+  const auto describe = [](const QWidget* w) {
+    if (!w) return std::string("nothing");
+    const QVariant index = w->property("Index");
+    return w->objectName().toStdString() +
+           (index.isValid() ? "(" + index.toString().toStdString() + ")" : "");
+  };
+  return ::testing::AssertionFailure()
+         << "the focus is on " << describe(actual) << ", not on " << describe(expected);
+}
 
 // Field tools that hand every key through unchanged, so that key tests see the toolkit's own handling.
 class PassThroughFieldTools final : public components::FieldTools {
