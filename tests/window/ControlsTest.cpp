@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <cmath>
+#include <ostream>
 
 #include "WindowFixture.h"
 #include "report_window/CheckValue.h"
@@ -27,6 +28,9 @@ struct Control {
   int maxLength = 0;
   QString dataField;
 };
+void PrintTo(const Control& row, std::ostream* os) {
+  *os << row.tag;
+}
 
 const Control kControls[] = {
     {"TBarRep1", u"TBarRep1"_s, -1, "components::TBarRep", u"Dalvemo"_s, {}, 0, 0, 7335, 735, {}, 0, {}},

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QWindow>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 
 #include "WindowFixture.h"
@@ -89,6 +90,9 @@ struct ReportTypeAfterLoad {
   int selected;  // -1: neither
   int outerHeight;
 };
+void PrintTo(const ReportTypeAfterLoad& row, std::ostream* os) {
+  *os << row.tag;
+}
 
 class HeightAfterLoad : public WindowTest, public ::testing::WithParamInterface<ReportTypeAfterLoad> {};
 
@@ -134,6 +138,9 @@ struct ArticleName {
   std::optional<QString> configured;  // no value: the key has no row
   QString title;
 };
+void PrintTo(const ArticleName& row, std::ostream* os) {
+  *os << row.tag;
+}
 
 class FrameTitle : public WindowTest, public ::testing::WithParamInterface<ArticleName> {};
 
@@ -173,6 +180,9 @@ struct Press {
   int startHeightOption;  // the option whose height the window has before the press
   int outerHeight;
 };
+void PrintTo(const Press& row, std::ostream* os) {
+  *os << row.tag;
+}
 
 class ReportTypePress : public WindowTest, public ::testing::WithParamInterface<Press> {};
 
@@ -252,6 +262,9 @@ struct Failure {
   int number;
   QString description;
 };
+void PrintTo(const Failure& row, std::ostream* os) {
+  *os << row.tag;
+}
 
 class FailingHandler : public WindowTest, public ::testing::WithParamInterface<Failure> {};
 

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <ostream>
 
 #include "suite/toolbar/ReportToolbar.h"
 
@@ -48,6 +49,9 @@ struct Command {
   short keyCode;  // the Windows key code of the shortcut
   QString toolTip;
 };
+void PrintTo(const Command& row, std::ostream* os) {
+  *os << row.tag;
+}
 
 class ToolbarButton : public ToolbarTest, public ::testing::WithParamInterface<Command> {};
 
@@ -114,6 +118,9 @@ struct Style {
   bool raised;
   Qt::ToolButtonStyle buttonStyle;
 };
+void PrintTo(const Style& row, std::ostream* os) {
+  *os << row.tag;
+}
 
 class ToolbarStyle : public ToolbarTest, public ::testing::WithParamInterface<Style> {};
 
