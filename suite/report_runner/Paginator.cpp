@@ -43,6 +43,12 @@ void Paginator::add(Line line) {
   const double h = metrics_.height(line.kind);
   if (!page_.lines.empty() && used_ + h + line.keepWithNext > body_) {
     flush();
+    if (pageStart_) {
+      for (Line& first : pageStart_()) {
+        used_ += metrics_.height(first.kind);
+        page_.lines.push_back(std::move(first));
+      }
+    }
   }
   used_ += h;
   page_.lines.push_back(std::move(line));

@@ -29,6 +29,10 @@ class Paginator {
   using Sink = std::function<void(Page&&)>;
   Paginator(const PageMetrics& metrics, double pageHeight, Sink sink);
 
+  // Lines that open every page after the first, e.g. the headers of the groups that go on across the break.
+  // The count pass must give lines of the same kinds, so that both passes break in the same places.
+  void setPageStart(std::function<std::vector<Line>()> pageStart) { pageStart_ = std::move(pageStart); }
+
   void add(Line line);
   // Hands over the last page; a report without lines still has one (empty) page.
   void finish();
@@ -40,6 +44,7 @@ class Paginator {
   PageMetrics metrics_;
   double body_;
   Sink sink_;
+  std::function<std::vector<Line>()> pageStart_;
   Page page_;
   double used_ = 0;
   bool pending_ = false;

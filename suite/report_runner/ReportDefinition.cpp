@@ -106,6 +106,9 @@ void readReportKey(ReportDefinition& r, const QString& key, const QString& value
     r.totalLabel = value;
   } else if (key == u"locale") {
     r.locale = value;
+  } else if (key == u"order") {
+    r.order = value.split(u' ', Qt::SkipEmptyParts);
+    r.orderLine = line;
   } else if (key == u"font") {
     r.fontPoints = readNumber(value, line, key);
   } else if (key == u"paper") {

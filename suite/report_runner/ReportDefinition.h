@@ -58,6 +58,8 @@ struct ReportDefinition {
   QPageSize::PageSizeId paper = QPageSize::A4;
   QPageLayout::Orientation orientation = QPageLayout::Portrait;
   double fontPoints = 8;
+  QStringList order;  // columns that order rows the request's sort leaves equal, so every run prints alike
+  int orderLine = 0;
   std::vector<ColumnDef> columns;
   std::vector<GroupDef> groups;
 

@@ -68,6 +68,9 @@ class Builder {
       plan.orderBy << resolveFormulaField(sort->field) +
                           (sort->descending ? QStringLiteral(" DESC") : QString());
     }
+    for (const QString& column : definition_.order) {
+      plan.orderBy << source_.quote(fileColumn(column, definition_.orderLine));
+    }
     plan.selectSql = select_;
     buildFrame(plan, tree.get());
     return plan;

@@ -9,16 +9,32 @@ namespace suite::report {
 // keys and no values, so both passes break pages in the same places.
 class ReportProducer::Layout {
  public:
-  Layout(const ReportPlan& plan, Paginator& paginator)
+  // withText false: the count pass, which lays out heights only.
+  Layout(const ReportPlan& plan, Paginator& paginator, bool withText)
       : plan_(plan),
         paginator_(paginator),
+        withText_(withText),
         sums_(plan.groups.size() + 1),
-        counts_(plan.groups.size() + 1, 0) {
+        counts_(plan.groups.size() + 1, 0),
+        labels_(qsizetype(plan.groups.size())) {
     for (auto& s : sums_) s.assign(plan.columns.size(), 0.0);
+    // A group that goes on over a page break is named again at the top of the next page.
+    paginator_.setPageStart([this] {
+      std::vector<Line> lines;
+      for (size_t g = 0; g < open_; ++g) {
+        Line header;
+        header.kind = LineKind::GroupHeader;
+        header.level = int(g);
+        if (withText_) header.label = labels_[qsizetype(g)] + QStringLiteral(" (continuación)");
+        lines.push_back(std::move(header));
+      }
+      return lines;
+    });
   }
 
-  // values: the SELECT list of one row; `withText` false for the count pass, which lays out heights only.
-  void row(const std::vector<QVariant>& values, bool withText) {
+  // values: the SELECT list of one row.
+  void row(const std::vector<QVariant>& values) {
+    const bool withText = withText_;
     const size_t levels = plan_.groups.size();
     size_t changed = levels;
     for (size_t g = 0; g < levels; ++g) {
@@ -31,7 +47,7 @@ class ReportProducer::Layout {
     if (!started_) {
       keys_.resize(levels);
     } else {
-      for (size_t g = levels; g-- > changed;) closeGroup(g, withText);
+      for (size_t g = levels; g-- > changed;) closeGroup(g);
     }
     for (size_t g = changed; g < levels; ++g) {
       keys_[g] = values[size_t(plan_.groups[g].keySource)];
@@ -42,10 +58,10 @@ class ReportProducer::Layout {
           double(levels - 1 - g) * plan_.metrics.groupHeaderHeight + plan_.metrics.rowHeight;
       if (withText) {
         header.label = label(plan_.groups[g], values);
-        labels_.resize(levels);
-        labels_[g] = header.label;
+        labels_[qsizetype(g)] = header.label;
       }
       paginator_.add(std::move(header));
+      open_ = g + 1;
     }
     started_ = true;
 
@@ -72,7 +88,8 @@ class ReportProducer::Layout {
     paginator_.add(std::move(line));
   }
 
-  void finish(bool withText) {
+  void finish() {
+    const bool withText = withText_;
     if (!started_) {
       Line message;
       message.kind = LineKind::Message;
@@ -80,7 +97,7 @@ class ReportProducer::Layout {
       paginator_.add(std::move(message));
       return;
     }
-    for (size_t g = plan_.groups.size(); g-- > 0;) closeGroup(g, withText);
+    for (size_t g = plan_.groups.size(); g-- > 0;) closeGroup(g);
     if (!plan_.definition.totalLabel.isEmpty()) {
       Line total;
       total.kind = LineKind::Total;
@@ -93,15 +110,16 @@ class ReportProducer::Layout {
   }
 
  private:
-  void closeGroup(size_t g, bool withText) {
+  void closeGroup(size_t g) {
     Line footer;
     footer.kind = LineKind::GroupFooter;
     footer.level = int(g);
-    if (withText) {
-      footer.label = QStringLiteral("Subtotal %1 (%2)").arg(labels_[g], articles(counts_[g]));
+    if (withText_) {
+      footer.label = QStringLiteral("Subtotal %1 (%2)").arg(labels_[qsizetype(g)], articles(counts_[g]));
       footer.cells = totals(sums_[g]);
     }
     paginator_.add(std::move(footer));
+    open_ = g;
     sums_[g].assign(plan_.columns.size(), 0.0);
     counts_[g] = 0;
   }
@@ -145,6 +163,8 @@ class ReportProducer::Layout {
 
   const ReportPlan& plan_;
   Paginator& paginator_;
+  bool withText_;
+  size_t open_ = 0;                        // how many group levels are open
   std::vector<std::vector<double>> sums_;  // per group level, then the whole report last
   std::vector<qint64> counts_;
   std::vector<QVariant> keys_;
@@ -170,7 +190,7 @@ void ReportProducer::count() {
   statement.execute();
 
   Paginator paginator(plan_.metrics, plan_.frame.pageHeight, [](Page&&) {});
-  Layout layout(plan_, paginator);
+  Layout layout(plan_, paginator, false);
   const int keyCount = int(plan_.groups.size());
   std::vector<QVariant> values(size_t(plan_.selectSql.size()));
   rowCount_ = 0;
@@ -178,9 +198,9 @@ void ReportProducer::count() {
     for (int g = 0; g < keyCount; ++g) values[size_t(plan_.groups[size_t(g)].keySource)] = statement.value(g);
     const qint64 n = statement.value(keyCount).toLongLong();
     rowCount_ += n;
-    for (qint64 i = 0; i < n; ++i) layout.row(values, false);
+    for (qint64 i = 0; i < n; ++i) layout.row(values);
   }
-  layout.finish(false);
+  layout.finish();
   paginator.finish();
   pageCount_ = paginator.pageCount();
   plan_.frame.totalPages = pageCount_;
@@ -201,16 +221,16 @@ void ReportProducer::produce(const std::function<void(Page&&)>& sink, const std:
     if (progress) progress(rows);
     stop = stop || cancelled.load();
   });
-  Layout layout(plan_, paginator);
+  Layout layout(plan_, paginator, true);
   std::vector<QVariant> values(size_t(reader.columnCount()));
   while (!stop && reader.next()) {
     for (int i = 0; i < reader.columnCount(); ++i) values[size_t(i)] = reader.value(i);
     ++rows;
-    layout.row(values, true);
+    layout.row(values);
     if ((rows & 0xff) == 0 && cancelled.load()) stop = true;
   }
   if (stop) return;
-  layout.finish(true);
+  layout.finish();
   paginator.finish();
 }
 

@@ -127,6 +127,8 @@ TEST_P(ControlSheetGrouping, HeadsEachGroupAndSubtotalsIt) {
                  .arg(key, desc));
   ASSERT_GE(groups.size(), 2u);
   qsizetype at = 0;
+  int largest = 0;
+  QString largestLabel;
   for (const auto& row : groups) {
     const QString label =
         QStringLiteral("%1 %2 - %3").arg(QString::fromUtf8(g.caption), row[0].toString(), row[1].toString());
@@ -139,7 +141,17 @@ TEST_P(ControlSheetGrouping, HeadsEachGroupAndSubtotalsIt) {
     const QString footerLine = text.mid(footer, text.indexOf(u'\n', footer) - footer);
     EXPECT_TRUE(footerLine.contains(stock)) << footerLine.toStdString() << " lacks " << stock.toStdString();
     at = footer;
+    if (row[2].toInt() > largest) {
+      largest = row[2].toInt();
+      largestLabel = label;
+    }
   }
+  // A group longer than a page is named again on the next one; the count pass saw those lines too, so the
+  // number of pages it announced is the number printed.
+  ASSERT_GT(largest, 70);
+  EXPECT_TRUE(text.contains(largestLabel + QStringLiteral(" (continuación)")));
+  const int pages = int(text.count(u'\f')) + (text.endsWith(u'\f') ? 0 : 1);
+  EXPECT_TRUE(text.contains(QStringLiteral("Página %1 de %1").arg(pages)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
