@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Configures and builds one of the presets (dev by default) into build/<preset>.
+# Configures and builds a preset (dev by default) into build/<preset>; further arguments name the targets to
+# build (all of them by default).
+#   scripts/build.sh [PRESET] [TARGET...]
 set -euo pipefail
 preset=${1:-dev}
+shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-jobs=$(nproc)
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j "$jobs"
+if (($#)); then
+  cmake --build --preset "$preset" -j "$(nproc)" --target "$@"
+else
+  cmake --build --preset "$preset" -j "$(nproc)"
+fi

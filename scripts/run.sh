@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 scripts/install-deps.sh run
-scripts/build.sh dev
+scripts/build.sh dev dalvemo make_demo_db
 
 demo_dir="$root/.demo"
 "$root/demo/make_demo_env.sh" "$demo_dir" "$root/build/dev/demo/make_demo_db"
