@@ -199,6 +199,9 @@ void RunLookupDialog(odbc::Connection& connection, QString& table, int32_t mode,
 
   LookupDialog dialog(*query, initialSearch.isValid() ? initialSearch.toString() : QString(), parent);
   const int result = dialog.exec();
+  // The window system gives the activation back to the owner only later; the caller goes on at once (the
+  // report window simulates Enter in its field), so the owner's focus must be back now, as on Windows.
+  if (parent != nullptr && QApplication::activeWindow() == nullptr) QApplication::setActiveWindow(parent);
   if (dialog.error()) throw *dialog.error();
   if (result == QDialog::Accepted) {
     keyColumn = dialog.chosenKey();

@@ -21,9 +21,11 @@
 #include "odbc/DataSources.h"
 #include "suite/odbc/Connection.h"
 #include "suite/odbc/Statement.h"
+#include "suite/utility/FieldTools.h"
 #include "suite/utility/LookupDialog.h"
 #include "suite/utility/LookupModel.h"
 #include "suite/utility/LookupQuery.h"
+#include "window/WindowFixture.h"
 
 namespace {
 
@@ -434,6 +436,66 @@ TEST(LookupOnOddData, AMillionRowsOpenAtOnceAndScrollToTheEnd) {
   QTest::keyClick(&dialog, Qt::Key_Return);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.chosenKey(), QString::number(currentRow(dialog)).rightJustified(7, u'0'));
+}
+
+}  // namespace
+
+// ---- the report window with the real dialog
+// ----------------------------------------------------------------
+
+namespace {
+
+// The window on recording doubles, but with our own field tools and a data session whose lookup is the real
+// dialog over the demo database.
+class WindowWithDialog : public window_test::WindowTest {
+ protected:
+  void SetUp() override {
+    DBTEST_SKIP_UNLESS_REGISTERED(QStringLiteral("STOCK"));
+    components::Shared<components::FieldTools>::Install(std::make_unique<suite::FieldTools>());
+    connection.emplace(odbc::Connection::connect(QStringLiteral("STOCK"), {}, {}));
+    doubles.session->lookupChoice = [this](QString& table, QString& key) {
+      const auto& call = doubles.session->lookups.back();
+      suite::RunLookupDialog(*connection, table, call.mode, key, call.extra, call.description, {});
+    };
+    rubros =
+        allRows(*connection, QStringLiteral("SELECT IDRUBRO, DESCRIPCION FROM V_TA_RUBROS ORDER BY IDRUBRO"));
+    ASSERT_GE(rubros.size(), 2u);
+  }
+
+  std::optional<odbc::Connection> connection;
+  std::vector<Row> rubros;
+};
+
+TEST_F(WindowWithDialog, ARightClickPicksFromTheDialogAndTheFocusGoesOnToTheNextField) {
+  open();
+  showActive();
+  Dalvemo& w = *window;
+  w.txtFields(2).setFocus();
+  ASSERT_EVENTUALLY(w.txtFields(2).hasFocus());
+  whenModal([](QWidget& modal) {
+    auto& dialog = static_cast<suite::LookupDialog&>(modal);
+    QTest::keyClick(&searchBox(dialog), Qt::Key_Down);
+    QTest::keyClick(&searchBox(dialog), Qt::Key_Return);
+  });
+  QTest::mouseClick(&w.txtFields(2), Qt::RightButton);
+
+  EXPECT_EQ(w.txtFields(2).text(), rubros[1].key);
+  EXPECT_EVENTUALLY(w.txtFields(3).hasFocus()) << "the simulated Enter moved on, as a typed one does";
+}
+
+TEST_F(WindowWithDialog, ACancelledDialogKeepsTheTextAndStillMovesOn) {
+  open();
+  showActive();
+  Dalvemo& w = *window;
+  w.txtFields(3).setText(QStringLiteral("XY"));
+  w.txtFields(3).setFocus();
+  ASSERT_EVENTUALLY(w.txtFields(3).hasFocus());
+  whenModal([](QWidget& modal) { QTest::keyClick(&modal, Qt::Key_Escape); });
+  auto& toolbar = static_cast<doubles::FakeToolbar&>(*w.TBarRep1);
+  toolbar.press(QStringLiteral("CONSULTAR"));
+
+  EXPECT_EQ(w.txtFields(3).text(), QStringLiteral("XY"));
+  EXPECT_EVENTUALLY(w.txtFields(6).hasFocus());
 }
 
 }  // namespace
