@@ -3,6 +3,8 @@
 #
 #   postgres_test_server.sh start DIR
 #   postgres_test_server.sh stop DIR
+#   postgres_test_server.sh pause DIR     (tests of a lost server: stops it, keeps cluster and data source)
+#   postgres_test_server.sh resume DIR    (starts a paused server again, on the same port)
 #
 # start makes a fresh cluster in DIR/data, run by the postgres system user when started as root (initdb refuses
 # root), listening on 127.0.0.1 on a free port and on a socket in DIR/socket that only its owner can reach. It
@@ -17,14 +19,14 @@
 #
 # stop ends the server, removes the cluster and the data source, and keeps DIR/server.log.
 #
-# Environment: ODBCINI (default DIR/odbc.ini); MAKE_DEMO_DB, the generator (default: the newest
+# Environment: ODBCINI (default DIR/odbc.ini); DATA_SOURCE, the name to register (default STOCK_PG); MAKE_DEMO_DB, the generator (default: the newest
 # build/*/demo/make_demo_db of this tree); DEMO_ARTICLES, how many articles (default 3000, as the SQLite demo
 # database, so that both databases hold the same rows); PG_BIN (default /usr/lib/postgresql/15/bin); PSQLODBC,
 # the driver library (default Debian's psqlodbcw.so).
 set -euo pipefail
 
-if [[ $# -ne 2 || ( "$1" != start && "$1" != stop ) ]]; then
-  echo "usage: $0 start|stop DIR" >&2
+if [[ $# -ne 2 || ! "$1" =~ ^(start|stop|pause|resume)$ ]]; then
+  echo "usage: $0 start|stop|pause|resume DIR" >&2
   exit 2
 fi
 command=$1
@@ -34,7 +36,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 
 odbc_ini=${ODBCINI:-$dir/odbc.ini}
-data_source=STOCK_PG
+data_source=${DATA_SOURCE:-STOCK_PG}
 marker="$(dirname "$odbc_ini")/$data_source.unavailable"
 pg_bin=${PG_BIN:-/usr/lib/postgresql/15/bin}
 login=dalvemo_test
@@ -54,15 +56,25 @@ as_owner() {
   fi
 }
 
+# Two servers may be set up or stopped at once, each editing the same odbc.ini: one at a time.
+mkdir -p "$(dirname "$odbc_ini")"
+exec 9>>"$odbc_ini.lock"
+
 # Removes the data source's section from the odbc.ini, leaving every other section as it is.
 unregister() {
   [[ -f "$odbc_ini" ]] || return 0
+  flock 9
   awk -v name="[$data_source]" '
     /^\[/ { skip = ($0 == name) }
     !skip { print }
-  ' "$odbc_ini" >"$odbc_ini.new"
-  chmod 600 "$odbc_ini.new"
-  mv "$odbc_ini.new" "$odbc_ini"
+  ' "$odbc_ini" >"$odbc_ini.new.$$"
+  chmod 600 "$odbc_ini.new.$$"
+  mv "$odbc_ini.new.$$" "$odbc_ini"
+  flock -u 9
+}
+
+start_server() {  # port
+  as_owner "$pg_bin/pg_ctl" -D "$data" -l "$log" -o "-p $1" -w -t 60 start >/dev/null 2>&1
 }
 
 stop_server() {
@@ -78,19 +90,33 @@ unavailable() {
   exit 0
 }
 
-if [[ $command == stop ]]; then
-  stop_server
-  unregister
-  rm -rf "$data" "$socket" "$dir/csv" "$dir/load.sql"
-  exit 0
-fi
+case $command in
+  stop)
+    stop_server
+    unregister
+    rm -rf "$data" "$socket" "$dir/csv" "$dir/load.sql" "$dir/port"
+    exit 0
+    ;;
+  pause)
+    stop_server
+    exit 0
+    ;;
+  resume)
+    [[ -f "$dir/port" ]] || { echo "$0: no server was started in $dir" >&2; exit 1; }
+    if as_owner "$pg_bin/pg_ctl" -D "$data" status >/dev/null 2>&1; then
+      exit 0
+    fi
+    start_server "$(cat "$dir/port")" || { echo "$0: the server did not start again (see $log)" >&2; exit 1; }
+    exit 0
+    ;;
+esac
 
 # ---- start ----
 
 rm -f "$marker"
 unregister
 stop_server  # a server that an interrupted run left behind
-rm -rf "$data" "$socket" "$dir/csv" "$dir/load.sql"
+rm -rf "$data" "$socket" "$dir/csv" "$dir/load.sql" "$dir/port"
 rm -f "$log"
 
 for tool in initdb pg_ctl psql; do
@@ -150,13 +176,14 @@ for _ in $(seq 1 20); do
   if ss -Hltn "sport = :$candidate" 2>/dev/null | grep -q .; then
     continue
   fi
-  if as_owner "$pg_bin/pg_ctl" -D "$data" -l "$log" -o "-p $candidate" -w -t 60 start >/dev/null 2>&1; then
+  if start_server "$candidate"; then
     port=$candidate
     break
   fi
   grep -q "could not bind\|Address already in use" "$log" 2>/dev/null || break
 done
 [[ -n "$port" ]] || unavailable "the server did not start (see $log)"
+echo "$port" >"$dir/port"
 
 psql_superuser() {
   as_owner "$pg_bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$socket" -p "$port" -U postgres "$@"
@@ -189,6 +216,7 @@ psql_superuser -d "$database" -1 -f "$dir/load.sql" >/dev/null 2>>"$log" ||
   unavailable "the demo schema or its rows did not load (see $log)"
 
 umask 077
+flock 9
 touch "$odbc_ini"
 chmod 600 "$odbc_ini"
 cat >>"$odbc_ini" <<INI
@@ -206,4 +234,5 @@ UseDeclareFetch = 1
 Fetch = 1000
 
 INI
+flock -u 9
 echo "$data_source: PostgreSQL on 127.0.0.1:$port, database $database, login $login"
