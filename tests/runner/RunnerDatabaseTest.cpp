@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLocale>
 #include <QPrinterInfo>
+#include <QTest>
 
 #include "RunnerTestSupport.h"
 #include "odbc/DataSources.h"
+#include "suite/report_runner/PreviewWindow.h"
 
 using namespace runner_test;
 using components::RuntimeError;
@@ -392,5 +396,61 @@ INSTANTIATE_TEST_SUITE_P(Demo, RunnerOnDemo,
                          ::testing::Combine(::testing::ValuesIn(dbtest::dataSources()),
                                             ::testing::Values(NoRow{})),
                          rowName<NoRow>);
+
+// A connection lost while the rows are read: the server ends the runner's session after page 1. The runner's
+// connection carries an application name of its own, so that no other test's session is touched.
+class LostConnection : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DBTEST_SKIP_UNLESS_REGISTERED(kSource);
+    ASSERT_TRUE(dir.isValid());
+    runner.SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
+    const dbtest::Login login = dbtest::login(kSource);
+    request.connection =
+        QStringLiteral("DSN=%1; UID=%2; PWD=%3; ConnSettings=SET application_name = 'runner_lost_connection'")
+            .arg(kSource, login.user, login.password);
+    runner.SetPageHook([this](int page) {
+      if (page == 1) {
+        auto admin = odbc::Connection::connect(kSource, QString(), QString());
+        admin.execute(
+            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                           "WHERE application_name = 'runner_lost_connection'"));
+      }
+    });
+  }
+
+  const QString kSource = QStringLiteral("STOCK_PG");
+  QTemporaryDir dir;
+  suite::ReportRunner runner;
+  Request request;
+};
+
+TEST_F(LostConnection, FailsThePrintedReportWithItsNumber) {
+  runner.SetPdfOutput(dir.filePath(QStringLiteral("lost.pdf")));
+  try {
+    run(runner, request);
+    FAIL() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), suite::ReportRunner::kDatabaseFailed) << dbtest::redacted(e.description());
+    EXPECT_FALSE(e.description().contains(dbtest::login(kSource).password));
+  }
+}
+
+TEST_F(LostConnection, ThePreviewKeepsItsPagesAndSaysWhatWentWrong) {
+  runner.SetDestination(runner.ScreenDestination());
+  run(runner, request);
+  suite::report::PreviewWindow* preview = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* p = qobject_cast<suite::report::PreviewWindow*>(w); p && p->isVisible()) preview = p;
+  }
+  ASSERT_NE(preview, nullptr);
+  QTRY_VERIFY_WITH_TIMEOUT(!preview->error().isEmpty(), 30000);
+  EXPECT_FALSE(preview->isFinished());
+  EXPECT_GE(preview->pageCount(), 1);
+  EXPECT_LT(preview->pageCount(), preview->totalPages());
+  EXPECT_TRUE(preview->findChild<QLabel*>(QStringLiteral("status"))->text().contains(preview->error()));
+  EXPECT_FALSE(preview->error().contains(dbtest::login(kSource).password));
+  preview->close();
+}
 
 }  // namespace
