@@ -340,6 +340,8 @@ class SqliteFile {
     return odbc::Connection::connectWithString(
         QStringLiteral("DRIVER=%1;Database=%2").arg(QStringLiteral(DALVEMO_SQLITE_ODBC_DRIVER), path_));
   }
+  // A second writer beside the ODBC connection, as another user of the database would be.
+  void reopen() { ASSERT_EQ(sqlite3_open(path_.toUtf8().constData(), &db_), SQLITE_OK); }
 
  private:
   QTemporaryDir dir_;
@@ -439,6 +441,44 @@ TEST(LookupOnOddData, AMillionRowsOpenAtOnceAndScrollToTheEnd) {
 }
 
 }  // namespace
+
+TEST(LookupOnOddData, ADatabaseFailureWhileTheDialogIsOpenClosesItWithTheError) {
+  SqliteFile file;
+  file.exec("CREATE TABLE GONE (ID INTEGER PRIMARY KEY, NAME TEXT);");
+  file.exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+      "INSERT INTO GONE SELECT i, 'row ' || i FROM n;");
+  odbc::Connection connection = file.connect();
+  file.reopen();
+
+  const std::pair<const char*, std::function<void(suite::LookupDialog&)>> steps[] = {
+      {"ScrollingToRowsNotReadYet",
+       [](suite::LookupDialog& dialog) {
+         QTest::keyClick(&searchBox(dialog), Qt::Key_End, Qt::ControlModifier);
+       }},
+      {"Searching",
+       [](suite::LookupDialog& dialog) { QTest::keyClicks(&searchBox(dialog), QStringLiteral("7")); }},
+  };
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    file.exec("CREATE TABLE IF NOT EXISTS GONE (ID INTEGER PRIMARY KEY, NAME TEXT);");
+    file.exec("INSERT OR IGNORE INTO GONE VALUES (1, 'one'), (500, 'five hundred'), (1000, 'thousand');");
+    QString table = QStringLiteral("GONE");
+    QString key = QStringLiteral("ID");
+    whenModal([&, step = step](QWidget& modal) {
+      file.exec("DROP TABLE GONE;");
+      step(static_cast<suite::LookupDialog&>(modal));
+    });
+    try {
+      suite::RunLookupDialog(connection, table, 0, key, {}, QStringLiteral("NAME"), {});
+      ADD_FAILURE() << "no error";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.number(), components::errors::kProviderError);
+      EXPECT_TRUE(error.description().contains(QStringLiteral("GONE"), Qt::CaseInsensitive))
+          << error.description().toStdString();
+    }
+  }
+}
 
 // ---- the report window with the real dialog
 // ----------------------------------------------------------------
