@@ -89,11 +89,17 @@ QToolButton* ReportToolbar::addButton(const QString& key, const QString& caption
   return button;
 }
 
-bool ReportToolbar::LookupButtonEnabled() const { return lookup_->isEnabled(); }
+bool ReportToolbar::LookupButtonEnabled() const {
+  return lookup_->isEnabled();
+}
 
-void ReportToolbar::SetLookupButtonEnabled(bool enabled) { lookup_->setEnabled(enabled); }
+void ReportToolbar::SetLookupButtonEnabled(bool enabled) {
+  lookup_->setEnabled(enabled);
+}
 
-QVariant ReportToolbar::StyleBar() const { return style_; }
+QVariant ReportToolbar::StyleBar() const {
+  return style_;
+}
 
 int ReportToolbar::DrawnStyle(const QVariant& style) {
   bool ok = false;

@@ -10,8 +10,8 @@ class QToolButton;
 namespace suite {
 
 // The suite's report toolbar: screen, printer, lookup and close buttons with the keys "PANTALLA",
-// "IMPRESORA", "CONSULTAR" and "CERRAR". Each press of a button raises ButtonClick once with its key; so do the
-// button's shortcut anywhere in the window and HandleKey with the shortcut's key code.
+// "IMPRESORA", "CONSULTAR" and "CERRAR". Each press of a button raises ButtonClick once with its key; so do
+// the button's shortcut anywhere in the window and HandleKey with the shortcut's key code.
 class ReportToolbar final : public components::TBarRep {
   Q_OBJECT
 
