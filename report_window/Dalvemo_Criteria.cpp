@@ -163,6 +163,7 @@ bool Dalvemo::routeFieldEvent(QLineEdit& field, QEvent* event) {
       if (original != 0) {
         int16_t keyCode = original;
         txtFields_KeyDown(index, keyCode, components::ShiftStateOf(key.modifiers()));
+        // A swallowed key is gone as a whole: it types no character either.
         if (keyCode == 0) return true;
         if (keyCode != original) {
           qtKey = components::QtKeyOf(keyCode);
