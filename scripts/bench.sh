@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (preset "bench", Release), makes the demo database at each size, runs every figure of
+# the benchmark table and prints it: for each figure the median of several runs and its ratio to a reference
+# measured in the same run.
+#
+#   scripts/bench.sh [--sizes 10000,100000[,1000000]] [--runs N] [--no-pg] [--no-office] [--record]
+#
+# --sizes    the numbers of articles (default 10000,100000; the 1,000,000 row takes several minutes more)
+# --runs     runs of each figure (default 5; at 1,000,000 articles at most 3)
+# --no-pg    skip the PostgreSQL column (otherwise a private server is started for it, at 100,000 articles)
+# --no-office skip the LibreOffice reference
+# --record   also write the table to bench/RESULTS.md
+#
+# The lookup figures are taken at the largest size given. Raw results: build/bench/results/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+sizes=10000,100000
+runs=5
+with_pg=1
+with_office=1
+record=0
+while (($#)); do
+  case "$1" in
+    --sizes) sizes=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --no-pg) with_pg=0; shift ;;
+    --no-office) with_office=0; shift ;;
+    --record) record=1; shift ;;
+    *) echo "usage: $0 [--sizes N,N,...] [--runs N] [--no-pg] [--no-office] [--record]" >&2; exit 2 ;;
+  esac
+done
+IFS=, read -r -a size_list <<<"$sizes"
+largest=$(printf '%s\n' "${size_list[@]}" | sort -n | tail -n 1)
+
+scripts/install-deps.sh bench
+cmake --preset bench >/dev/null
+cmake --build build/bench --target dalvemo make_demo_db bench_report bench_report_proc bench_lookup \
+  bench_bare_window
+
+build=$root/build/bench
+bin=$build/bench
+results=$build/results
+rm -rf "$results"
+mkdir -p "$results"
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$build/runtime}
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+runs_at() {  # the runs for a size: the big database gets fewer
+  if (($1 >= 1000000 && runs > 3)); then echo 3; else echo "$runs"; fi
+}
+
+demo_db() {  # size -> the odbc.ini of a demo database with that many articles, made when missing or stale
+  local dir=$build/demo-$1
+  if [[ ! -f $dir/stock.db || $dir/stock.db -ot $build/demo/make_demo_db ]]; then
+    demo/make_demo_env.sh "$dir" "$1" "$build/demo/make_demo_db" >&2
+  fi
+  echo "$dir/odbc.ini"
+}
+
+# Whole-process runs: wall seconds and peak resident kilobytes, one line per run: "label wall_s max_kb".
+timed() {  # label, command...
+  local label=$1
+  shift
+  local out=$results/.time
+  /usr/bin/time -f "%e %M" -o "$out" "$@" >/dev/null 2>"$results/.stderr" || {
+    echo "failed: $*" >&2
+    cat "$results/.stderr" >&2
+    return 1
+  }
+  echo "$label $(cat "$out")"
+}
+
+# LibreOffice turning a CSV file into a PDF; append the CSV file and "--outdir DIR".
+office=(soffice --headless "-env:UserInstallation=file://$build/office-profile"
+        "--infilter=Text - txt - csv (StarCalc):59,34,76,1" --convert-to pdf)
+
+report_figures() {  # tag, size, data source: in-process runner and floor, then whole processes
+  local tag=$1 size=$2 dsn=$3 n
+  n=$(runs_at "$size")
+  echo "== report to PDF, $tag, $size articles ($n runs)" >&2
+  local filter='Pdf'
+  if ((size >= 100000)); then filter='Pdf|Preview'; fi
+  BENCH_DSN=$dsn "$bin/bench_report" --benchmark_filter="$filter" --benchmark_repetitions="$n" \
+    --benchmark_out="$results/report-$tag-$size.json" --benchmark_out_format=json >/dev/null 2>&1
+  local work=$build/work-$tag-$size
+  mkdir -p "$work"
+  local kinds=(control valued) modes=(runner-pdf) kind mode r
+  if ((size >= 100000)); then modes+=(preview); fi
+  for kind in "${kinds[@]}"; do
+    for ((r = 0; r < n; r++)); do
+      for mode in "${modes[@]}"; do
+        BENCH_DSN=$dsn timed "$mode-$kind" "$bin/bench_report_proc" "$mode" "$kind" "$work/$mode-$kind.pdf"
+      done
+    done >>"$results/proc-$tag-$size.txt"
+    if ((with_office)) && [[ $tag == sqlite ]]; then
+      BENCH_DSN=$dsn "$bin/bench_report_proc" csv "$kind" "$work/$kind.csv" >/dev/null
+      "${office[@]}" --outdir "$work" "$work/$kind.csv" >/dev/null 2>&1  # a first run makes the profile
+      local office_runs=$n
+      if ((size >= 1000000)); then office_runs=1; fi
+      for ((r = 0; r < office_runs; r++)); do
+        timed "office-$kind" "${office[@]}" --outdir "$work" "$work/$kind.csv"
+      done >>"$results/proc-$tag-$size.txt"
+    fi
+  done
+}
+
+lookup_figures() {  # tag, size, data source
+  local n
+  n=$(runs_at "$2")
+  echo "== lookup dialog, $1, $2 rows ($n runs)" >&2
+  BENCH_DSN=$3 "$bin/bench_lookup" --benchmark_repetitions="$n" \
+    --benchmark_out="$results/lookup-$1-$2.json" --benchmark_out_format=json >/dev/null 2>&1
+}
+
+# Start-up: the program on the smallest demo database against a bare window with as many widgets, both under
+# one virtual X server, both ending once their window has painted.
+first_ini=$(demo_db "${size_list[0]}")
+echo "== start-up" >&2
+ODBCINI=$first_ini xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  set -euo pipefail
+  export QT_QPA_PLATFORM=xcb DALVEMO_QUIT_WHEN_SHOWN=1
+  args="@Server=localhost; @DbName=STOCK; @Usuario=demo; @Password=; @Menu=Stock;"
+  widgets=$("$0/app/dalvemo" "$args" 2>&1 | sed -n "s/^shown: \([0-9]*\) widgets/\1/p")
+  [[ -n $widgets ]] || { echo "the program did not show its window" >&2; exit 1; }
+  echo "$widgets" >"$1/widgets.txt"
+  hyperfine -N --warmup 3 --runs "$(( $2 * 4 ))" --export-json "$1/startup.json" \
+    -n program "$0/app/dalvemo \"$args\"" -n bare "$0/bench/bench_bare_window $widgets" >/dev/null
+' "$build" "$results" "$runs"
+
+for size in "${size_list[@]}"; do
+  export ODBCINI
+  ODBCINI=$(demo_db "$size")
+  report_figures sqlite "$size" STOCK
+done
+ODBCINI=$(demo_db "$largest")
+lookup_figures sqlite "$largest" STOCK
+
+if ((with_pg)); then
+  pg_dir=$build/pg
+  scripts/postgres_test_server.sh stop "$pg_dir" >/dev/null 2>&1 || true
+  rm -rf "$pg_dir"
+  mkdir -p "$pg_dir"
+  export ODBCINI=$pg_dir/odbc.ini
+  : >"$ODBCINI"
+  DEMO_ARTICLES=100000 MAKE_DEMO_DB=$build/demo/make_demo_db scripts/postgres_test_server.sh start "$pg_dir" >&2
+  if [[ -f $pg_dir/STOCK_PG.unavailable ]]; then
+    echo "PostgreSQL: $(cat "$pg_dir/STOCK_PG.unavailable")" >"$results/pg-unavailable.txt"
+  else
+    trap 'scripts/postgres_test_server.sh stop "$pg_dir" >/dev/null 2>&1 || true' EXIT
+    report_figures pg 100000 STOCK_PG
+    lookup_figures pg 100000 STOCK_PG
+  fi
+fi
+
+command="scripts/bench.sh --sizes $sizes --runs $runs$( ((with_pg)) || echo ' --no-pg')$( ((with_office)) || echo ' --no-office')"
+python3 bench/make_table.py "$results" "$command" | tee "$results/RESULTS.md"
+if ((record)); then cp "$results/RESULTS.md" bench/RESULTS.md; fi
