@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QStandardPaths>
+#include <optional>
 
 #include "ConnectionString.h"
 #include "Formula.h"
@@ -105,6 +107,40 @@ bool renderPages(ReportProducer& producer, QPagedPaintDevice& device, const std:
   painter.end();
   return !cancelled;
 }
+
+// A PDF file written through a QFile of our own: QPdfWriter ignores failed writes (a full disk, a device that
+// takes no bytes), so the file's error state is checked once the last page is out, and a PDF that did not
+// reach the disk is an error, not a report said to be saved.
+class PdfFile {
+ public:
+  explicit PdfFile(const QString& path) : file_(path) {
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail();
+    writer_.emplace(&file_);
+  }
+  QPdfWriter& writer() { return *writer_; }
+  // After the pages are painted: everything flushed and closed without error, else kOutputFailed.
+  void finish() {
+    writer_.reset();
+    if (!file_.flush() || file_.error() != QFileDevice::NoError) fail();
+    file_.close();
+    if (file_.error() != QFileDevice::NoError) fail();
+  }
+
+ private:
+  [[noreturn]] void fail() {
+    const QString reason = file_.errorString();
+    if (file_.isOpen()) {
+      file_.close();
+      file_.remove();
+    }
+    throw RuntimeError(ReportRunner::kOutputFailed,
+                       QStringLiteral("No se puede escribir el informe en %1: %2")
+                           .arg(QDir::toNativeSeparators(file_.fileName()), reason));
+  }
+
+  QFile file_;
+  std::optional<QPdfWriter> writer_;
+};
 
 }  // namespace
 
@@ -213,11 +249,13 @@ void ReportRunner::PrintReport(const QString& reportFile, const QStringList& sor
 
   const QString baseName = QFileInfo(path).completeBaseName();
   if (!pdfOutput_.isEmpty()) {
-    QPdfWriter pdf(pdfOutput_);
+    PdfFile file(pdfOutput_);
+    QPdfWriter& pdf = file.writer();
     pdf.setTitle(producer->frame().title);
     pdf.setCreator(QStringLiteral("Dalvemo"));
     preparePagedDevice(pdf, producer->frame());
     renderPages(*producer, pdf, pageHook_);
+    file.finish();
     return;
   }
 
@@ -232,11 +270,14 @@ void ReportRunner::PrintReport(const QString& reportFile, const QStringList& sor
       }
       const QString out = uniquePdfPath(folder, baseName);
       {
-        QPdfWriter pdf(out);
+        PdfFile file(out);
+        QPdfWriter& pdf = file.writer();
         pdf.setTitle(producer->frame().title);
         pdf.setCreator(QStringLiteral("Dalvemo"));
         preparePagedDevice(pdf, producer->frame());
-        if (!renderPages(*producer, pdf, pageHook_)) {
+        const bool done = renderPages(*producer, pdf, pageHook_);
+        file.finish();
+        if (!done) {
           QFile::remove(out);
           return;
         }

@@ -84,6 +84,12 @@ struct RealRunner {
   QString pdf;
 };
 
+void Write(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
 // A report request run as the toolbar's handler runs it: under the window's failure rule.
 void RequestReport(suite::ReportRunner& runner, const runner_test::Request& r) {
   RunHandler([&] { runner_test::run(runner, r); });
@@ -380,6 +386,51 @@ INSTANTIATE_TEST_SUITE_P(
                           ReportFileFault{"MissingFile", u"reports/NoExiste.rep"_s, {}, {}, true})),
     [](const auto& info) { return std::get<0>(info.param).label + "_" + std::get<1>(info.param).tag; });
 
+// ---- the report's output cannot be written ----
+
+struct OutputFault {
+  const char* tag;
+  std::function<QString(const QTemporaryDir&)> path;  // where the PDF is to go
+};
+
+void PrintTo(const OutputFault& f, std::ostream* os) {
+  *os << f.tag;
+}
+
+class OutputFaults : public ::testing::TestWithParam<OutputFault> {};
+
+// A PDF that cannot be written is the runner's error in the window's message box, never a report said to be
+// done: the folder cannot be made, or the disk takes no more bytes.
+TEST_P(OutputFaults, EndInTheRunnersMessage) {
+  DBTEST_SKIP_UNLESS_REGISTERED(u"STOCK"_s);
+  InstalledDoubles d;
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  RealRunner real(dir);
+  real.runner->SetPdfOutput(GetParam().path(dir));
+  runner_test::Request r;
+  r.criteria[1].From = u"BEB"_s;
+  r.criteria[1].To = u"BEB9"_s;
+
+  RequestReport(*real.runner, r);
+
+  ASSERT_EQ(d.platform->messages.size(), 1) << "the report was said to be written";
+  EXPECT_EQ(d.platform->messages[0].first, suite::ReportRunner::kOutputFailed);
+  EXPECT_TRUE(d.platform->messages[0].second.contains(u"No se puede escribir el informe"_s))
+      << d.platform->messages[0].second.toStdString();
+  EXPECT_EQ(d.platform->endedWith, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, OutputFaults,
+                         ::testing::Values(OutputFault{"FolderIsAFile",
+                                                       [](const QTemporaryDir& dir) {
+                                                         Write(dir.filePath(u"file"_s), "x");
+                                                         return dir.filePath(u"file/report.pdf"_s);
+                                                       }},
+                                           OutputFault{"DiskFull",
+                                                       [](const QTemporaryDir&) { return u"/dev/full"_s; }}),
+                         [](const auto& info) { return std::string(info.param.tag); });
+
 // ---- a command line longer than 32,767 characters ----
 
 QString Filler(qsizetype n) {
@@ -434,12 +485,6 @@ struct IniFault {
 
 void PrintTo(const IniFault& f, std::ostream* os) {
   *os << f.tag;
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
 }
 
 class IniFaults : public ::testing::TestWithParam<IniFault> {
