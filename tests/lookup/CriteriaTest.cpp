@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "Eventually.h"
+#include "support/Eventually.h"
 #include "catalog/Def_QConsulta.h"
 #include "components/KeyCodes.h"
 #include "suite/utility/FieldTools.h"

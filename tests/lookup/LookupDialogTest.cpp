@@ -16,7 +16,7 @@
 #include <functional>
 #include <optional>
 
-#include "Eventually.h"
+#include "support/Eventually.h"
 #include "components/RuntimeError.h"
 #include "odbc/DataSources.h"
 #include "suite/odbc/Connection.h"

@@ -24,6 +24,7 @@
 #include "suite/toolbar/ReportToolbar.h"
 #include "suite/utility/FieldTools.h"
 #include "support/Doubles.h"
+#include "support/Eventually.h"
 
 void PrintTo(const QString& text, std::ostream* os) {
   *os << '"' << text.toStdString() << '"';
@@ -721,7 +722,7 @@ TEST_F(RealToolbar, LookupButtonLooksUpTheFocusedField) {
   window_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
   Field(6).setFocus();
-  QTRY_VERIFY(Button("CONSULTAR").isEnabled());
+  ASSERT_EVENTUALLY(Button("CONSULTAR").isEnabled());
   QTest::mouseClick(&Button("CONSULTAR"), Qt::LeftButton);
 
   ASSERT_EQ(doubles_.session->lookups.size(), 1u);
