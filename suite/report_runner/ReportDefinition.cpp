@@ -141,7 +141,7 @@ void validate(const ReportDefinition& r) {
   if (r.columns.empty()) {
     throw ReportFileError(0, QStringLiteral("el informe no tiene columnas"));
   }
-  QStringList ids;
+  QStringList ids;  // of the numeric columns before the current one: what `multiply` may name
   for (const ColumnDef& c : r.columns) {
     const int kinds =
         int(!c.field.isEmpty() || !c.fieldFormula.isEmpty()) + int(!c.multiply.isEmpty()) + int(c.blank);
@@ -155,14 +155,15 @@ void validate(const ReportDefinition& r) {
     for (const QString& id : c.multiply) {
       if (!ids.contains(id)) {
         throw ReportFileError(
-            c.line, QStringLiteral("«multiply» nombra «%1», que no es una columna anterior").arg(id));
+            c.line,
+            QStringLiteral("«multiply» nombra «%1», que no es una columna numérica anterior").arg(id));
       }
     }
     if ((c.total || !c.multiply.isEmpty() || !c.vatFormula.isEmpty()) && c.format == CellFormat::Text) {
       throw ReportFileError(c.line,
                             QStringLiteral("una columna numérica necesita «format» integer o decimal"));
     }
-    if (!c.id.isEmpty()) {
+    if (!c.id.isEmpty() && c.format != CellFormat::Text) {
       ids << c.id;
     }
   }

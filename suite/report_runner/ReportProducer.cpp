@@ -72,7 +72,7 @@ class ReportProducer::Layout {
       QVariant v;
       if (c.kind == PlanColumn::Kind::Field) {
         v = values[size_t(c.source)];
-        numbers[i] = v.toDouble() * c.factor;
+        if (c.format != CellFormat::Text) numbers[i] = v.toDouble() * c.factor;
       } else if (c.kind == PlanColumn::Kind::Product) {
         numbers[i] = numbers[size_t(c.left)] * numbers[size_t(c.right)] * c.factor;
         v = numbers[i];

@@ -55,6 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"NoColumns", "[report]\nsource=V\n", 0},
         Bad{"ColumnOfTwoKinds", "[report]\nsource=V\n[column]\nfield=a\nblank=yes\n", 3},
         Bad{"MultiplyUnknownColumn", "[report]\nsource=V\n[column]\nmultiply=a b\nformat=integer\n", 3},
+        Bad{"MultiplyTextColumn",
+            "[report]\nsource=V\n[column]\nid=a\nfield=x\n[column]\nid=b\nfield=y\nformat=integer\n"
+            "[column]\nmultiply=a b\nformat=integer\n",
+            10},
         Bad{"FormulaFieldWithoutFallback", "[report]\nsource=V\n[column]\nfield=@queprecio\n", 3},
         Bad{"TotalOfText", "[report]\nsource=V\n[column]\nfield=a\ntotal=yes\n", 3},
         Bad{"BadWidth", "[report]\nsource=V\n[column]\nfield=a\nwidth=-3\n", 5}),
