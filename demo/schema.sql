@@ -62,13 +62,14 @@ CREATE TABLE MA_ARTICULOS (
   Precio5 NUMERIC(14, 2) DEFAULT 0 NOT NULL
 );
 
--- The report's sorts (code, category, supplier, description) and ranges, each with the code as tie-breaker so
--- that a sorted range is one index walk; the lookup dialog's type-ahead seeks on code and description.
+-- The report's sorts (code, category, supplier, type, description) and ranges, each with the code as
+-- tie-breaker, so that a sorted report is one index walk without a sort. The lookup dialog pages through a
+-- table in key order, which walks the primary key; its search by description uses the description indexes
+-- where the database can (a prefix), and filters during that walk otherwise.
 CREATE INDEX IX_ARTICULOS_DESCRIPCION ON MA_ARTICULOS (Descripcion, IdArticulo);
 CREATE INDEX IX_ARTICULOS_RUBRO ON MA_ARTICULOS (IdRubro, IdArticulo);
 CREATE INDEX IX_ARTICULOS_PROVEEDOR ON MA_ARTICULOS (CuentaProveedor, IdArticulo);
 CREATE INDEX IX_ARTICULOS_TIPO ON MA_ARTICULOS (IdTipo, IdArticulo);
-CREATE INDEX IX_ARTICULOS_DESCRIPCION_MAY ON MA_ARTICULOS (UPPER(Descripcion));
 CREATE INDEX IX_CUENTAS_DESCRIPCION ON MA_CUENTAS (Descripcion);
 CREATE INDEX IX_RUBROS_DESCRIPCION ON TA_RUBROS (DESCRIPCION);
 CREATE INDEX IX_TIPOARTICULO_DESCRIPCION ON TA_TIPOARTICULO (DESCRIPCION);
