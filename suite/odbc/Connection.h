@@ -34,7 +34,15 @@ class Connection {
   int queryTimeout() const;
   void setQueryTimeout(int seconds);
 
-  // What the driver reports as SQL_DBMS_NAME, e.g. "SQLite" or "PostgreSQL".
+  // What the driver reports as SQL_DBMS_NAME, e.g. "SQLite" or "PostgreSQL". What differs between the two
+  // where our SQL meets it:
+  //   - unquoted names: PostgreSQL folds them to lower case, SQLite keeps them as written; compare names
+  //     without regard to case and take real names from the catalog (Catalog.h) before quoting them;
+  //   - LIKE: case-insensitive in SQLite (ASCII letters only), case-sensitive in PostgreSQL; UPPER() folds
+  //     only ASCII letters in SQLite, so "ñ" and "Ñ" stay different there;
+  //   - declared text lengths: enforced by PostgreSQL, not by SQLite (its driver reports the declared size);
+  //   - SQLite's driver accepts a query time-out and ignores it;
+  //   - LIMIT n OFFSET m, DOUBLE PRECISION, NUMERIC(p, s) and VARCHAR(n) read the same on both.
   QString dbmsName() const;
   // SQL_IDENTIFIER_QUOTE_CHAR; a blank when the driver supports no quoted identifiers.
   QString identifierQuote() const;
