@@ -216,6 +216,13 @@ void PreviewWindow::stopWorker() {
   }
 }
 
+void PreviewWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (!pages_.empty() && zoom_->currentIndex() != int(Zoom::Actual)) {
+    setZoom(Zoom(zoom_->currentIndex()));
+  }
+}
+
 void PreviewWindow::closeEvent(QCloseEvent* event) {
   stopWorker();
   event->accept();
@@ -371,6 +378,7 @@ bool PreviewWindow::exportCsv(const QString& path) const {
 
 void PreviewWindow::printWithDialog() {
   QPrinter printer(QPrinter::HighResolution);
+  printer.setFullPage(true);  // the page draws its own margins, from the paper's corner
   preparePagedDevice(printer, producer_->frame());
   printer.setDocName(producer_->frame().title);
   QPrintDialog dialog(&printer, this);

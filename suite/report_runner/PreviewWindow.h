@@ -64,6 +64,7 @@ class PreviewWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void addPage(Page page);

@@ -109,36 +109,51 @@ bool renderPages(ReportProducer& producer, QPagedPaintDevice& device, const std:
 }
 
 // A PDF file written through a QFile of our own: QPdfWriter ignores failed writes (a full disk, a device that
-// takes no bytes), so the file's error state is checked once the last page is out, and a PDF that did not
-// reach the disk is an error, not a report said to be saved.
+// takes no bytes), and QFile forgets a failed write at the next one, so every write is watched here and the
+// PDF that did not reach the disk is an error, not a report said to be saved.
 class PdfFile {
  public:
   explicit PdfFile(const QString& path) : file_(path) {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail();
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(file_.errorString());
     writer_.emplace(&file_);
   }
   QPdfWriter& writer() { return *writer_; }
-  // After the pages are painted: everything flushed and closed without error, else kOutputFailed.
+  // After the pages are painted: every byte written, flushed and closed, else kOutputFailed.
   void finish() {
     writer_.reset();
-    if (!file_.flush() || file_.error() != QFileDevice::NoError) fail();
+    const bool flushed = file_.flush();
+    if (file_.failed || !flushed) fail(file_.failure.isEmpty() ? file_.errorString() : file_.failure);
     file_.close();
-    if (file_.error() != QFileDevice::NoError) fail();
   }
 
  private:
-  [[noreturn]] void fail() {
-    const QString reason = file_.errorString();
+  struct WatchedFile : QFile {
+    using QFile::QFile;
+    bool failed = false;
+    QString failure;
+    qint64 writeData(const char* data, qint64 length) override {
+      const qint64 written = QFile::writeData(data, length);
+      if (written != length && !failed) {
+        failed = true;
+        failure = errorString();
+      }
+      return written;
+    }
+  };
+
+  // A half-written PDF goes; a path that is no regular file (a device) is left as it is.
+  [[noreturn]] void fail(const QString& reason) {
     if (file_.isOpen()) {
+      writer_.reset();
       file_.close();
-      file_.remove();
+      if (QFileInfo(file_.fileName()).isFile()) file_.remove();
     }
     throw RuntimeError(ReportRunner::kOutputFailed,
                        QStringLiteral("No se puede escribir el informe en %1: %2")
                            .arg(QDir::toNativeSeparators(file_.fileName()), reason));
   }
 
-  QFile file_;
+  WatchedFile file_;
   std::optional<QPdfWriter> writer_;
 };
 
@@ -287,6 +302,7 @@ void ReportRunner::PrintReport(const QString& reportFile, const QStringList& sor
       return;
     }
     QPrinter printer(printerInfo, QPrinter::HighResolution);
+    printer.setFullPage(true);  // the page draws its own margins, from the paper's corner
     printer.setDocName(producer->frame().title);
     preparePagedDevice(printer, producer->frame());
     if (!renderPages(*producer, printer, pageHook_)) {

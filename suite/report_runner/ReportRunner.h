@@ -33,6 +33,7 @@ namespace suite {
 //   RangeCriterion::Reserved: not read.
 class ReportRunner : public components::ReportRunner {
  public:
+  // Destinations; a value that is neither shows the report on screen.
   static constexpr int32_t kScreen = 0;
   static constexpr int32_t kPrinter = 1;
 

@@ -113,7 +113,12 @@ TEST_F(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenPagesFindsAndExpor
   auto* view = preview->findChild<QWidget*>(QStringLiteral("pageView"));
   const int fitWidth = view->width();
   zoom->setCurrentIndex(int(PreviewWindow::Zoom::FitPage));
-  EXPECT_LT(view->width(), fitWidth);
+  const int fitPage = view->width();
+  EXPECT_LT(fitPage, fitWidth);
+  zoom->setCurrentIndex(int(PreviewWindow::Zoom::FitWidth));
+  EXPECT_GT(view->width(), fitPage);
+  preview->resize(preview->width() / 2, preview->height());  // fit width follows the window
+  QTRY_VERIFY(view->width() < fitWidth * 3 / 4);
 
   // CSV: a header and one line per article, as many as the database has.
   QTemporaryDir dir;
