@@ -5,6 +5,7 @@
 // ending.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -397,6 +398,12 @@ void PrintTo(const OutputFault& f, std::ostream* os) {
   *os << f.tag;
 }
 
+// The device that takes no byte, standing for a full disk; empty where the machine has none.
+QString FullDevice() {
+  struct stat st {};
+  return ::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode) ? u"/dev/full"_s : QString();
+}
+
 class OutputFaults : public ::testing::TestWithParam<OutputFault> {};
 
 // A PDF that cannot be written is the runner's error in the window's message box, never a report said to be
@@ -406,8 +413,10 @@ TEST_P(OutputFaults, EndInTheRunnersMessage) {
   InstalledDoubles d;
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
+  const QString path = GetParam().path(dir);
+  if (path.isEmpty()) GTEST_SKIP() << "this machine has no full device: /dev/full is no character device";
   RealRunner real(dir);
-  real.runner->SetPdfOutput(GetParam().path(dir));
+  real.runner->SetPdfOutput(path);
   runner_test::Request r;
   r.criteria[1].From = u"BEB"_s;
   r.criteria[1].To = u"BEB9"_s;
@@ -428,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, OutputFaults,
                                                          return dir.filePath(u"file/report.pdf"_s);
                                                        }},
                                            OutputFault{"DiskFull",
-                                                       [](const QTemporaryDir&) { return u"/dev/full"_s; }}),
+                                                       [](const QTemporaryDir&) { return FullDevice(); }}),
                          [](const auto& info) { return std::string(info.param.tag); });
 
 // ---- a command line longer than 32,767 characters ----
