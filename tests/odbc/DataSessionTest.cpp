@@ -18,7 +18,9 @@ using dbtest::DataSource;
 
 namespace dbtest {
 // Failure messages show the data source, not the bytes of the row.
-[[maybe_unused]] static void PrintTo(const DataSource& source, std::ostream* os) { *os << source.label; }
+[[maybe_unused]] static void PrintTo(const DataSource& source, std::ostream* os) {
+  *os << source.label;
+}
 }  // namespace dbtest
 
 namespace {
@@ -209,6 +211,23 @@ TEST(DataSessionConnect, FailureIsShownWithDataSourceUserAndReasonButNoPassword)
   EXPECT_FALSE(message.text.contains(password));
   EXPECT_FALSE(message.title.contains(password));
   EXPECT_TRUE(session.Password() == password) << "the value stays for the connection string";
+}
+
+TEST(DataSessionConnect, RefusedLoginIsShownWithTheServersReasonButNoPassword) {
+  DBTEST_SKIP_UNLESS_REGISTERED(u"STOCK_PG"_s);
+  RecordingSession recording;
+  suite::DataSession& session = recording.session;
+  const QString password = u"Equivocada-Ñandú-9"_s;
+  session.SetDbName(u"STOCK_PG"_s);
+  session.SetUsuario(dbtest::login(u"STOCK_PG"_s).user);
+  session.SetPassword(password);
+  session.Connect(0, 5);
+
+  EXPECT_FALSE(session.IsConnected());
+  ASSERT_EQ(recording.messages.size(), 1u);
+  const QString& text = recording.messages.front().text;
+  EXPECT_TRUE(text.contains(u"password authentication failed"_s)) << dbtest::redacted(text);
+  EXPECT_FALSE(text.contains(password));
 }
 
 TEST(DataSessionConnect, ClosedSessionRefusesItsConnection) {
