@@ -12,7 +12,7 @@ namespace {
 double readNumber(const QString& value, int line, const QString& key) {
   bool ok = false;
   const double number = value.toDouble(&ok);
-  if (!ok || number <= 0 || number > 1000) {
+  if (!ok || !(number > 0 && number <= 1000)) {  // written so that NaN is refused too
     throw ReportFileError(line, QStringLiteral("«%1» debe ser un número positivo").arg(key));
   }
   return number;

@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
             10},
         Bad{"FormulaFieldWithoutFallback", "[report]\nsource=V\n[column]\nfield=@queprecio\n", 3},
         Bad{"TotalOfText", "[report]\nsource=V\n[column]\nfield=a\ntotal=yes\n", 3},
-        Bad{"BadWidth", "[report]\nsource=V\n[column]\nfield=a\nwidth=-3\n", 5}),
+        Bad{"BadWidth", "[report]\nsource=V\n[column]\nfield=a\nwidth=-3\n", 5},
+        Bad{"WidthNotANumber", "[report]\nsource=V\n[column]\nfield=a\nwidth=nan\n", 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The report files we ship must read, so a typo in one fails here and not in front of a user.
