@@ -40,6 +40,10 @@ TEST_P(OdbcLayerTest, ConnectsAndReportsTheDbms) {
   const QString dbms = connection().dbmsName();
   EXPECT_TRUE(dbms == u"SQLite"_s || dbms == u"PostgreSQL"_s) << dbms.toStdString();
   EXPECT_EQ(connection().identifierQuote(), u"\""_s);
+
+  // The same data source through a connection string reaches the same database.
+  odbc::Connection byString = odbc::Connection::connectWithString(u"DSN="_s + GetParam().readOnly + u";"_s, 5);
+  EXPECT_EQ(byString.dbmsName(), dbms);
 }
 
 TEST(OdbcConnect, UnknownDataSourceFailsWithTheDriverManagersReason) {
