@@ -226,7 +226,10 @@ TEST_P(RunnerOnDemo, ConnectsByDriverStringWhenTheStringHasOtherKeys) {
   r.criteria[1].From = QStringLiteral("BEB0000001");
   r.criteria[1].To = QStringLiteral("BEB0000001");
   const QString text = print(r);
-  EXPECT_TRUE(text.contains(QStringLiteral("Soda en sifón x 6 Aconcagua")));
+  const auto article =
+      expect(QStringLiteral("SELECT Descripcion FROM V_MA_ARTICULOS WHERE IdArticulo = 'BEB0000001'"));
+  ASSERT_EQ(article.size(), 1u);
+  EXPECT_TRUE(text.contains(article[0][0].toString()));
   EXPECT_TRUE(text.contains(QStringLiteral("Total de artículos (1 artículo)")));
 }
 

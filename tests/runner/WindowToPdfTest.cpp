@@ -89,10 +89,18 @@ TEST_F(WindowToPdf, ControlSheetGroupedByCategoryFromThePrinterButton) {
           "SUSPENDIDO = 0 ORDER BY idrubro, IdArticulo")));
   ASSERT_FALSE(expected.isEmpty());
   EXPECT_EQ(codesIn(text), expected);
-  EXPECT_TRUE(text.contains(QStringLiteral("Ferretería Los Andes S.A.")));
+  const auto company = query(QStringLiteral("STOCK"),
+                             QStringLiteral("SELECT Valor FROM TA_CONFIGURACION WHERE CLAVE = 'NOMBRE'"));
+  ASSERT_FALSE(company.empty());
+  EXPECT_TRUE(text.contains(company[0][0].toString()));
   EXPECT_TRUE(text.contains(QStringLiteral("Ordenado por: Código")));
-  EXPECT_TRUE(text.contains(QStringLiteral("Rubro BEBI - Bebidas")));
-  EXPECT_TRUE(text.contains(QStringLiteral("Subtotal Rubro BEBI - Bebidas")));
+  const auto first =
+      query(QStringLiteral("STOCK"),
+            QStringLiteral("SELECT idrubro, DescRubro FROM V_MA_ARTICULOS WHERE IdArticulo >= 'BEB' "
+                           "AND IdArticulo <= 'CON9' AND SUSPENDIDO = 0 ORDER BY idrubro"));
+  ASSERT_FALSE(first.empty());
+  const QString label = QStringLiteral("Rubro %1 - %2").arg(first[0][0].toString(), first[0][1].toString());
+  EXPECT_TRUE(text.contains(QStringLiteral("Subtotal ") + label)) << label.toStdString();
 }
 
 TEST_F(WindowToPdf, ValuedReportAtClassTwoWithVatFromThePrinterButton) {
