@@ -9,12 +9,13 @@
 # start makes a fresh cluster in DIR/data, run by the postgres system user when started as root (initdb refuses
 # root), listening on 127.0.0.1 on a free port and on a socket in DIR/socket that only its owner can reach. It
 # creates a login with a password made up for this run, the database "stock" owned by that login, loads
-# demo/schema.sql and the demo generator's rows into it, and registers the ODBC data source STOCK_PG in the
-# odbc.ini that ODBCINI names, with the login's user and password. That odbc.ini is made readable by its owner
+# demo/schema.sql and the demo generator's rows into it, copies it to "stock_test", which tests may write into
+# (as the SQLite demo has stock.db and its copy), and registers both in the odbc.ini that ODBCINI names as the
+# data sources STOCK_PG and STOCK_PG_TEST, with the login's user and password. That odbc.ini is made readable by its owner
 # only, since it now holds the password; nothing else of ours is given it, and it is never printed.
 #
 # When PostgreSQL cannot be had (no binaries, no postgres user, a failed start), start registers nothing, writes
-# the reason to STOCK_PG.unavailable beside the odbc.ini, where the tests' data-source table finds it and skips
+# the reason to STOCK_PG.unavailable (and STOCK_PG_TEST.unavailable) beside the odbc.ini, where the tests' data-source table finds it and skips
 # the PostgreSQL rows with that reason, and exits 0, so that the SQLite rows still run.
 #
 # stop ends the server, removes the cluster and the data source, and keeps DIR/server.log.
@@ -37,7 +38,7 @@ root=$(cd "$here/.." && pwd)
 
 odbc_ini=${ODBCINI:-$dir/odbc.ini}
 data_source=${DATA_SOURCE:-STOCK_PG}
-marker="$(dirname "$odbc_ini")/$data_source.unavailable"
+markers=("$(dirname "$odbc_ini")/$data_source.unavailable" "$(dirname "$odbc_ini")/${data_source}_TEST.unavailable")
 pg_bin=${PG_BIN:-/usr/lib/postgresql/15/bin}
 login=dalvemo_test
 database=stock
@@ -64,8 +65,8 @@ exec 9>>"$odbc_ini.lock"
 unregister() {
   [[ -f "$odbc_ini" ]] || return 0
   flock 9
-  awk -v name="[$data_source]" '
-    /^\[/ { skip = ($0 == name) }
+  awk -v name="[$data_source]" -v copy="[${data_source}_TEST]" '
+    /^\[/ { skip = ($0 == name || $0 == copy) }
     !skip { print }
   ' "$odbc_ini" >"$odbc_ini.new.$$"
   chmod 600 "$odbc_ini.new.$$"
@@ -85,7 +86,9 @@ stop_server() {
 
 unavailable() {
   echo "PostgreSQL test server not started: $1" >&2
-  printf 'PostgreSQL test server not started: %s\n' "$1" >"$marker"
+  for marker in "${markers[@]}"; do
+    printf 'PostgreSQL test server not started: %s\n' "$1" >"$marker"
+  done
   stop_server
   exit 0
 }
@@ -113,7 +116,7 @@ esac
 
 # ---- start ----
 
-rm -f "$marker"
+rm -f "${markers[@]}"
 unregister
 stop_server  # a server that an interrupted run left behind
 rm -rf "$data" "$socket" "$dir/csv" "$dir/load.sql" "$dir/port"
@@ -156,7 +159,7 @@ as_owner "$pg_bin/initdb" -D "$data" -U postgres --encoding=UTF8 --locale=C.UTF-
   unavailable "initdb failed (see $dir/initdb.log)"
 cat >"$data/pg_hba.conf" <<HBA
 local all postgres peer
-host $database $login 127.0.0.1/32 scram-sha-256
+host $database,${database}_test $login 127.0.0.1/32 scram-sha-256
 HBA
 cat >>"$data/postgresql.conf" <<CONF
 listen_addresses = '127.0.0.1'
@@ -214,18 +217,21 @@ psql_superuser -d postgres -c "CREATE DATABASE $database OWNER $login TEMPLATE t
 [[ $(id -u) -ne 0 ]] || chown postgres: "$dir/load.sql"
 psql_superuser -d "$database" -1 -f "$dir/load.sql" >/dev/null 2>>"$log" ||
   unavailable "the demo schema or its rows did not load (see $log)"
+psql_superuser -d postgres -c "CREATE DATABASE ${database}_test OWNER $login TEMPLATE $database" \
+  >/dev/null 2>>"$log" || unavailable "the writable copy of the database could not be made (see $log)"
 
 umask 077
 flock 9
 touch "$odbc_ini"
 chmod 600 "$odbc_ini"
-cat >>"$odbc_ini" <<INI
-[$data_source]
-Description = Stock module demo database on the PostgreSQL test server
+section() {  # name, database, description
+  cat <<INI
+[$1]
+Description = $3
 Driver = $driver
 Servername = 127.0.0.1
 Port = $port
-Database = $database
+Database = $2
 Username = $login
 Password = $password
 ; Without a cursor the driver reads a whole result into memory before it hands out the first row, which a
@@ -234,5 +240,10 @@ UseDeclareFetch = 1
 Fetch = 1000
 
 INI
+}
+{
+  section "$data_source" "$database" "Stock module demo database on the PostgreSQL test server"
+  section "${data_source}_TEST" "${database}_test" "A copy of it that tests may write into"
+} >>"$odbc_ini"
 flock -u 9
-echo "$data_source: PostgreSQL on 127.0.0.1:$port, database $database, login $login"
+echo "$data_source, ${data_source}_TEST: PostgreSQL on 127.0.0.1:$port, databases $database and ${database}_test, login $login"

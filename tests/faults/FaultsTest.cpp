@@ -255,9 +255,12 @@ TEST_P(DatabaseFaults, MissingConfigurationTablePromptsWithCfgAndAbortGivesEmpty
 
 // Text beyond ASCII (accents, ñ, signs, characters outside the basic plane) in every input and in the data,
 // through the real ODBC path: the configuration and report-file reads, the runner's criteria and its PDF.
-TEST_P(DatabaseFaults, NonAsciiTextGoesThroughUnchanged) {
+// The article goes into databases of the fault tests' own, since other tests count the shared ones' articles.
+TEST_P(DatabaseFaults, NonAsciiTextGoesThroughUnchangedOwnDatabase) {
   DatabaseCase c(GetParam());
+  c.source.writable = c.postgres ? kOwnServer + u"_TEST"_s : u"STOCK_FAULTS"_s;
   DBTEST_SKIP_UNLESS_REGISTERED(c.source.writable);
+  if (c.postgres) ownServer("resume");  // in case a case that stops it stopped short of starting it again
   c.connect(c.source.writable);
   const QString key = dbtest::uniqueKey(u"Ñ"_s);  // 14 characters: fits every key column
   const QString value = u"Ferretería «Ñandú» – café ☕ 📦"_s;

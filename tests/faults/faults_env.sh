@@ -2,7 +2,9 @@
 # What the fault tests need beside the demo databases, registered in the same odbc.ini (ODBCINI):
 #   STOCK_PG_FAULTS  a PostgreSQL server of their own, which they stop and start again (the shared STOCK_PG
 #                    serves the other tests meanwhile);
-#   STOCK_EMPTY      an SQLite database without a single table.
+#   STOCK_EMPTY      an SQLite database without a single table;
+#   STOCK_FAULTS     a copy of the SQLite demo database of their own, for the rows they add (others count the
+#                    articles of the shared copies).
 #
 #   faults_env.sh start|stop TESTDATA
 #
@@ -24,19 +26,29 @@ DATA_SOURCE=STOCK_PG_FAULTS DEMO_ARTICLES=${DEMO_ARTICLES:-300} \
 exec 9>>"$ODBCINI.lock"
 flock 9
 if [[ -f "$ODBCINI" ]]; then
-  awk '/^\[/ { skip = ($0 == "[STOCK_EMPTY]") } !skip { print }' "$ODBCINI" >"$ODBCINI.new.$$"
+  awk '/^\[/ { skip = ($0 == "[STOCK_EMPTY]" || $0 == "[STOCK_FAULTS]") } !skip { print }' "$ODBCINI" \
+    >"$ODBCINI.new.$$"
   chmod 600 "$ODBCINI.new.$$"
   mv "$ODBCINI.new.$$" "$ODBCINI"
 fi
-rm -f "$testdata/empty.db"
+rm -f "$testdata/empty.db" "$testdata/faults.db"
 if [[ $command == start ]]; then
   : >"$testdata/empty.db"  # a file of no bytes is an SQLite database without tables
+  cp "$testdata/stock.db" "$testdata/faults.db"
   cat >>"$ODBCINI" <<INI
 [STOCK_EMPTY]
 Description = An SQLite database without tables
 Driver = ${SQLITE_ODBC_DRIVER:?SQLITE_ODBC_DRIVER is not set}
 Database = $testdata/empty.db
 NoCreat = 1
+
+[STOCK_FAULTS]
+Description = A copy of the SQLite demo database for the fault tests' own rows
+Driver = ${SQLITE_ODBC_DRIVER}
+Database = $testdata/faults.db
+StepAPI = 1
+NoCreat = 1
+Timeout = 20000
 
 INI
 fi

@@ -30,7 +30,7 @@ struct DataSource {
 inline std::vector<DataSource> dataSources() {
   return {
       {"SQLite", QStringLiteral("STOCK"), QStringLiteral("STOCK_TEST")},
-      {"PostgreSQL", QStringLiteral("STOCK_PG"), QStringLiteral("STOCK_PG")},
+      {"PostgreSQL", QStringLiteral("STOCK_PG"), QStringLiteral("STOCK_PG_TEST")},
   };
 }
 
