@@ -31,6 +31,7 @@ namespace suite {
 //     dropped); count has no meaning, every element of the list is read.
 //   PostPrint(value): has no meaning; PrintReport has done everything by the time it returns.
 //   RangeCriterion::Reserved: not read.
+//   An empty named formula (or "IVA = ''") means that formula is not set.
 class ReportRunner : public components::ReportRunner {
  public:
   // Destinations; a value that is neither shows the report on screen.
