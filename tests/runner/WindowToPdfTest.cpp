@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -14,6 +15,7 @@
 #include "RunnerTestSupport.h"
 #include "report_window/Dalvemo.h"
 #include "session/ModGlobal.h"
+#include "suite/report_runner/PreviewWindow.h"
 #include "suite/toolbar/ReportToolbar.h"
 #include "suite/utility/FieldTools.h"
 
@@ -30,6 +32,7 @@ class WindowToPdf : public ::testing::Test {
     auto runner = std::make_unique<suite::ReportRunner>();
     pdf = dir.filePath(QStringLiteral("window.pdf"));
     runner->SetPdfOutput(pdf);
+    this->runner = runner.get();
     components::Shared<components::ReportRunner>::Install(std::move(runner));
     components::TBarRep::SetFactory([](QWidget* parent) { return new suite::ReportToolbar(parent); });
     doubles.platform->commandLine = QStringLiteral("@Server=local;@DbName=STOCK;@Usuario=;@Password=;");
@@ -70,6 +73,7 @@ class WindowToPdf : public ::testing::Test {
   }
 
   doubles::InstalledDoubles doubles;
+  suite::ReportRunner* runner = nullptr;
   QTemporaryDir dir;
   QString pdf;
   std::unique_ptr<Dalvemo> window;
@@ -122,6 +126,24 @@ TEST_F(WindowToPdf, ValuedReportAtClassTwoWithVatFromThePrinterButton) {
   EXPECT_TRUE(text.contains(QStringLiteral("Precios con IVA 21 %")));
   EXPECT_TRUE(text.contains(ar.toString(price, 'f', 2))) << ar.toString(price, 'f', 2).toStdString();
   EXPECT_TRUE(text.contains(ar.toString(price * row[0][0].toDouble(), 'f', 2)));
+}
+
+// The screen button: the preview opens beside the window with page 1 on it, and the window answers at once.
+TEST_F(WindowToPdf, ScreenButtonOpensThePreviewBesideTheWindow) {
+  runner->SetPdfOutput(QString());
+  press("PANTALLA");
+  suite::report::PreviewWindow* preview = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* p = qobject_cast<suite::report::PreviewWindow*>(w); p && p->isVisible()) preview = p;
+  }
+  ASSERT_NE(preview, nullptr);
+  EXPECT_GE(preview->pageCount(), 1);
+  EXPECT_TRUE(window->isVisible());
+  QTest::keyClicks(&member<QLineEdit>("txtFields", 0), QStringLiteral("A"));
+  EXPECT_EQ(member<QLineEdit>("txtFields", 0).text(), QStringLiteral("A"));
+  QTRY_VERIFY_WITH_TIMEOUT(preview->isFinished(), 60000);
+  EXPECT_EQ(preview->page(1).lines.front().kind, suite::report::LineKind::Row);
+  preview->close();
 }
 
 }  // namespace
