@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTextStream>
 #include <QThread>
 #include <QToolBar>
@@ -93,10 +94,16 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportProducer> producer, const QSt
     connect(a, &QAction::triggered, this, slot);
     return a;
   };
-  action(QStringLiteral("firstPage"), QStringLiteral("|<"), QKeySequence(Qt::CTRL | Qt::Key_Home),
-         [this] { showPage(1); });
-  action(QStringLiteral("previousPage"), QStringLiteral("<"), QKeySequence(Qt::Key_PageUp),
-         [this] { showPage(currentPage() - 1); });
+  auto withIcon = [this](QAction* a, QStyle::StandardPixmap icon) {
+    a->setIcon(style()->standardIcon(icon));
+    a->setToolTip(a->text());
+  };
+  withIcon(action(QStringLiteral("firstPage"), QStringLiteral("Primera página"),
+                  QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { showPage(1); }),
+           QStyle::SP_MediaSkipBackward);
+  withIcon(action(QStringLiteral("previousPage"), QStringLiteral("Página anterior"),
+                  QKeySequence(Qt::Key_PageUp), [this] { showPage(currentPage() - 1); }),
+           QStyle::SP_MediaSeekBackward);
   pageNumber_ = new QSpinBox;
   pageNumber_->setObjectName(QStringLiteral("pageNumber"));
   pageNumber_->setRange(1, 1);
@@ -106,10 +113,12 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportProducer> producer, const QSt
   pageTotal_ = new QLabel;
   pageTotal_->setObjectName(QStringLiteral("pageTotal"));
   bar->addWidget(pageTotal_);
-  action(QStringLiteral("nextPage"), QStringLiteral(">"), QKeySequence(Qt::Key_PageDown),
-         [this] { showPage(currentPage() + 1); });
-  action(QStringLiteral("lastPage"), QStringLiteral(">|"), QKeySequence(Qt::CTRL | Qt::Key_End),
-         [this] { showPage(pageCount()); });
+  withIcon(action(QStringLiteral("nextPage"), QStringLiteral("Página siguiente"),
+                  QKeySequence(Qt::Key_PageDown), [this] { showPage(currentPage() + 1); }),
+           QStyle::SP_MediaSeekForward);
+  withIcon(action(QStringLiteral("lastPage"), QStringLiteral("Última página"),
+                  QKeySequence(Qt::CTRL | Qt::Key_End), [this] { showPage(pageCount()); }),
+           QStyle::SP_MediaSkipForward);
   bar->addSeparator();
   zoom_ = new QComboBox;
   zoom_->setObjectName(QStringLiteral("zoom"));
