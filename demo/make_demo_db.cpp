@@ -223,7 +223,7 @@ constexpr std::array kUnits = {
     Unit{"UN", "Unidad", "un", false},        Unit{"KG", "Kilogramo", "kg", true},
     Unit{"LT", "Litro", "l", true},           Unit{"MT", "Metro", "m", true},
     Unit{"CJ", "Caja", "caja", false},        Unit{"PAR", "Par", "par", false},
-    Unit{"M2", "Metro cuadrado", "m²", true},
+    Unit{"M2", "Metro cuadrado", "m²", true}, Unit{"M3", "Metro cúbico", "m³", true},
 };
 
 struct ArticleType {
@@ -238,12 +238,18 @@ constexpr std::array kTypes = {
     ArticleType{"OFE", "Oferta de temporada"},
 };
 
+// An article family and the sizes or presentations it comes in.
+struct Product {
+  const char* name;
+  std::vector<const char*> variants;
+  const char* unit = nullptr;  // when it is not sold in its category's unit
+};
+
 struct Category {
   const char* id;
   const char* description;
   const char* unit;  // the usual unit of its articles
-  std::vector<const char*> products;
-  std::vector<const char*> variants;
+  std::vector<Product> products;
   double serialShare;             // share of articles sold with serial numbers
   double lotShare;                // share sold by lot
   std::vector<size_t> suppliers;  // indexes into kSuppliers of those who usually sell them
@@ -254,116 +260,199 @@ const std::vector<Category>& categories() {
       {"HERR",
        "Herramientas",
        "UN",
-       {"Martillo de carpintero", "Destornillador Phillips", "Llave francesa", "Pinza universal", "Serrucho",
-        "Cinta métrica", "Nivel de burbuja", "Taladro percutor", "Amoladora angular", "Llave combinada",
-        "Sierra caladora", "Juego de mechas", "Escuadra de acero", "Alicate de corte", "Formón"},
-       {"6\"", "8\"", "10\"", "12\"", "3/8\"", "1/2\"", "13 mm", "650 W", "115 mm", "5 m", "x 6 piezas"},
+       {{"Martillo de carpintero", {"16 oz", "20 oz", "27 mm"}},
+        {"Destornillador Phillips", {"PH1", "PH2", "PH3", "x 6 piezas"}},
+        {"Llave francesa", {"8\"", "10\"", "12\""}},
+        {"Pinza universal", {"6\"", "7\"", "8\""}},
+        {"Serrucho", {"18\"", "20\"", "22\""}},
+        {"Cinta métrica", {"3 m", "5 m", "8 m"}},
+        {"Nivel de burbuja", {"30 cm", "60 cm", "120 cm"}},
+        {"Taladro percutor", {"500 W", "650 W", "750 W"}},
+        {"Amoladora angular", {"115 mm 720 W", "115 mm 850 W", "180 mm 2000 W"}},
+        {"Juego de llaves combinadas", {"8 a 19 mm x 12", "6 a 22 mm x 14"}},
+        {"Sierra caladora", {"450 W", "600 W"}},
+        {"Juego de mechas para metal", {"1 a 10 mm x 19", "1 a 13 mm x 25"}},
+        {"Formón", {"12 mm", "19 mm", "25 mm"}}},
        0.15,
        0.0,
        {6, 1, 5}},
       {"PINT",
        "Pinturería",
-       "LT",
-       {"Látex interior", "Látex exterior", "Esmalte sintético", "Barniz marino", "Convertidor de óxido",
-        "Rodillo de lana", "Pincel cerda", "Enduído plástico", "Fijador sellador",
-        "Impermeabilizante techos"},
-       {"blanco", "negro", "gris perla", "verde inglés", "azul marino", "1 l", "4 l", "10 l", "20 l",
-        "n.º 20"},
+       "UN",
+       {{"Látex interior", {"blanco 4 l", "blanco 10 l", "blanco 20 l"}},
+        {"Látex exterior", {"blanco 4 l", "blanco 20 l", "gris perla 4 l"}},
+        {"Esmalte sintético", {"blanco 1 l", "negro 1 l", "verde inglés 1 l", "azul marino 4 l"}},
+        {"Barniz marino", {"1 l", "4 l"}},
+        {"Convertidor de óxido", {"rojo 1 l", "gris 1 l", "negro 4 l"}},
+        {"Rodillo de lana", {"17 cm", "22 cm"}},
+        {"Pincel de cerda", {"n.º 10", "n.º 20", "n.º 30"}},
+        {"Enduído plástico", {"1 kg", "4 kg", "10 kg"}},
+        {"Impermeabilizante para techos", {"4 kg", "10 kg", "20 kg"}}},
        0.0,
        0.25,
        {2, 0}},
       {"ELEC",
        "Electricidad",
        "UN",
-       {"Cable unipolar", "Interruptor termomagnético", "Disyuntor diferencial", "Tomacorriente doble",
-        "Lámpara LED", "Prolongador", "Caja de paso", "Cinta aisladora", "Tablero embutir", "Portalámparas"},
-       {"2,5 mm²", "1,5 mm²", "10 A", "16 A", "25 A", "40 A", "9 W", "12 W", "220 V", "x 10 m"},
+       {{"Cable unipolar", {"1,5 mm²", "2,5 mm²", "4 mm²", "6 mm²"}, "MT"},
+        {"Interruptor termomagnético", {"1 x 10 A", "2 x 16 A", "2 x 25 A", "4 x 40 A"}},
+        {"Disyuntor diferencial", {"2 x 25 A 30 mA", "2 x 40 A 30 mA", "4 x 40 A 30 mA"}},
+        {"Tomacorriente doble", {"10 A", "20 A"}},
+        {"Lámpara LED", {"9 W luz fría", "12 W luz cálida", "18 W luz fría"}},
+        {"Prolongador", {"3 tomas 1,5 m", "5 tomas 3 m"}},
+        {"Caja de paso", {"10 x 10 cm", "15 x 15 cm"}},
+        {"Cinta aisladora", {"10 m", "20 m"}},
+        {"Portalámparas", {"E27", "E14"}}},
        0.05,
        0.0,
        {3, 14, 5}},
       {"PLOM",
        "Plomería y Sanitarios",
        "UN",
-       {"Caño de polipropileno", "Codo a 90°", "Llave de paso", "Canilla monocomando", "Flexible de acero",
-        "Sifón de PVC", "Tanque de agua", "Cupla de bronce", "Teflón", "Válvula esférica"},
-       {"1/2\"", "3/4\"", "1\"", "40 mm", "50 mm", "110 mm", "500 l", "1000 l", "x 4 m"},
+       {{"Caño de polipropileno", {"1/2\" x 4 m", "3/4\" x 4 m", "1\" x 4 m"}},
+        {"Codo a 90°", {"1/2\"", "3/4\"", "1\""}},
+        {"Llave de paso", {"1/2\"", "3/4\""}},
+        {"Canilla monocomando", {"para cocina", "para lavatorio"}},
+        {"Flexible de acero", {"30 cm", "40 cm", "50 cm"}},
+        {"Sifón de PVC", {"40 mm", "50 mm"}},
+        {"Tanque de agua", {"500 l", "1000 l"}},
+        {"Caño de PVC", {"40 mm x 4 m", "110 mm x 4 m"}},
+        {"Teflón", {"1/2\" x 10 m", "3/4\" x 20 m"}}},
        0.0,
        0.0,
        {4, 11}},
       {"BULO",
        "Bulonería y Fijaciones",
        "CJ",
-       {"Tornillo autoperforante", "Bulón cabeza hexagonal", "Tarugo de nylon", "Arandela plana", "Tuerca",
-        "Clavo punta París", "Remache pop", "Varilla roscada", "Grampa omega"},
-       {"M6", "M8", "M10", "n.º 8", "n.º 10", "x 100", "x 50", "2\"", "3\""},
+       {{"Tornillo autoperforante", {"8 x 1/2\" x 100", "10 x 3/4\" x 100"}},
+        {"Bulón cabeza hexagonal", {"M6 x 30 x 50", "M8 x 40 x 50", "M10 x 50 x 25"}},
+        {"Tarugo de nylon", {"n.º 6 x 100", "n.º 8 x 100", "n.º 10 x 50"}},
+        {"Arandela plana", {"M6 x 100", "M8 x 100"}},
+        {"Clavo punta París", {"1 1/2\"", "2\"", "3\""}, "KG"},
+        {"Remache pop", {"3,2 x 10 x 100", "4,8 x 16 x 50"}},
+        {"Varilla roscada", {"1/4\" x 1 m", "3/8\" x 1 m"}}},
        0.0,
        0.1,
        {15, 1}},
       {"JARD",
        "Jardinería",
        "UN",
-       {"Manguera reforzada", "Tijera de podar", "Pala ancha", "Rastrillo", "Regadera", "Tierra fértil",
-        "Semillas de césped", "Fertilizante", "Carretilla"},
-       {"15 m", "25 m", "1/2\"", "10 l", "50 dm³", "1 kg", "5 kg", "90 l"},
+       {{"Manguera reforzada", {"1/2\"", "3/4\""}, "MT"},
+        {"Tijera de podar", {"20 cm", "de dos manos 60 cm"}},
+        {"Pala ancha", {"mango corto", "mango largo"}},
+        {"Rastrillo", {"12 dientes", "16 dientes"}},
+        {"Regadera", {"5 l", "10 l"}},
+        {"Tierra fértil", {"25 dm³", "50 dm³"}},
+        {"Semillas de césped", {"500 g", "1 kg", "5 kg"}},
+        {"Carretilla", {"70 l", "90 l"}}},
        0.0,
        0.2,
        {17, 12}},
       {"ALMA",
        "Almacén",
-       "KG",
-       {"Yerba mate", "Azúcar", "Harina 000", "Fideos tirabuzón", "Arroz largo fino", "Aceite de girasol",
-        "Dulce de leche", "Café molido", "Té en saquitos", "Galletitas de agua", "Mermelada de durazno"},
-       {"500 g", "1 kg", "900 ml", "1,5 l", "x 25", "x 50", "400 g", "250 g"},
+       "UN",
+       {{"Yerba mate", {"500 g", "1 kg", "suelta"}},
+        {"Azúcar", {"1 kg"}},
+        {"Harina 000", {"1 kg"}},
+        {"Fideos tirabuzón", {"500 g"}},
+        {"Arroz largo fino", {"500 g", "1 kg"}},
+        {"Aceite de girasol", {"900 ml", "1,5 l"}},
+        {"Dulce de leche", {"400 g", "1 kg"}},
+        {"Café molido", {"250 g", "500 g"}},
+        {"Té en saquitos", {"x 25", "x 50"}},
+        {"Mermelada de durazno", {"390 g", "454 g"}}},
        0.0,
        0.6,
        {7, 0}},
       {"BEBI",
        "Bebidas",
        "UN",
-       {"Agua mineral", "Soda en sifón", "Jugo de naranja", "Gaseosa cola", "Vino tinto Malbec",
-        "Cerveza rubia", "Agua saborizada"},
-       {"500 ml", "1,5 l", "2,25 l", "750 ml", "lata 473 ml", "x 6"},
+       {{"Agua mineral", {"500 ml", "1,5 l", "6 l"}},
+        {"Soda en sifón", {"1,5 l", "2 l"}},
+        {"Jugo de naranja", {"1 l", "1,5 l"}},
+        {"Gaseosa cola", {"500 ml", "1,5 l", "2,25 l"}},
+        {"Vino tinto Malbec", {"750 ml", "caja x 6"}},
+        {"Cerveza rubia", {"lata 473 ml", "1 l"}}},
        0.0,
        0.7,
        {8, 0}},
       {"LIMP",
        "Limpieza",
        "UN",
-       {"Lavandina", "Detergente", "Limpiador multiuso", "Esponja de acero", "Trapo de piso", "Escoba",
-        "Secador de goma", "Jabón en polvo", "Desengrasante"},
-       {"1 l", "2 l", "5 l", "750 ml", "x 3", "40 cm", "60 cm", "800 g"},
+       {{"Lavandina", {"1 l", "2 l", "5 l"}},
+        {"Detergente", {"500 ml", "750 ml", "5 l"}},
+        {"Limpiador multiuso", {"900 ml", "5 l"}},
+        {"Esponja de acero", {"x 3", "x 6"}},
+        {"Trapo de piso", {"gris", "blanco", "x 3"}},
+        {"Escoba", {"de paja", "de nylon"}},
+        {"Secador de goma", {"40 cm", "60 cm"}},
+        {"Jabón en polvo", {"800 g", "3 kg"}}},
        0.0,
        0.4,
        {9, 7}},
       {"BAZA",
        "Bazar",
        "UN",
-       {"Pava eléctrica", "Juego de vasos", "Cuchillo de asado", "Tabla de picar", "Termo de acero",
-        "Sartén antiadherente", "Mate de calabaza", "Bombilla de alpaca", "Olla de aluminio"},
-       {"1 l", "1,7 l", "x 6", "24 cm", "28 cm", "n.º 20", "n.º 24"},
+       {{"Pava eléctrica", {"1 l", "1,7 l"}},
+        {"Juego de vasos", {"x 6", "x 12"}},
+        {"Cuchillo de asado", {"hoja 12 cm", "hoja 15 cm"}},
+        {"Tabla de picar", {"de madera", "de plástico"}},
+        {"Termo de acero", {"1 l", "1,2 l"}},
+        {"Sartén antiadherente", {"24 cm", "28 cm"}},
+        {"Mate de calabaza", {"forrado", "con virola"}},
+        {"Olla de aluminio", {"n.º 20", "n.º 24", "n.º 28"}}},
        0.1,
        0.0,
        {10, 5}},
       {"CONS",
        "Construcción",
-       "KG",
-       {"Cemento portland", "Cal hidráulica", "Arena fina", "Ladrillo hueco", "Hierro del 8", "Malla sima",
-        "Membrana asfáltica", "Adhesivo cerámico", "Yeso"},
-       {"25 kg", "50 kg", "30 kg", "m³", "x 12 m", "15x15", "4 mm", "40 kg"},
+       "UN",
+       {{"Cemento portland", {"25 kg", "50 kg"}},
+        {"Cal hidráulica", {"25 kg", "30 kg"}},
+        {"Arena fina", {"lavada", "de río"}, "M3"},
+        {"Ladrillo hueco", {"8 x 18 x 33", "12 x 18 x 33", "18 x 18 x 33"}},
+        {"Hierro aletado", {"del 6 x 12 m", "del 8 x 12 m", "del 10 x 12 m"}},
+        {"Malla sima", {"15 x 15 4,2 mm", "15 x 25 5 mm"}},
+        {"Membrana asfáltica", {"4 mm con aluminio", "4 mm geotextil"}, "M2"},
+        {"Adhesivo cerámico", {"30 kg"}}},
        0.0,
        0.3,
        {16, 11, 12}},
       {"SEGU",
        "Seguridad Industrial",
        "PAR",
-       {"Guantes de vaqueta", "Anteojos de seguridad", "Casco", "Protector auditivo", "Botín de seguridad",
-        "Barbijo N95", "Arnés de seguridad", "Chaleco reflectivo"},
-       {"talle 40", "talle 42", "talle 44", "talle M", "talle L", "talle XL", "x 10"},
+       {{"Guantes de vaqueta", {"talle 8", "talle 9", "talle 10"}},
+        {"Anteojos de seguridad", {"claros", "oscuros"}},
+        {"Casco", {"blanco", "amarillo"}},
+        {"Protector auditivo", {"de copa", "endoaural"}},
+        {"Botín de seguridad", {"talle 40", "talle 42", "talle 44"}},
+        {"Barbijo N95", {"x 10", "x 20"}},
+        {"Chaleco reflectivo", {"talle M", "talle L", "talle XL"}}},
        0.2,
        0.15,
        {13, 5}},
   };
   return list;
+}
+
+// Unit costs in pesos, by category: a bag of cement and a power drill do not cost alike.
+struct CostRange {
+  const char* category;
+  double low;
+  double high;
+};
+constexpr std::array kCostRanges = {
+    CostRange{"HERR", 2500, 95000}, CostRange{"PINT", 1800, 65000}, CostRange{"ELEC", 350, 48000},
+    CostRange{"PLOM", 250, 160000}, CostRange{"BULO", 400, 9000},   CostRange{"JARD", 900, 75000},
+    CostRange{"ALMA", 450, 6500},   CostRange{"BEBI", 350, 9500},   CostRange{"LIMP", 300, 5500},
+    CostRange{"BAZA", 1500, 42000}, CostRange{"CONS", 700, 28000},  CostRange{"SEGU", 1100, 38000},
+};
+
+CostRange costRange(const char* category) {
+  for (const CostRange& range : kCostRanges) {
+    if (std::string_view(range.category) == category) return range;
+  }
+  return {category, 100, 100000};
 }
 
 constexpr std::array kBrands = {"Andes",  "Pampa",   "Cóndor",    "Ñandú",     "Tehuelche", "Quebracho",
@@ -479,9 +568,10 @@ void writeArticles(Sinks& out, long count, Random& random) {
     char id[32];
     std::snprintf(id, sizeof id, "%.3s%07ld", category.id, n);
 
-    std::string description = random.pick(category.products);
+    const Product& product = random.pick(category.products);
+    std::string description = product.name;
     description += ' ';
-    description += random.pick(category.variants);
+    description += random.pick(product.variants);
     description += ' ';
     description += random.pick(kBrands);
     if (description.size() > 50) {  // cut at a character boundary of the UTF-8 text
@@ -490,12 +580,14 @@ void writeArticles(Sinks& out, long count, Random& random) {
       description.resize(cut);
     }
 
-    const Unit& unit = random.chance(0.8) ? unitById(category.unit) : kUnits[random.below(kUnits.size())];
+    const Unit& unit = unitById(product.unit ? product.unit : category.unit);
     double stock =
         unit.fractional ? std::round(random.unit() * 800000) / 1000 : std::floor(random.unit() * 400);
     if (random.chance(0.06)) stock = 0;
     if (random.chance(0.01)) stock = -std::floor(random.unit() * 20 + 1);  // sold before it was received
-    const double cost = std::exp(std::log(80.0) + random.unit() * (std::log(250000.0) - std::log(80.0)));
+    const CostRange range = costRange(category.id);
+    const double cost =
+        std::exp(std::log(range.low) + random.unit() * (std::log(range.high) - std::log(range.low)));
 
     row[0] = std::string(id);
     row[1] = description;
