@@ -31,6 +31,8 @@ if [[ $# -ne 2 || ! "$1" =~ ^(start|stop|pause|resume)$ ]]; then
   exit 2
 fi
 command=$1
+# Whatever we write may hold a password (the odbc.ini and its rewrites) or the test data: ours alone.
+umask 077
 mkdir -p "$2"
 dir=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -220,7 +222,6 @@ psql_superuser -d "$database" -1 -f "$dir/load.sql" >/dev/null 2>>"$log" ||
 psql_superuser -d postgres -c "CREATE DATABASE ${database}_test OWNER $login TEMPLATE $database" \
   >/dev/null 2>>"$log" || unavailable "the writable copy of the database could not be made (see $log)"
 
-umask 077
 flock 9
 touch "$odbc_ini"
 chmod 600 "$odbc_ini"

@@ -15,6 +15,7 @@ if [[ $# -ne 2 || ! "$1" =~ ^(start|stop)$ ]]; then
   exit 2
 fi
 command=$1
+umask 077  # the odbc.ini we rewrite holds the test servers' passwords
 mkdir -p "$2"
 testdata=$(cd "$2" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
