@@ -1,0 +1,287 @@
+// The password never appears in anything the program prints, logs, shows or writes, whatever fails. The
+// failing paths run with the real components (only the end of the program is recorded instead of ending the
+// test), a recognisable password is given on the command line, and afterwards every message box, every line
+// printed or logged, and every file written is searched for it.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+#include "components/Components.h"
+#include "odbc/DataSources.h"
+#include "report_window/Dalvemo.h"
+#include "report_window/HandlerGuard.h"
+#include "session/ModGlobal.h"
+#include "suite/Install.h"
+#include "suite/icons/Icons.h"
+#include "suite/report_runner/ReportRunner.h"
+#include "support/Doubles.h"
+
+namespace {
+
+using components::RuntimeError;
+
+// Everything that reaches the screen or an output channel while the test runs.
+class Witness {
+ public:
+  Witness() {
+    // Modal dialogs (the data session's message, the error prompt, the runner's notice) are read and closed
+    // as they appear, the way a user would answer them.
+    dialogs_.setInterval(20);
+    QObject::connect(&dialogs_, &QTimer::timeout, [this] { readOpenDialogs(); });
+    dialogs_.start();
+    previous_ = qInstallMessageHandler(&Witness::onQtMessage);
+    instance_ = this;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    savedOut_ = dup(STDOUT_FILENO);
+    savedErr_ = dup(STDERR_FILENO);
+    const QByteArray path = QFile::encodeName(output_.filePath(QStringLiteral("output.txt")));
+    FILE* file = std::fopen(path.constData(), "w");
+    dup2(fileno(file), STDOUT_FILENO);
+    dup2(fileno(file), STDERR_FILENO);
+    std::fclose(file);
+  }
+
+  ~Witness() { restoreOutput(); }
+
+  // Stops watching; what was printed is then in printed().
+  void finish() {
+    readOpenDialogs();
+    dialogs_.stop();
+    restoreOutput();
+    QFile file(output_.filePath(QStringLiteral("output.txt")));
+    if (file.open(QIODevice::ReadOnly)) printed_ = QString::fromUtf8(file.readAll());
+  }
+
+  const QStringList& shown() const { return shown_; }
+  const QStringList& logged() const { return logged_; }
+  const QString& printed() const { return printed_; }
+
+ private:
+  void readOpenDialogs() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QDialog*>(widget);
+      if (!dialog || !dialog->isVisible()) continue;
+      QStringList texts{dialog->windowTitle()};
+      for (const QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+      for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) texts << button->text();
+      shown_ << texts.join(u'\n');
+      dialog->reject();
+    }
+  }
+
+  void restoreOutput() {
+    if (savedOut_ < 0) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(savedOut_, STDOUT_FILENO);
+    dup2(savedErr_, STDERR_FILENO);
+    close(savedOut_);
+    close(savedErr_);
+    savedOut_ = savedErr_ = -1;
+    qInstallMessageHandler(previous_);
+    instance_ = nullptr;
+  }
+
+  static void onQtMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (instance_) instance_->logged_ << message;
+  }
+
+  static inline Witness* instance_ = nullptr;
+  QTemporaryDir output_;
+  QTimer dialogs_;
+  QtMessageHandler previous_ = nullptr;
+  int savedOut_ = -1;
+  int savedErr_ = -1;
+  QStringList shown_;
+  QStringList logged_;
+  QString printed_;
+};
+
+// The places a file may be written to: the test's own home, configuration and documents folders, and the
+// temporary folder, where drivers put their logs.
+QSet<QString> FilesWrittenSince(const QDateTime& start, const QStringList& folders) {
+  QSet<QString> files;  // the folders may nest
+  for (const QString& folder : folders) {
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      if (it.fileInfo().lastModified() >= start) files.insert(it.fileInfo().canonicalFilePath());
+    }
+  }
+  return files;
+}
+
+bool FileContains(const QString& path, const QString& secret) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024 * 1024) return false;
+  const QByteArray bytes = file.readAll();
+  return bytes.contains(secret.toUtf8()) || bytes.contains(secret.toLatin1()) ||
+         bytes.contains(QByteArray(reinterpret_cast<const char*>(secret.utf16()), secret.size() * 2));
+}
+
+class Secrets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A password that no other text of the run can hold by chance, made anew for every run.
+    password_ = QStringLiteral("Clave-%1-ñ").arg(QRandomGenerator::global()->generate64(), 0, 36);
+    qputenv("KELVORN_INI_DIR", QFile::encodeName(home_.path()));
+    QFile ini(home_.filePath(QStringLiteral("Kelvorn.INI")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Reportes]\nCarpetaPDF=" + QFile::encodeName(home_.filePath(QStringLiteral("pdf"))) + "\n");
+    ini.close();
+
+    suite::InitIcons();
+    suite::InstallComponents();
+    auto platform = std::make_unique<doubles::RecordingPlatform>(platformLog_);
+    platform_ = platform.get();
+    platform_->executableFolder = QStringLiteral(DALVEMO_SOURCE_DIR);  // where reports/ is
+    components::Shared<components::Platform>::Install(std::move(platform));
+    doubles::ResetSessionState();
+    start_ = QDateTime::currentDateTime().addSecs(-1);
+  }
+
+  void TearDown() override {
+    window_.reset();
+    components::Shared<components::IniReader>::Reset();
+    components::Shared<components::GeneralTools>::Reset();
+    components::Shared<components::WorkstationInfo>::Reset();
+    components::Shared<components::QueryCatalog>::Reset();
+    components::Shared<components::FieldTools>::Reset();
+    components::Shared<components::DataSession>::Reset();
+    components::Shared<components::ReportRunner>::Reset();
+    components::Shared<components::Platform>::Reset();
+    doubles::ResetSessionState();
+    qunsetenv("KELVORN_INI_DIR");
+  }
+
+  QString commandLine(const QString& dataSource, const QString& user) const {
+    return QStringLiteral("@Server=localhost; @DbName=%1; @Usuario=%2; @Password=%3;")
+        .arg(dataSource, user, password_);
+  }
+
+  // Every place the password could have gone, named for the failure message; the password itself is never
+  // printed.
+  void expectNowhere(const Witness& witness) const {
+    for (const QString& text : witness.shown()) {
+      EXPECT_FALSE(text.contains(password_)) << "a dialog showed the password";
+    }
+    for (const auto& [number, description] : platform_->messages) {
+      EXPECT_FALSE(description.contains(password_))
+          << "the message of error " << number << " holds the password";
+    }
+    for (const QString& line : witness.logged()) {
+      EXPECT_FALSE(line.contains(password_)) << "a logged line holds the password";
+    }
+    EXPECT_FALSE(witness.printed().contains(password_)) << "the program printed the password";
+    const QStringList folders{home_.path(), QDir::tempPath(),
+                              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)};
+    const QSet<QString> written = FilesWrittenSince(start_, folders);
+    for (const QString& path : written) {
+      if (path.endsWith(QStringLiteral("/output.txt"))) continue;  // the witness's own copy of the output
+      EXPECT_FALSE(FileContains(path, password_))
+          << "the written file " << path.toStdString() << " holds the password";
+    }
+  }
+
+  QTemporaryDir home_;
+  std::unique_ptr<Dalvemo> window_;
+  QString password_;
+  doubles::CallLog platformLog_;
+  doubles::RecordingPlatform* platform_ = nullptr;
+  QDateTime start_;
+};
+
+TEST_F(Secrets, StartUpThatCannotConnectShowsNoPassword) {
+  Witness witness;
+  platform_->commandLine = commandLine(QStringLiteral("NO_SUCH_DATA_SOURCE"), QStringLiteral("ana"));
+  EXPECT_THROW(ModGlobal::StartSession(), components::ProgramEnded);
+  witness.finish();
+  EXPECT_FALSE(witness.shown().isEmpty()) << "the data session said nothing about the failed connection";
+  expectNowhere(witness);
+}
+
+TEST_F(Secrets, RefusedServerLoginShowsNoPassword) {
+  DBTEST_SKIP_UNLESS_REGISTERED(QStringLiteral("STOCK_PG"));
+  Witness witness;
+  platform_->commandLine =
+      commandLine(QStringLiteral("STOCK_PG"), dbtest::login(QStringLiteral("STOCK_PG")).user);
+  EXPECT_THROW(ModGlobal::StartSession(), components::ProgramEnded);
+  witness.finish();
+  EXPECT_FALSE(witness.shown().isEmpty()) << "the refused login was not shown";
+  expectNowhere(witness);
+}
+
+TEST_F(Secrets, FailingReportsAndTheWindowsFailureRuleShowNoPassword) {
+  Witness witness;
+  // SQLite takes any password, so the session opens and the connection string carries the password.
+  platform_->commandLine = commandLine(QStringLiteral("STOCK"), QStringLiteral("ana"));
+  window_ = std::make_unique<Dalvemo>();
+  ASSERT_FALSE(platform_->endedWith.has_value()) << "the window did not load";
+  ASSERT_TRUE(ModGlobal::SessionSettings.ConnectionString.contains(password_));
+
+  components::ReportRunner& runner = components::reportRunner();
+  const QString selection;
+  const QStringList sort{QStringLiteral("+{V_MA_ARTICULOS.idArticulo}")};
+  // The runner's own failures: a data source that does not exist, a refused server login, a report file
+  // that is not there, and a formula it cannot read. Each is an error with a description.
+  QStringList connections{QStringLiteral("DSN=NO_SUCH_DATA_SOURCE; UID=ana; PWD=") + password_};
+  if (dbtest::unavailableReason(QStringLiteral("STOCK_PG")).isEmpty()) {
+    connections << QStringLiteral("DSN=STOCK_PG; UID=%1; PWD=%2")
+                       .arg(dbtest::login(QStringLiteral("STOCK_PG")).user, password_);
+  }
+  for (const QString& connection : connections) {
+    try {
+      runner.PrintReport(QStringLiteral("MA_Inv1"), sort, selection, connection);
+      ADD_FAILURE() << "a report over a failing connection was reported as done";
+    } catch (const RuntimeError& error) {
+      EXPECT_FALSE(error.description().contains(password_))
+          << "error " << error.number() << " holds the password";
+    }
+  }
+  try {
+    runner.PrintReport(QStringLiteral("MA_Inv1"), sort, QStringLiteral("{V_MA_ARTICULOS.IdArticulo} >"),
+                       ModGlobal::SessionSettings.ConnectionString);
+    ADD_FAILURE() << "a formula that does not parse was accepted";
+  } catch (const RuntimeError& error) {
+    EXPECT_FALSE(error.description().contains(password_));
+  }
+
+  // A report that works, to the printer: this machine's PDF folder receives it.
+  runner.SetDestination(runner.PrinterDestination());
+  runner.PrintReport(QStringLiteral("MA_Inv1"), sort, selection, ModGlobal::SessionSettings.ConnectionString);
+
+  // The window's failure rule: the report files are not where the runner looks, so the screen command fails
+  // and the error reaches the message box.
+  const QTemporaryDir nowhere;
+  runner.SetAppFolder(nowhere.path() + QLatin1Char('/'));
+  window_->show();
+  QString key = QStringLiteral("PANTALLA");
+  RunHandler([&] { window_->TBarRep1_ButtonClick(key); });
+
+  // Closing the window saves its settings.
+  int16_t cancel = 0;
+  RunHandler([&] { window_->Form_Unload(cancel); });
+  witness.finish();
+  EXPECT_FALSE(platform_->messages.empty()) << "the failing report reached no message box";
+  expectNowhere(witness);
+}
+
+}  // namespace
