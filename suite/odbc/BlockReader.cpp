@@ -38,6 +38,7 @@ BlockReader::~BlockReader() {
   SQLFreeStmt(h, SQL_UNBIND);
   SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
   SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+  SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
 }
 
 const std::vector<ColumnInfo>& BlockReader::columns() const {
@@ -99,6 +100,9 @@ void BlockReader::bindColumns(const Options& options) {
                    "SQLSetStmtAttr(SQL_ATTR_ROW_ARRAY_SIZE)");
   statement_.check(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &rowsFetched_, 0),
                    "SQLSetStmtAttr(SQL_ATTR_ROWS_FETCHED_PTR)");
+  rowStatus_.resize(rowsPerBlock_);
+  statement_.check(SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, rowStatus_.data(), 0),
+                   "SQLSetStmtAttr(SQL_ATTR_ROW_STATUS_PTR)");
   for (size_t i = 0; i < bound_.size(); ++i) {
     BoundColumn& c = bound_[i];
     c.data.resize(static_cast<size_t>(c.width) * rowsPerBlock_);
@@ -126,12 +130,18 @@ bool BlockReader::next() {
   }
   statement_.check(rc, "SQLFetch");
   currentRow_ = 0;
-  checkTruncation();
+  checkRows();
   return true;
 }
 
-// A cut value would be a silently wrong result; drivers do not all say so in the return code, so look.
-void BlockReader::checkTruncation() const {
+// A row the driver could not read, or a cut value, would be a silently wrong result; a block fetch reports
+// both only as "success with information", so look at every row.
+void BlockReader::checkRows() const {
+  for (SQLULEN row = 0; row < rowsFetched_; ++row) {
+    if (rowStatus_[row] == SQL_ROW_ERROR) {
+      statement_.fail(QStringLiteral("SQLFetch"));
+    }
+  }
   const std::vector<ColumnInfo>& infos = statement_.columns();
   for (size_t i = 0; i < bound_.size(); ++i) {
     const BoundColumn& c = bound_[i];
@@ -212,8 +222,7 @@ QVariant BlockReader::value(int index) const {
     case ValueKind::Binary:
       return QByteArray(p, c.indicators[currentRow_]);
     case ValueKind::Integer:
-      return info.sqlType == SQL_BIGINT ? QVariant(qlonglong(read<qint64>(p)))
-                                        : QVariant(static_cast<int>(read<qint64>(p)));
+      return detail::integerValue(read<qint64>(p), info.sqlType);
     case ValueKind::Boolean:
       return QVariant(read<qint64>(p) != 0);
     case ValueKind::Real:

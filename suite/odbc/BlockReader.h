@@ -69,12 +69,13 @@ class BlockReader {
   };
 
   void bindColumns(const Options& options);
-  void checkTruncation() const;
+  void checkRows() const;
   const BoundColumn& column(int index) const { return bound_.at(static_cast<size_t>(index)); }
   const char* cell(const BoundColumn& c) const { return c.data.data() + currentRow_ * c.width; }
 
   Statement& statement_;
   std::vector<BoundColumn> bound_;
+  std::vector<SQLUSMALLINT> rowStatus_;
   SQLULEN rowsPerBlock_ = 1;
   SQLULEN rowsFetched_ = 0;
   SQLULEN currentRow_ = 0;

@@ -12,7 +12,7 @@ enum class Nullability { NoNulls, Nullable, Unknown };
 // How this layer reads a column's values, chosen from its SQL type.
 enum class ValueKind {
   Text,       // QString
-  Integer,    // int, or qlonglong for BIGINT
+  Integer,    // int, or qlonglong for BIGINT and for values beyond an int
   Real,       // double; also DECIMAL and NUMERIC
   Boolean,    // bool (BIT)
   Date,       // QDate

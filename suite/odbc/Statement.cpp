@@ -233,7 +233,7 @@ QVariant Statement::value(int column) {
       if (!get(SQL_C_SBIGINT, &v, sizeof v)) {
         return null;
       }
-      return info.sqlType == SQL_BIGINT ? QVariant(qlonglong(v)) : QVariant(static_cast<int>(v));
+      return detail::integerValue(v, info.sqlType);
     }
     case ValueKind::Real: {
       double v = 0;

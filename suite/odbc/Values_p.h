@@ -8,8 +8,20 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <QVariant>
+#include <limits>
 
 namespace odbc::detail {
+
+// An integer column's value: int for INTEGER and smaller types, qlonglong for BIGINT, and qlonglong as well
+// for a value that does not fit an int (SQLite keeps 64 bits in any INTEGER column), never a wrapped number.
+inline QVariant integerValue(qint64 value, SQLSMALLINT sqlType) {
+  const bool fitsInt = value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+  if (sqlType == SQL_BIGINT || !fitsInt) {
+    return QVariant(qlonglong(value));
+  }
+  return QVariant(static_cast<int>(value));
+}
 
 inline QDate toQDate(const SQL_DATE_STRUCT& d) {
   return QDate(d.year, d.month, d.day);

@@ -18,7 +18,9 @@ using dbtest::DataSource;
 
 namespace dbtest {
 // Failure messages show the data source, not the bytes of the row.
-[[maybe_unused]] static void PrintTo(const DataSource& source, std::ostream* os) { *os << source.label; }
+[[maybe_unused]] static void PrintTo(const DataSource& source, std::ostream* os) {
+  *os << source.label;
+}
 }  // namespace dbtest
 
 namespace {
@@ -42,7 +44,8 @@ TEST_P(OdbcLayerTest, ConnectsAndReportsTheDbms) {
   EXPECT_EQ(connection().identifierQuote(), u"\""_s);
 
   // The same data source through a connection string reaches the same database.
-  odbc::Connection byString = odbc::Connection::connectWithString(u"DSN="_s + GetParam().readOnly + u";"_s, 5);
+  odbc::Connection byString =
+      odbc::Connection::connectWithString(u"DSN="_s + GetParam().readOnly + u";"_s, 5);
   EXPECT_EQ(byString.dbmsName(), dbms);
 }
 
@@ -151,6 +154,30 @@ TEST_P(OdbcLayerTest, NumbersRoundTripAsNumbers) {
   EXPECT_EQ(statement.value(0).toLongLong(), qlonglong(1) << 40);
   EXPECT_DOUBLE_EQ(statement.value(1).toDouble(), 1234.5);
   EXPECT_TRUE(statement.value(2).isNull());
+}
+
+TEST_P(OdbcLayerTest, WideValuesInAnIntegerColumnAreNotWrapped) {
+  if (connection().dbmsName() != u"SQLite"_s) {
+    GTEST_SKIP() << "only SQLite keeps 64 bits in an INTEGER column";
+  }
+  const qlonglong wide = (qlonglong(1) << 40) + 7;
+  connection().execute(u"CREATE TEMPORARY TABLE tmp_wide (n INTEGER)"_s);
+  connection().execute(u"INSERT INTO tmp_wide (n) VALUES (?), (?)"_s, {wide, 5});
+  const QString sql = u"SELECT n FROM tmp_wide ORDER BY n DESC"_s;
+
+  odbc::Statement rowByRow(connection());
+  rowByRow.execute(sql);
+  ASSERT_TRUE(rowByRow.fetch());
+  EXPECT_EQ(rowByRow.value(0), QVariant(wide));
+  ASSERT_TRUE(rowByRow.fetch());
+  EXPECT_EQ(rowByRow.value(0), QVariant(5));
+
+  odbc::Statement block(connection());
+  block.execute(sql);
+  odbc::BlockReader reader(block);
+  ASSERT_TRUE(reader.next());
+  EXPECT_EQ(reader.value(0), QVariant(wide));
+  EXPECT_EQ(reader.integer(0), wide);
 }
 
 // ---- block fetch ----
