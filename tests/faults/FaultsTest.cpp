@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -17,6 +18,7 @@
 
 #include "components/Resources.h"
 #include "odbc/DataSources.h"
+#include "report_window/Dalvemo.h"
 #include "report_window/HandlerGuard.h"
 #include "runner/RunnerTestSupport.h"
 #include "session/ModGlobal.h"
@@ -251,6 +253,27 @@ TEST_P(DatabaseFaults, MissingConfigurationTablePromptsWithCfgAndAbortGivesEmpty
   EXPECT_EQ(ModGlobal::Cfg(u"NOMBRE"_s), QString());
   EXPECT_GE(c.d.tools->prompts.size(), 1u);
   for (const auto& p : c.d.tools->prompts) EXPECT_EQ(p.context, u"Cfg"_s);
+}
+
+// The same fault as the window meets it at load: every configuration read prompts with "Cfg", abort gives
+// empty text, and the window still opens, its article-code frame titled "Código"; nothing ends the program.
+TEST_P(DatabaseFaults, MissingConfigurationTableTheWindowStillOpens) {
+  DatabaseCase c(GetParam());
+  const QString dataSource = c.postgres ? c.source.writable : u"STOCK_EMPTY"_s;
+  DBTEST_SKIP_UNLESS_REGISTERED(dataSource);
+  c.connect(dataSource);  // already open: start-up uses the session as it is
+  if (c.postgres) c.db().execute(u"SET search_path TO no_such_schema"_s);
+  components::TBarRep::SetFactory([](QWidget* parent) { return new suite::ReportToolbar(parent); });
+
+  auto window = std::make_unique<Dalvemo>();
+
+  EXPECT_EQ(window->frmCodigo->title(), u"Código"_s);
+  EXPECT_EQ(c.d.platform->endedWith, std::nullopt);
+  EXPECT_TRUE(c.d.platform->messages.empty());
+  ASSERT_EQ(c.d.tools->prompts.size(), 4u) << "three reads of start-up, one of the load handler";
+  for (const auto& p : c.d.tools->prompts) EXPECT_EQ(p.context, u"Cfg"_s);
+  window.reset();
+  components::TBarRep::SetFactory({});
 }
 
 // Text beyond ASCII (accents, ñ, signs, characters outside the basic plane) in every input and in the data,
