@@ -318,7 +318,8 @@ TEST_P(RunnerFailure, IsARuntimeErrorWithItsNumber) {
     FAIL() << "no error";
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.number(), row().number) << dbtest::redacted(e.description());
-    EXPECT_TRUE(e.description().contains(QString::fromUtf8(row().mentions))) << dbtest::redacted(e.description());
+    EXPECT_TRUE(e.description().contains(QString::fromUtf8(row().mentions)))
+        << dbtest::redacted(e.description());
     EXPECT_FALSE(e.description().contains(QStringLiteral("Hunter2Secret")));
     const QString password = dbtest::login(source().readOnly).password;
     EXPECT_TRUE(password.isEmpty() || !e.description().contains(password));
