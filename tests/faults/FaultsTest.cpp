@@ -122,13 +122,10 @@ class LostServer : public ::testing::Test {
   InstalledDoubles d;
 };
 
-TEST_F(LostServer, DownAtStartEndsTheProgramWithTheDataSessionsMessageOnly) {
-  const dbtest::Login login = dbtest::login(kOwnServer);
-  ASSERT_FALSE(login.password.isEmpty());
-  RealSession real;
-  d.platform->commandLine = CommandLineFor(kOwnServer, login);
-  ownServer("pause");
-
+// Start-up on a data source whose server cannot be reached: the program ends with the data session's message,
+// which names the data source, the user and the server and never the password; start-up adds none of its own.
+void ExpectEndsWithTheDataSessionsMessage(InstalledDoubles& d, RealSession& real, const QString& dataSource,
+                                          const dbtest::Login& login) {
   std::optional<int> ended;
   try {
     ModGlobal::StartSession();
@@ -141,11 +138,30 @@ TEST_F(LostServer, DownAtStartEndsTheProgramWithTheDataSessionsMessageOnly) {
   EXPECT_TRUE(d.platform->messages.empty()) << "start-up shows no message of its own";
   ASSERT_EQ(real.messages.size(), 1);
   const QString message = real.messages[0];
-  EXPECT_TRUE(message.contains(kOwnServer)) << dbtest::redacted(message);
+  EXPECT_TRUE(message.contains(dataSource)) << dbtest::redacted(message);
   EXPECT_TRUE(message.contains(login.user)) << dbtest::redacted(message);
   EXPECT_TRUE(message.contains(u"127.0.0.1"_s)) << dbtest::redacted(message);
   EXPECT_FALSE(message.contains(login.password));
   EXPECT_TRUE(ModGlobal::SessionSettings.ConnectionString.isEmpty());
+}
+
+TEST_F(LostServer, StoppedAtStartEndsTheProgramWithTheDataSessionsMessageOnly) {
+  const dbtest::Login login = dbtest::login(kOwnServer);
+  ASSERT_FALSE(login.password.isEmpty());
+  RealSession real;
+  d.platform->commandLine = CommandLineFor(kOwnServer, login);
+  ownServer("pause");
+  ExpectEndsWithTheDataSessionsMessage(d, real, kOwnServer, login);
+}
+
+TEST(ServerDownAtStart, AWrongPortEndsTheProgramWithTheDataSessionsMessageOnly) {
+  const QString dataSource = u"STOCK_PG_NOWHERE"_s;
+  DBTEST_SKIP_UNLESS_REGISTERED(dataSource);
+  InstalledDoubles d;
+  RealSession real;
+  const dbtest::Login login{u"ana"_s, u"Secreto-Ñandú-42"_s};
+  d.platform->commandLine = CommandLineFor(dataSource, login);
+  ExpectEndsWithTheDataSessionsMessage(d, real, dataSource, login);
 }
 
 TEST_F(LostServer, StoppedBetweenTwoReportsTheSecondEndsTheProgramWithTheRunnersMessage) {

@@ -4,7 +4,8 @@
 #                    serves the other tests meanwhile);
 #   STOCK_EMPTY      an SQLite database without a single table;
 #   STOCK_FAULTS     a copy of the SQLite demo database of their own, for the rows they add (others count the
-#                    articles of the shared copies).
+#                    articles of the shared copies);
+#   STOCK_PG_NOWHERE a PostgreSQL data source whose port no server listens on (port 1 of loopback).
 #
 #   faults_env.sh start|stop TESTDATA
 #
@@ -27,7 +28,8 @@ DATA_SOURCE=STOCK_PG_FAULTS DEMO_ARTICLES=${DEMO_ARTICLES:-300} \
 exec 9>>"$ODBCINI.lock"
 flock 9
 if [[ -f "$ODBCINI" ]]; then
-  awk '/^\[/ { skip = ($0 == "[STOCK_EMPTY]" || $0 == "[STOCK_FAULTS]") } !skip { print }' "$ODBCINI" \
+  awk '/^\[/ { skip = ($0 == "[STOCK_EMPTY]" || $0 == "[STOCK_FAULTS]" || $0 == "[STOCK_PG_NOWHERE]") }
+       !skip { print }' "$ODBCINI" \
     >"$ODBCINI.new.$$"
   chmod 600 "$ODBCINI.new.$$"
   mv "$ODBCINI.new.$$" "$ODBCINI"
@@ -52,4 +54,16 @@ NoCreat = 1
 Timeout = 20000
 
 INI
+  psqlodbc=$(ls /usr/lib/*/odbc/psqlodbcw.so /usr/lib/odbc/psqlodbcw.so 2>/dev/null | head -n 1 || true)
+  if [[ -n "$psqlodbc" ]]; then
+    cat >>"$ODBCINI" <<INI
+[STOCK_PG_NOWHERE]
+Description = A PostgreSQL data source with no server behind it
+Driver = $psqlodbc
+Servername = 127.0.0.1
+Port = 1
+Database = stock
+
+INI
+  fi
 fi
