@@ -43,6 +43,8 @@ data_source=${DATA_SOURCE:-STOCK_PG}
 markers=("$(dirname "$odbc_ini")/$data_source.unavailable" "$(dirname "$odbc_ini")/${data_source}_TEST.unavailable")
 pg_bin=${PG_BIN:-/usr/lib/postgresql/15/bin}
 login=dalvemo_test
+# The cluster's superuser is the system user that runs it, so that peer authentication on the socket admits it.
+if [[ $(id -u) -eq 0 ]]; then superuser=postgres; else superuser=$(id -un); fi
 database=stock
 data="$dir/data"
 socket="$dir/socket"
@@ -156,11 +158,11 @@ as_owner test -r "$root/demo/schema.sql" ||
 
 # The server's own superuser reaches it only through the owner-only socket (peer authentication); the test
 # login only over loopback TCP, with its password. A throwaway cluster: no fsync.
-as_owner "$pg_bin/initdb" -D "$data" -U postgres --encoding=UTF8 --locale=C.UTF-8 --no-sync \
+as_owner "$pg_bin/initdb" -D "$data" -U "$superuser" --encoding=UTF8 --locale=C.UTF-8 --no-sync \
   --auth-local=peer --auth-host=scram-sha-256 >"$dir/initdb.log" 2>&1 ||
   unavailable "initdb failed (see $dir/initdb.log)"
 cat >"$data/pg_hba.conf" <<HBA
-local all postgres peer
+local all $superuser peer
 host $database,${database}_test $login 127.0.0.1/32 scram-sha-256
 HBA
 cat >>"$data/postgresql.conf" <<CONF
@@ -191,7 +193,7 @@ done
 echo "$port" >"$dir/port"
 
 psql_superuser() {
-  as_owner "$pg_bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$socket" -p "$port" -U postgres "$@"
+  as_owner "$pg_bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$socket" -p "$port" -U "$superuser" "$@"
 }
 
 # The password is made up here and goes only into the server (through psql's standard input, never its
