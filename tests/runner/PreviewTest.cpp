@@ -15,6 +15,7 @@
 
 #include "RunnerTestSupport.h"
 #include "suite/report_runner/PreviewWindow.h"
+#include "support/Eventually.h"
 
 using namespace runner_test;
 using suite::report::PreviewWindow;
@@ -50,7 +51,7 @@ class Preview : public ::testing::Test {
   void TearDown() override {
     gate.release(100000);
     for (PreviewWindow* p : previews()) p->close();
-    QTRY_VERIFY(previews().empty());
+    ASSERT_EVENTUALLY(previews().empty());
   }
 
   suite::ReportRunner runner;
@@ -86,7 +87,7 @@ TEST_F(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenPagesFindsAndExpor
   EXPECT_GT(dark, 500);
 
   gate.release(100000);
-  QTRY_VERIFY_WITH_TIMEOUT(preview->isFinished(), 60000);
+  ASSERT_EVENTUALLY_WITHIN(preview->isFinished(), 60000);
   EXPECT_EQ(preview->pageCount(), total);
   auto* spin = preview->findChild<QSpinBox*>(QStringLiteral("pageNumber"));
 
@@ -101,9 +102,12 @@ TEST_F(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenPagesFindsAndExpor
   // Ctrl+F, type a code that only the last page holds, Enter: the preview goes there.
   const QString lastCode = preview->page(total).lines.front().cells.value(0);
   ASSERT_FALSE(lastCode.isEmpty());
+  // Keyboard focus needs an active window; with no window manager to give it, the test asks for it.
+  preview->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
   QTest::keyClick(preview, Qt::Key_F, Qt::ControlModifier);
   auto* find = preview->findChild<QLineEdit*>(QStringLiteral("findEdit"));
-  QTRY_VERIFY(find->hasFocus());
+  ASSERT_EVENTUALLY(find->hasFocus());
   QTest::keyClicks(find, lastCode.toLower());
   QTest::keyClick(find, Qt::Key_Return);
   EXPECT_EQ(preview->currentPage(), total);
@@ -118,7 +122,7 @@ TEST_F(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenPagesFindsAndExpor
   zoom->setCurrentIndex(int(PreviewWindow::Zoom::FitWidth));
   EXPECT_GT(view->width(), fitPage);
   preview->resize(preview->width() / 2, preview->height());  // fit width follows the window
-  QTRY_VERIFY(view->width() < fitWidth * 3 / 4);
+  ASSERT_EVENTUALLY(view->width() < fitWidth * 3 / 4);
 
   // CSV: a header and one line per article, as many as the database has.
   QTemporaryDir dir;
@@ -152,11 +156,11 @@ TEST_F(Preview, SeveralPreviewsStayOpenAndCancelStopsOne) {
   auto* cancel = first->findChild<QToolButton*>(QStringLiteral("cancel"));
   QTest::mouseClick(cancel, Qt::LeftButton);
   gate.release(100000);
-  QTRY_VERIFY_WITH_TIMEOUT(cancel->isHidden(), 60000);  // the run has ended ...
+  ASSERT_EVENTUALLY_WITHIN(cancel->isHidden(), 60000);  // the run has ended ...
   EXPECT_EQ(finished.count(), 0);                       // ... without finishing ...
   EXPECT_LT(first->pageCount(), first->totalPages());   // ... and keeps the pages it had
   EXPECT_GE(first->pageCount(), 1);
-  QTRY_VERIFY_WITH_TIMEOUT(second->isFinished(), 60000);
+  ASSERT_EVENTUALLY_WITHIN(second->isFinished(), 60000);
   EXPECT_EQ(previews().size(), 2u);
 }
 

@@ -10,6 +10,7 @@
 #include "RunnerTestSupport.h"
 #include "odbc/DataSources.h"
 #include "suite/report_runner/PreviewWindow.h"
+#include "support/Eventually.h"
 
 using namespace runner_test;
 using components::RuntimeError;
@@ -448,7 +449,7 @@ TEST_F(LostConnection, ThePreviewKeepsItsPagesAndSaysWhatWentWrong) {
     if (auto* p = qobject_cast<suite::report::PreviewWindow*>(w); p && p->isVisible()) preview = p;
   }
   ASSERT_NE(preview, nullptr);
-  QTRY_VERIFY_WITH_TIMEOUT(!preview->error().isEmpty(), 30000);
+  ASSERT_EVENTUALLY_WITHIN(!preview->error().isEmpty(), 30000);
   EXPECT_FALSE(preview->isFinished());
   EXPECT_GE(preview->pageCount(), 1);
   EXPECT_LT(preview->pageCount(), preview->totalPages());

@@ -18,6 +18,7 @@
 #include "suite/report_runner/PreviewWindow.h"
 #include "suite/toolbar/ReportToolbar.h"
 #include "suite/utility/FieldTools.h"
+#include "support/Eventually.h"
 
 using namespace runner_test;
 
@@ -141,7 +142,7 @@ TEST_F(WindowToPdf, ScreenButtonOpensThePreviewBesideTheWindow) {
   EXPECT_TRUE(window->isVisible());
   QTest::keyClicks(&member<QLineEdit>("txtFields", 0), QStringLiteral("A"));
   EXPECT_EQ(member<QLineEdit>("txtFields", 0).text(), QStringLiteral("A"));
-  QTRY_VERIFY_WITH_TIMEOUT(preview->isFinished(), 60000);
+  ASSERT_EVENTUALLY_WITHIN(preview->isFinished(), 60000);
   EXPECT_EQ(preview->page(1).lines.front().kind, suite::report::LineKind::Row);
   preview->close();
 }
