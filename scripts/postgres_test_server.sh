@@ -11,19 +11,21 @@
 # creates a login with a password made up for this run, the database "stock" owned by that login, loads
 # demo/schema.sql and the demo generator's rows into it, copies it to "stock_test", which tests may write into
 # (as the SQLite demo has stock.db and its copy), and registers both in the odbc.ini that ODBCINI names as the
-# data sources STOCK_PG and STOCK_PG_TEST, with the login's user and password. That odbc.ini is made readable by its owner
-# only, since it now holds the password; nothing else of ours is given it, and it is never printed.
+# data sources STOCK_PG and STOCK_PG_TEST, with the login's user and password. That odbc.ini is made readable
+# by its owner only, since it now holds the password; nothing else of ours is given it, and it is never printed.
 #
 # When PostgreSQL cannot be had (no binaries, no postgres user, a failed start), start registers nothing, writes
-# the reason to STOCK_PG.unavailable (and STOCK_PG_TEST.unavailable) beside the odbc.ini, where the tests' data-source table finds it and skips
-# the PostgreSQL rows with that reason, and exits 0, so that the SQLite rows still run.
+# the reason to STOCK_PG.unavailable and STOCK_PG_TEST.unavailable beside the odbc.ini, where the tests'
+# data-source table finds it and skips the PostgreSQL rows with that reason, and exits 0, so that the SQLite
+# rows still run.
 #
-# stop ends the server, removes the cluster and the data source, and keeps DIR/server.log.
+# stop ends the server, removes the cluster and the data sources, and keeps DIR/server.log.
 #
-# Environment: ODBCINI (default DIR/odbc.ini); DATA_SOURCE, the name to register (default STOCK_PG); MAKE_DEMO_DB, the generator (default: the newest
-# build/*/demo/make_demo_db of this tree); DEMO_ARTICLES, how many articles (default 3000, as the SQLite demo
-# database, so that both databases hold the same rows); PG_BIN (default /usr/lib/postgresql/15/bin); PSQLODBC,
-# the driver library (default Debian's psqlodbcw.so).
+# Environment: ODBCINI (default DIR/odbc.ini); DATA_SOURCE, the name to register (default STOCK_PG; its copy is
+# that name and _TEST); MAKE_DEMO_DB, the generator (default: the newest build/*/demo/make_demo_db of this
+# tree); DEMO_ARTICLES, how many articles (default 3000, as the SQLite demo database, so that both databases
+# hold the same rows); PG_BIN (default /usr/lib/postgresql/15/bin); PSQLODBC, the driver library (default
+# Debian's psqlodbcw.so).
 set -euo pipefail
 
 if [[ $# -ne 2 || ! "$1" =~ ^(start|stop|pause|resume)$ ]]; then
@@ -40,7 +42,8 @@ root=$(cd "$here/.." && pwd)
 
 odbc_ini=${ODBCINI:-$dir/odbc.ini}
 data_source=${DATA_SOURCE:-STOCK_PG}
-markers=("$(dirname "$odbc_ini")/$data_source.unavailable" "$(dirname "$odbc_ini")/${data_source}_TEST.unavailable")
+markers=("$(dirname "$odbc_ini")/$data_source.unavailable"
+         "$(dirname "$odbc_ini")/${data_source}_TEST.unavailable")
 pg_bin=${PG_BIN:-/usr/lib/postgresql/15/bin}
 login=dalvemo_test
 # The cluster's superuser is the system user that runs it, so that peer authentication on the socket admits it.
@@ -136,12 +139,14 @@ driver=${PSQLODBC:-}
 if [[ -z "$driver" ]]; then
   driver=$(ls /usr/lib/*/odbc/psqlodbcw.so /usr/lib/odbc/psqlodbcw.so 2>/dev/null | head -n 1 || true)
 fi
-[[ -n "$driver" && -f "$driver" ]] || unavailable "the PostgreSQL ODBC driver psqlodbcw.so is missing (Debian package odbc-postgresql)"
+[[ -n "$driver" && -f "$driver" ]] ||
+  unavailable "the PostgreSQL ODBC driver psqlodbcw.so is missing (Debian package odbc-postgresql)"
 generator=${MAKE_DEMO_DB:-}
 if [[ -z "$generator" ]]; then
   generator=$(ls -t "$root"/build/*/demo/make_demo_db 2>/dev/null | head -n 1 || true)
 fi
-[[ -n "$generator" && -x "$generator" ]] || unavailable "make_demo_db not found; build the project or set MAKE_DEMO_DB"
+[[ -n "$generator" && -x "$generator" ]] ||
+  unavailable "make_demo_db not found; build the project or set MAKE_DEMO_DB"
 
 # The demo rows, as the SQLite demo database has them (same generator, same seed).
 "$generator" --csv "$dir/csv" --articles "${DEMO_ARTICLES:-3000}" >/dev/null ||
@@ -199,8 +204,8 @@ psql_superuser() {
 # The password is made up here and goes only into the server (through psql's standard input, never its
 # arguments, with the statement kept out of the server log even if it fails) and into the owner-only odbc.ini.
 password=$(od -An -N24 -tx1 /dev/urandom | tr -d ' \n')
-printf "SET log_statement = 'none';\nSET log_min_error_statement = 'panic';\nCREATE ROLE %s LOGIN PASSWORD '%s';\n" \
-  "$login" "$password" | psql_superuser -d postgres >/dev/null 2>&1 ||
+printf "SET log_statement = 'none';\nSET log_min_error_statement = 'panic';\n%s\n" \
+  "CREATE ROLE $login LOGIN PASSWORD '$password';" | psql_superuser -d postgres >/dev/null 2>&1 ||
   unavailable "the test login could not be created"
 psql_superuser -d postgres -c "CREATE DATABASE $database OWNER $login TEMPLATE template0 ENCODING 'UTF8'" \
   >/dev/null 2>>"$log" || unavailable "the database could not be created (see $log)"
@@ -249,4 +254,5 @@ INI
   section "${data_source}_TEST" "${database}_test" "A copy of it that tests may write into"
 } >>"$odbc_ini"
 flock -u 9
-echo "$data_source, ${data_source}_TEST: PostgreSQL on 127.0.0.1:$port, databases $database and ${database}_test, login $login"
+echo "$data_source, ${data_source}_TEST: PostgreSQL on 127.0.0.1:$port, databases $database and" \
+  "${database}_test, login $login"
