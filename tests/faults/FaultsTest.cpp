@@ -27,6 +27,7 @@
 #include "suite/report_runner/ReportRunner.h"
 #include "suite/toolbar/ReportToolbar.h"
 #include "suite/utility/DataSession.h"
+#include "suite/utility/FieldTools.h"
 #include "suite/utility/IniReader.h"
 #include "support/Doubles.h"
 
@@ -185,6 +186,49 @@ TEST_F(LostServer, StoppedBetweenTwoReportsTheSecondEndsTheProgramWithTheRunners
   EXPECT_TRUE(description.contains(u"No se pudo conectar"_s)) << dbtest::redacted(description);
   EXPECT_FALSE(description.contains(login.password));
   EXPECT_EQ(d.platform->endedWith, 1);
+}
+
+// The same through the real window: the toolbar's screen button twice, the server stopped in between. The
+// second request's reads on the data session fail first, each prompting (abort: empty text), so the runner is
+// handed no report file; its error reaches the window's message box and the program ends. The box names the
+// missing report file; the lost server shows in the prompts before it.
+TEST_F(LostServer, StoppedBetweenTwoToolbarRequestsTheWindowPromptsThenEnds) {
+  const dbtest::Login login = dbtest::login(kOwnServer);
+  RealSession session;
+  session.session->SetDbName(kOwnServer);
+  session.session->SetUsuario(login.user);
+  session.session->SetPassword(login.password);
+  session.session->Connect(0, 3);
+  ASSERT_TRUE(session.session->IsConnected());
+  RealRunner real(dir);
+  components::Shared<components::FieldTools>::Install(std::make_unique<suite::FieldTools>());
+  components::TBarRep::SetFactory([](QWidget* parent) { return new suite::ReportToolbar(parent); });
+  d.platform->executableFolder = QStringLiteral(DALVEMO_SOURCE_DIR);  // start-up gives it to the runner
+  auto window = std::make_unique<Dalvemo>();
+  ASSERT_EQ(window->frmCodigo->title(), u"Artículos"_s);
+
+  emit window->TBarRep1->ButtonClick(u"PANTALLA"_s);
+  ASSERT_TRUE(d.platform->messages.empty()) << dbtest::redacted(d.platform->messages[0].second);
+  EXPECT_TRUE(runner_test::pdfText(real.pdf).contains(u"Planilla de control de inventario"_s));
+
+  ownServer("pause");
+  emit window->TBarRep1->ButtonClick(u"PANTALLA"_s);
+
+  std::vector<QString> contexts;
+  for (const auto& p : d.tools->prompts) {
+    contexts.push_back(p.context);
+    EXPECT_EQ(p.number, components::errors::kProviderError);
+    EXPECT_FALSE(p.description.contains(login.password));
+  }
+  EXPECT_EQ(contexts, (std::vector<QString>{u"Cfg"_s, u"NombreReporte$"_s}));
+  ASSERT_EQ(d.platform->messages.size(), 1);
+  EXPECT_EQ(d.platform->messages[0].first, suite::ReportRunner::kReportNotFound);
+  EXPECT_FALSE(d.platform->messages[0].second.contains(login.password));
+  EXPECT_EQ(d.platform->endedWith, 1);
+
+  window.reset();
+  components::TBarRep::SetFactory({});
+  components::Shared<components::FieldTools>::Reset();
 }
 
 // The runner connects afresh for every report, so a server that is back serves the next one; the data
