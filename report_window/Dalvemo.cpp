@@ -13,10 +13,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "CheckValue.h"
 #include "HandlerGuard.h"
 #include "ProperCase.h"
 #include "Twips.h"
+#include "components/CheckValue.h"
 #include "components/Components.h"
 #include "components/KeyCodes.h"
 #include "session/ModGlobal.h"
@@ -74,7 +74,7 @@ QCheckBox* checkBox(QWidget* container, const QString& caption, int left, int to
                     const QString& tag = {}) {
   auto* control = new QCheckBox(caption, container);
   control->setProperty("Tag", tag);
-  KeepUserClicksTwoState(*control);
+  components::KeepUserClicksTwoState(*control);
   place(*control, left, top, width, height);
   return control;
 }

@@ -14,8 +14,8 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 
-// The inventory report window, the program's start-up object. Creating it runs Form_Load; the program shows it
-// when the constructor returns, unless the load ended the program.
+// The inventory report window, the program's start-up object. Creating it runs Form_Load; the program shows
+// it when the constructor returns, unless the load ended the program.
 class Dalvemo : public QWidget {
   Q_OBJECT
 

@@ -11,17 +11,9 @@
 #include "catalog/Def_QConsulta.h"
 #include "components/Components.h"
 #include "components/KeyCodes.h"
+#include "components/Runtime.h"
 
 namespace {
-
-// Only blanks count: a Tag of tabs is a name, however odd, as the runtime's own trimming would keep it.
-QString TrimSpaces(const QString& text) {
-  qsizetype first = 0;
-  qsizetype last = text.size();
-  while (first < last && text.at(first) == u' ') ++first;
-  while (last > first && text.at(last - 1) == u' ') --last;
-  return text.mid(first, last - first);
-}
 
 // A key event that the field tools rewrote: delivered to the field as it stands, never routed again.
 class ReplacementKeyEvent final : public QKeyEvent {
@@ -68,7 +60,7 @@ QString TextOfKeyCode(int16_t keyCode, Qt::KeyboardModifiers modifiers) {
 
 void Dalvemo::txtFields_GotFocus(int16_t Index) {
   CampoActual = Index;
-  const bool hasLookup = !TrimSpaces(txtFields(Index).property("Tag").toString()).isEmpty();
+  const bool hasLookup = !components::runtime::Trim(txtFields(Index).property("Tag").toString()).isEmpty();
   if (TBarRep1->metaObject()->indexOfProperty("LookupButtonEnabled") < 0) {
     throw components::RuntimeError(components::errors::kObjectDoesNotSupport,
                                    QStringLiteral("Object doesn't support this property or method"));
@@ -97,7 +89,7 @@ void Dalvemo::txtFields_MouseDown(int16_t Index, int16_t Button, int16_t Shift, 
 
 void Dalvemo::LookupCurrentField() {
   QString table = txtFields(CampoActual).property("Tag").toString();
-  if (TrimSpaces(table).isEmpty()) return;
+  if (components::runtime::Trim(table).isEmpty()) return;
 
   QString description;
   QString key;
@@ -107,7 +99,7 @@ void Dalvemo::LookupCurrentField() {
   int32_t mode = 0;
   components::dataSession().LookupDialog(table, mode, key, extra, description);
 
-  if (!table.isEmpty()) txtFields(CampoActual).setText(TrimSpaces(key));
+  if (!table.isEmpty()) txtFields(CampoActual).setText(components::runtime::Trim(key));
 
   int16_t enter = components::keys::kReturn;
   txtFields_KeyDown(CampoActual, enter, 0);

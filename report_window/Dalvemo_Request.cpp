@@ -5,26 +5,18 @@
 #include <QStringList>
 #include <array>
 
-#include "CheckValue.h"
 #include "Dalvemo.h"
+#include "components/CheckValue.h"
 #include "components/Components.h"
+#include "components/Runtime.h"
 #include "session/ModGlobal.h"
 
 namespace {
 
-// Only blanks count, as the suite's runtime trims: a tab typed into a bound goes to the runner as typed.
-QString TrimSpaces(const QString& text) {
-  qsizetype first = 0;
-  qsizetype last = text.size();
-  while (first < last && text.at(first) == u' ') ++first;
-  while (last > first && text.at(last - 1) == u' ') --last;
-  return text.mid(first, last - first);
-}
-
 // Appends a condition to a formula. The joiner depends on whether the formula already says anything, so a
 // formula of blanks gets no joiner, yet keeps its blanks: the runner's own text is never rewritten.
 void AppendCondition(QString& formula, const QString& joiner, const QString& condition) {
-  if (!TrimSpaces(formula).isEmpty()) formula += joiner;
+  if (!components::runtime::Trim(formula).isEmpty()) formula += joiner;
   formula += condition;
 }
 
@@ -68,7 +60,8 @@ void Dalvemo::RunReport() {
 
   auto& fieldTools = components::fieldTools();
   auto boundText = [&](const char16_t* fieldName) {
-    return TrimSpaces(txtFields(fieldTools.IndexOfField(QString::fromUtf16(fieldName), txtFields)).text());
+    return components::runtime::Trim(
+        txtFields(fieldTools.IndexOfField(QString::fromUtf16(fieldName), txtFields)).text());
   };
   for (int index = 1; index <= static_cast<int>(kRanges.size()); ++index) {
     const RangeSource& range = kRanges[index - 1];
@@ -83,7 +76,7 @@ void Dalvemo::RunReport() {
   runner.BuildSelection(Criteria, selection);
 
   // A greyed box is no descending order: only a plain tick reverses the sort.
-  const QString sign = CheckValue(*chkorden) == 1 ? QStringLiteral("-") : QStringLiteral("+");
+  const QString sign = components::CheckValue(*chkorden) == 1 ? QStringLiteral("-") : QStringLiteral("+");
   for (int index : optOrden.Indexes()) {
     const QRadioButton& option = optOrden(index);
     if (option.isChecked()) {
@@ -97,7 +90,7 @@ void Dalvemo::RunReport() {
     AppendCondition(selection, QStringLiteral(" AND "), BuildFilterExpression());
   }
   // A ticked "suspended" box already selects the suspended articles through its own term.
-  if (CheckValue(ChkFiltro(3)) == 0) {
+  if (components::CheckValue(ChkFiltro(3)) == 0) {
     AppendCondition(selection, QStringLiteral(" AND "), QStringLiteral(" {V_MA_ARTICULOS.SUSPENDIDO} =0 "));
   }
 
@@ -110,12 +103,14 @@ void Dalvemo::RunReport() {
   priceFormula.clear();
 
   // Unlike the other formulas, these two have no spaces around the equals sign; the runner reads them so.
-  const QString byCategory = CheckValue(*ChkFiltroRubro) != 0 ? QStringLiteral("-1") : QStringLiteral("0");
-  const QString byType = CheckValue(*ChkFiltroTipo) != 0 ? QStringLiteral("-1") : QStringLiteral("0");
+  const QString byCategory =
+      components::CheckValue(*ChkFiltroRubro) != 0 ? QStringLiteral("-1") : QStringLiteral("0");
+  const QString byType =
+      components::CheckValue(*ChkFiltroTipo) != 0 ? QStringLiteral("-1") : QStringLiteral("0");
   categoryFormula = QStringLiteral("FiltraRubro='") + byCategory + QLatin1Char('\'');
   typeFormula = QStringLiteral("FiltraTipo=") + QLatin1Char('\'') + byType + QLatin1Char('\'');
 
-  if (CheckValue(*ChkIVA) != 0) {
+  if (components::CheckValue(*ChkIVA) != 0) {
     extraFormulas[0] = QStringLiteral("IVA = '") + ModGlobal::Cfg(QStringLiteral("PIVA")) + QLatin1Char('\'');
   } else {
     extraFormulas[0] = QStringLiteral("IVA = ''");
@@ -152,7 +147,7 @@ QString Dalvemo::BuildFilterExpression() {
   int16_t count = 0;
   for (int index : ChkFiltro.Indexes()) {
     const QCheckBox& box = ChkFiltro(index);
-    if (CheckValue(box) != 0) {
+    if (components::CheckValue(box) != 0) {
       ++count;
       AppendCondition(expression, QStringLiteral(" OR "), QLatin1Char('(') + Tag(box) + QLatin1Char(')'));
     }

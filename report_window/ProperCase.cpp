@@ -1,5 +1,7 @@
 #include "ProperCase.h"
 
+#include "components/Runtime.h"
+
 namespace {
 
 bool isWordSeparator(QChar c) {
@@ -35,16 +37,8 @@ QString ProperCase(const QString& text) {
   return result;
 }
 
-QString TrimSpaces(const QString& text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && text.at(begin) == u' ') ++begin;
-  while (end > begin && text.at(end - 1) == u' ') --end;
-  return text.mid(begin, end - begin);
-}
-
 QString ArticleCodeTitle(const QString& configuredName) {
-  QString name = TrimSpaces(configuredName);
+  QString name = components::runtime::Trim(configuredName);
   if (name.isEmpty()) name = QStringLiteral("Código");
   return ProperCase(name);
 }

@@ -6,9 +6,6 @@
 // separated by spaces, tabs, line feeds, vertical tabs, form feeds, carriage returns and null characters.
 QString ProperCase(const QString& text);
 
-// The text without leading and trailing spaces; other white space stays (the suite's Trim).
-QString TrimSpaces(const QString& text);
-
 // The title of the article-code frame from the configured name of the article code: trimmed, "Código" when
 // blank, in proper case.
 QString ArticleCodeTitle(const QString& configuredName);

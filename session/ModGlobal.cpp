@@ -10,6 +10,7 @@
 
 #include "components/Components.h"
 #include "components/Resources.h"
+#include "components/Runtime.h"
 #include "components/RuntimeError.h"
 
 namespace ModGlobal {
@@ -49,15 +50,6 @@ qsizetype InStr(qsizetype start, const QString& text, const QString& what, Qt::C
 QString Mid(const QString& text, qsizetype start, qsizetype length) {
   if (start < 1 || length < 0) RaiseInvalidArgument();
   return text.mid(start - 1, length);
-}
-
-// Leading and trailing spaces removed; tabs and other blanks stay, as the runtime's Trim leaves them.
-QString Trim(const QString& text) {
-  qsizetype first = 0;
-  qsizetype last = text.size();
-  while (first < last && text.at(first) == QLatin1Char(' ')) ++first;
-  while (last > first && text.at(last - 1) == QLatin1Char(' ')) --last;
-  return text.mid(first, last - first);
 }
 
 // The numeric value of a text, as the runtime's Val reads it: blanks (spaces, tabs, line feeds) are ignored
@@ -167,7 +159,7 @@ QString KeyValue(const QString& key, const QString& commandLine) {
   });
   Try([&] { value = Mid(commandLine, position + key.size(), length); });
   Try([&] { value = components::generalTools().RemoveText(value, QStringLiteral("=")); });
-  Try([&] { value = Trim(value); });
+  Try([&] { value = components::runtime::Trim(value); });
   return value;
 }
 
@@ -236,8 +228,8 @@ void RunStartup() {
     const QString show = tools.NullToText(Cfg(QStringLiteral("MostrarStockenConsultas"))).toString();
     SessionSettings.ShowStockInLookups = show.compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0;
   });
-  Try([&] { CustomersTitle = Trim(Cfg(QStringLiteral("TituloClientes"))); });     // 12
-  Try([&] { SuppliersTitle = Trim(Cfg(QStringLiteral("TituloProveedores"))); });  // 13
+  Try([&] { CustomersTitle = components::runtime::Trim(Cfg(QStringLiteral("TituloClientes"))); });     // 12
+  Try([&] { SuppliersTitle = components::runtime::Trim(Cfg(QStringLiteral("TituloProveedores"))); });  // 13
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -337,11 +329,12 @@ QString NombreReporte(const QString& name, const QString& suffix) {
   QString result;
   try {
     const QString fallback = name;
-    const QString lookupName = Trim(suffix).isEmpty() ? name : suffix + QLatin1Char('|') + name;
+    const QString lookupName =
+        components::runtime::Trim(suffix).isEmpty() ? name : suffix + QLatin1Char('|') + name;
     // The name is always a fixed text of the program; it goes into the SQL unescaped and must never be user
     // input.
-    const QString query =
-        QStringLiteral("SELECT * FROM TA_REPORTES WHERE NOMBRE = '") + Trim(lookupName) + QStringLiteral("'");
+    const QString query = QStringLiteral("SELECT * FROM TA_REPORTES WHERE NOMBRE = '") +
+                          components::runtime::Trim(lookupName) + QStringLiteral("'");
     Attempt(context, [&] {
       components::dataSession().OpenRecordset(query, recordset, nullptr, components::ado::kOpenForwardOnly,
                                               components::ado::kLockReadOnly,

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSettings>
 
+#include "components/CheckValue.h"
 #include "components/RuntimeError.h"
 
 namespace suite {
@@ -45,29 +46,6 @@ QHash<QString, Control*> controlsOf(QWidget& window) {
 
 }  // namespace
 
-int WindowSettings::SuiteValueOf(Qt::CheckState state) {
-  switch (state) {
-    case Qt::Checked:
-      return 1;
-    case Qt::PartiallyChecked:
-      return 2;
-    case Qt::Unchecked:
-      break;
-  }
-  return 0;
-}
-
-Qt::CheckState WindowSettings::CheckStateOf(int suiteValue) {
-  switch (suiteValue) {
-    case 1:
-      return Qt::Checked;
-    case 2:
-      return Qt::PartiallyChecked;
-    default:
-      return Qt::Unchecked;
-  }
-}
-
 QString WindowSettings::ApplicationOf(const QWidget& window) {
   return window.objectName().isEmpty() ? QString::fromLatin1(window.metaObject()->className())
                                        : window.objectName();
@@ -94,7 +72,7 @@ void WindowSettings::Restore() {
     bool isNumber = false;
     const int value = settings.value(identity).toInt(&isNumber);
     if (!box || !isNumber || value < 0 || value > 2) continue;
-    box->setCheckState(CheckStateOf(value));
+    components::SetCheckValue(*box, static_cast<int16_t>(value));
   }
   settings.endGroup();
 
@@ -120,7 +98,7 @@ void WindowSettings::Save() {
   settings.beginGroup(kCheckBoxes);
   const auto checkBoxes = controlsOf<QCheckBox>(window_);
   for (auto it = checkBoxes.cbegin(); it != checkBoxes.cend(); ++it) {
-    settings.setValue(it.key(), SuiteValueOf(it.value()->checkState()));
+    settings.setValue(it.key(), components::CheckValue(*it.value()));
   }
   settings.endGroup();
 

@@ -28,11 +28,6 @@ class WindowSettings {
   // cannot be written.
   void Save();
 
-  // The suite numbers a check box 0 unticked, 1 ticked, 2 greyed; Qt numbers partially checked 1 and
-  // checked 2.
-  static int SuiteValueOf(Qt::CheckState state);
-  static Qt::CheckState CheckStateOf(int suiteValue);
-
   // The settings' application name for the window.
   static QString ApplicationOf(const QWidget& window);
   // A control's name in the settings: "name", or "name(index)" for a member of a control array.

@@ -18,7 +18,7 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "report_window/CheckValue.h"
+#include "components/CheckValue.h"
 #include "report_window/Dalvemo.h"
 #include "session/ModGlobal.h"
 #include "suite/toolbar/ReportToolbar.h"
@@ -117,7 +117,7 @@ void Click(QAbstractButton& button) {
 
 void MarkBox(QCheckBox& box, Mark mark) {
   if (mark == Mark::Ticked) Click(box);
-  if (mark == Mark::Greyed) SetCheckValue(box, 2);
+  if (mark == Mark::Greyed) components::SetCheckValue(box, 2);
 }
 
 void ExpectCriteria(const components::RangeCriteria& criteria, const Expected& want) {

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 
+namespace components {
+
 int16_t CheckValue(const QCheckBox& box) {
   switch (box.checkState()) {
     case Qt::Checked:
@@ -38,3 +40,5 @@ void KeepUserClicksTwoState(QCheckBox& box) {
     if (state != Qt::PartiallyChecked) box.setTristate(false);
   });
 }
+
+}  // namespace components
