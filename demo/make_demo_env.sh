@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the demo database into DIR and registers it in DIR/odbc.ini as the ODBC data source STOCK. Point the
-# driver manager at it with ODBCINI=DIR/odbc.ini; nothing outside DIR is touched.
+# driver manager at it with ODBCINI=DIR/odbc.ini ODBCSYSINI=DIR/odbcsys; nothing outside DIR is touched.
 #
 #   make_demo_env.sh [--with-test-copy] DIR [ARTICLES] [GENERATOR]
 #
@@ -85,4 +85,10 @@ if [[ $with_test_copy == 1 ]]; then
   cp "$dir/stock.db" "$dir/stock_test.db"
 fi
 mv "$dir/odbc.ini.new" "$dir/odbc.ini"
-echo "ODBCINI=$dir/odbc.ini"
+
+# The drivers are named by their paths, so the driver manager needs no registration of its own. Pointing
+# ODBCSYSINI at this empty one keeps the system's out: Debian registers the PostgreSQL driver with its
+# communication log on, which writes a file into /tmp for every process that connects.
+mkdir -p "$dir/odbcsys"
+echo "; The drivers are referenced by path in ../odbc.ini." >"$dir/odbcsys/odbcinst.ini"
+echo "ODBCINI=$dir/odbc.ini ODBCSYSINI=$dir/odbcsys"

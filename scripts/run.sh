@@ -12,7 +12,7 @@ scripts/build.sh dev dalvemo make_demo_db
 
 demo_dir="$root/.demo"
 "$root/demo/make_demo_env.sh" "$demo_dir" "$root/build/dev/demo/make_demo_db"
-export ODBCINI="$demo_dir/odbc.ini"
+export ODBCINI="$demo_dir/odbc.ini" ODBCSYSINI="$demo_dir/odbcsys"
 
 program="$root/build/dev/app/dalvemo"
 # The suite's menu passes its parameters as key=value; pairs. The demo database has no password.
