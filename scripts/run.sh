@@ -25,9 +25,9 @@ fi
 shot="$root/build/dalvemo-window.png"
 echo "No display is available (neither DISPLAY nor WAYLAND_DISPLAY is set)."
 echo "Running the program under a virtual X server (Xvfb); its window will be saved to $shot."
-export SHOT="$shot" PROGRAM="$program" ARGS="${args[*]}"
+export DALVEMO_SHOT="$shot" DALVEMO_PROGRAM="$program" DALVEMO_ARGS="${args[*]}"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  "$PROGRAM" "$ARGS" &
+  "$DALVEMO_PROGRAM" "$DALVEMO_ARGS" &
   pid=$!
   for _ in $(seq 1 100); do
     if xwininfo -root -tree 2>/dev/null | grep -q "\"Dalvemo\""; then break; fi
@@ -35,7 +35,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     sleep 0.2
   done
   sleep 1
-  import -window root "$SHOT"
+  import -window root "$DALVEMO_SHOT"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 '
