@@ -16,7 +16,6 @@
 #include <functional>
 #include <optional>
 
-#include "support/Eventually.h"
 #include "components/RuntimeError.h"
 #include "odbc/DataSources.h"
 #include "suite/odbc/Connection.h"
@@ -25,6 +24,8 @@
 #include "suite/utility/LookupDialog.h"
 #include "suite/utility/LookupModel.h"
 #include "suite/utility/LookupQuery.h"
+#include "support/Eventually.h"
+#include "support/WhenModal.h"
 #include "window/WindowFixture.h"
 
 namespace {
@@ -72,23 +73,7 @@ int currentRow(suite::LookupDialog& dialog) {
   return rowsView(dialog).currentIndex().row();
 }
 
-// Runs `drive` on the modal dialog once it is shown; the caller's modal call returns when `drive` has closed
-// it. A dialog that `drive` left open is a failure, and is closed so that the test does not hang.
-void whenModal(std::function<void(QWidget&)> drive) {
-  QTimer::singleShot(0, [drive] {
-    QPointer<QWidget> modal;
-    if (!QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }) ||
-        !QTest::qWaitForWindowExposed(modal)) {
-      ADD_FAILURE() << "no modal dialog came up";
-      return;
-    }
-    drive(*modal);
-    if (!QTest::qWaitFor([&] { return modal.isNull() || !modal->isVisible(); })) {
-      ADD_FAILURE() << "the dialog is still open";
-      modal->close();
-    }
-  });
-}
+using support::whenModal;
 
 // ---- the demo database, every configured data source
 // --------------------------------------------------------
