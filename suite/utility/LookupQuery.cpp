@@ -1,5 +1,7 @@
 #include "LookupQuery.h"
 
+#include <algorithm>
+
 #include "components/RuntimeError.h"
 #include "suite/odbc/Catalog.h"
 #include "suite/odbc/Connection.h"
@@ -44,10 +46,8 @@ LookupQuery::LookupQuery(odbc::Connection& connection, const QString& table, con
   // Text columns are compared as they are; others (numbers, dates) as their text, so that both databases can
   // apply UPPER and LIKE to them.
   auto searchable = [&](const odbc::ColumnInfo& column, const QString& quoted) {
-    const QString text = column.kind() == odbc::ValueKind::Text
-                             ? quoted
-                             : QStringLiteral("CAST(%1 AS VARCHAR(254))").arg(quoted);
-    return QStringLiteral("UPPER(%1)").arg(text);
+    return column.kind() == odbc::ValueKind::Text ? quoted
+                                                  : QStringLiteral("CAST(%1 AS VARCHAR(254))").arg(quoted);
   };
   auto add = [&](const odbc::ColumnInfo& column) {
     const int existing = names_.indexOf(column.name);
@@ -78,16 +78,47 @@ QString LookupQuery::escapeLike(const QString& text) {
   return escaped;
 }
 
+// SQLite's UPPER and LIKE fold ASCII letters only, so "ñandú" would never find "Ñandú" there while
+// PostgreSQL finds it. The letters of the search beyond ASCII are folded on both sides by ourselves: in the
+// column with REPLACE, in the search text here, each pair travelling as parameters. Only the search's own
+// letters are folded, so the nesting is bounded by what the user typed, and capped beyond any word.
+std::vector<std::pair<QString, QString>> LookupQuery::foldedLetters() const {
+  constexpr size_t kMostFolded = 64;
+  std::vector<std::pair<QString, QString>> letters;
+  for (const char32_t c : search_.toUcs4()) {
+    if (c < 0x80 || letters.size() == kMostFolded) continue;
+    const QString letter = QString::fromUcs4(&c, 1);
+    const QString lower = letter.toLower();
+    const QString upper = letter.toUpper();
+    if (lower == upper || lower.size() != letter.size()) continue;
+    const std::pair<QString, QString> pair{lower, upper};
+    if (std::find(letters.begin(), letters.end(), pair) == letters.end()) letters.push_back(pair);
+  }
+  return letters;
+}
+
 QString LookupQuery::whereClause() const {
   if (search_.isEmpty()) return {};
-  return QStringLiteral(" WHERE %1 LIKE UPPER(?) ESCAPE '!' OR %2 LIKE UPPER(?) ESCAPE '!'")
-      .arg(keySearch_, descriptionSearch_);
+  QString key = keySearch_;
+  QString description = descriptionSearch_;
+  for (size_t i = 0, n = foldedLetters().size(); i < n; ++i) {
+    key = QStringLiteral("REPLACE(%1, ?, ?)").arg(key);
+    description = QStringLiteral("REPLACE(%1, ?, ?)").arg(description);
+  }
+  return QStringLiteral(" WHERE UPPER(%1) LIKE UPPER(?) ESCAPE '!' OR UPPER(%2) LIKE UPPER(?) ESCAPE '!'")
+      .arg(key, description);
 }
 
 QVariantList LookupQuery::parameters() const {
   if (search_.isEmpty()) return {};
-  const QString literal = escapeLike(search_);
-  return {literal + u'%', u'%' + literal + u'%'};
+  const auto letters = foldedLetters();
+  QString literal = escapeLike(search_);
+  QVariantList folds;
+  for (const auto& [lower, upper] : letters) {
+    literal.replace(lower, upper);
+    folds << lower << upper;
+  }
+  return folds + QVariantList{literal + u'%'} + folds + QVariantList{u'%' + literal + u'%'};
 }
 
 qint64 LookupQuery::count() {

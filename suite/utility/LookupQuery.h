@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <utility>
 #include <vector>
 
 namespace odbc {
@@ -50,13 +51,15 @@ class LookupQuery {
  private:
   QString whereClause() const;
   QVariantList parameters() const;
+  // The letters beyond ASCII in the search that have a lower and an upper case, each as (lower, upper).
+  std::vector<std::pair<QString, QString>> foldedLetters() const;
 
   odbc::Connection& connection_;
   QString tableName_;
   QString from_;
   QStringList names_;
   QStringList selected_;  // the quoted column expressions, in the order of names_
-  QString keySearch_;     // the key and description as upper-case text, for the search
+  QString keySearch_;     // the key and description as text, for the search
   QString descriptionSearch_;
   QString orderBy_;
   int descriptionIndex_ = 0;
