@@ -411,15 +411,17 @@ class LostConnection : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     runner.SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
     const dbtest::Login login = dbtest::login(kSource);
-    request.connection =
-        QStringLiteral("DSN=%1; UID=%2; PWD=%3; ConnSettings=SET application_name = 'runner_lost_connection'")
-            .arg(kSource, login.user, login.password);
-    runner.SetPageHook([this](int page) {
+    // A name of this process's own: the test cases run at once in other processes, each ending its own
+    // session only.
+    const QString application = dbtest::uniqueKey(QStringLiteral("runner_lost"));
+    request.connection = QStringLiteral("DSN=%1; UID=%2; PWD=%3; ConnSettings=SET application_name = '%4'")
+                             .arg(kSource, login.user, login.password, application);
+    runner.SetPageHook([this, application](int page) {
       if (page == 1) {
         auto admin = odbc::Connection::connect(kSource, QString(), QString());
-        admin.execute(
-            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                           "WHERE application_name = 'runner_lost_connection'"));
+        admin.execute(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                     "WHERE application_name = '%1'")
+                          .arg(application));
       }
     });
   }
