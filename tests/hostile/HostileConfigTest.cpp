@@ -102,7 +102,7 @@ class HostileConfig : public ::testing::TestWithParam<std::tuple<Source, ConfigC
       ASSERT_TRUE(kPrivate.refresh()) << "no copy of the demo database in DALVEMO_TESTDATA";
     }
     companyBefore = companyOutside();
-    real.connect(source.dataSource);
+    ASSERT_NO_FATAL_FAILURE(real.connect(source.dataSource));
     handle = real.session->OdbcConnection().handle();
     ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(
         handle, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER)));
@@ -138,7 +138,7 @@ class HostileConfig : public ::testing::TestWithParam<std::tuple<Source, ConfigC
 // The valued report with VAT, from the printer button, over one article.
 TEST_P(HostileConfig, TheTitleAndTheReportsHeaderShowTheValuesOrTheReportFailsWithANumber) {
   const ConfigCase& c = std::get<1>(GetParam());
-  real.open();
+  ASSERT_NO_FATAL_FAILURE(real.open());
   EXPECT_EQ(real.window->frmCodigo->title(), c.title);
   EXPECT_EQ(companyOutside(), companyBefore) << "the changed values are seen outside the window's session";
 
@@ -152,7 +152,7 @@ TEST_P(HostileConfig, TheTitleAndTheReportsHeaderShowTheValuesOrTheReportFailsWi
   if (c.error != 0) {
     ASSERT_EQ(messages.size(), 1u) << "the report was made";
     EXPECT_EQ(messages[0].first, c.error);
-    EXPECT_TRUE(messages[0].second.contains(u"IVA"_s)) << messages[0].second.toStdString();
+    EXPECT_TRUE(messages[0].second.contains(u"IVA"_s)) << dbtest::redacted(messages[0].second);
     EXPECT_EQ(real.doubles.platform->endedWith, 1);
     EXPECT_FALSE(QFile::exists(real.pdf)) << "a report was written";
     return;

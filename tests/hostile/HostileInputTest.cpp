@@ -74,8 +74,8 @@ class HostileBounds : public ::testing::TestWithParam<std::tuple<dbtest::DataSou
     DBTEST_SKIP_UNLESS_REGISTERED(source().readOnly);
     before = hostile::rowCounts(source().readOnly);
     ASSERT_FALSE(before.empty());
-    real.connect(source().readOnly);
-    real.open();
+    ASSERT_NO_FATAL_FAILURE(real.connect(source().readOnly));
+    ASSERT_NO_FATAL_FAILURE(real.open());
   }
   void TearDown() override {
     if (!IsSkipped()) {
@@ -165,16 +165,19 @@ TEST_P(HostileSearch, TheDialogShowsTheRowsThatHoldTheLiteralText) {
   DBTEST_SKIP_UNLESS_REGISTERED(source.readOnly);
   const auto before = hostile::rowCounts(source.readOnly);
   QStringList want;
-  for (const QVariantList& row : runner_test::query(
-           source.readOnly, u"SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS ORDER BY IdArticulo"_s)) {
+  const auto rows = runner_test::query(
+      source.readOnly, u"SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS ORDER BY IdArticulo"_s);
+  const qsizetype rowsInTable = qsizetype(rows.size());
+  for (const QVariantList& row : rows) {
     if (row.value(0).toString().startsWith(c.text, Qt::CaseInsensitive) ||
         row.value(1).toString().contains(c.text, Qt::CaseInsensitive)) {
       want << row.value(0).toString();
     }
   }
+  ASSERT_LT(want.size(), rowsInTable) << "the case cannot tell its search from none";
   hostile::RealWindow real;
-  real.connect(source.readOnly);
-  real.open();
+  ASSERT_NO_FATAL_FAILURE(real.connect(source.readOnly));
+  ASSERT_NO_FATAL_FAILURE(real.open());
 
   QStringList shown;
   qint64 matching = -1;
@@ -183,7 +186,8 @@ TEST_P(HostileSearch, TheDialogShowsTheRowsThatHoldTheLiteralText) {
     auto& box = *dialog.findChild<QLineEdit*>(u"searchBox"_s);
     hostile::type(box, c.text);
     EXPECT_EQ(box.text(), c.text);
-    // The count follows the search as it is typed; the last character's count is the one that stays.
+    // The search runs once typing pauses, and the keys above go in without a pause; until it runs the count
+    // is the whole table's, which no case expects.
     if (!QTest::qWaitFor([&] { return dialog.model().matchingRows() == want.size(); })) {
       matching = dialog.model().matchingRows();
     }
@@ -242,8 +246,8 @@ TEST_P(HostileTableNames, TheLookupCommandRefusesThemNamingTheTable) {
   DBTEST_SKIP_UNLESS_REGISTERED(source.readOnly);
   const auto before = hostile::rowCounts(source.readOnly);
   hostile::RealWindow real;
-  real.connect(source.readOnly);
-  real.open();
+  ASSERT_NO_FATAL_FAILURE(real.connect(source.readOnly));
+  ASSERT_NO_FATAL_FAILURE(real.open());
   QLineEdit& field = real.window->txtFields(0);
   field.setProperty("Tag", c.tag);
   field.setFocus();
@@ -255,13 +259,13 @@ TEST_P(HostileTableNames, TheLookupCommandRefusesThemNamingTheTable) {
   if (c.catalogued) {
     ASSERT_EVENTUALLY(!messages.empty());
     EXPECT_EQ(messages[0].first, components::errors::kProviderError);
-    EXPECT_TRUE(messages[0].second.contains(c.tag)) << messages[0].second.toStdString();
+    EXPECT_TRUE(messages[0].second.contains(c.tag)) << dbtest::redacted(messages[0].second);
     EXPECT_EQ(real.doubles.platform->endedWith, 1) << "the window's failure rule ends the program";
-    EXPECT_TRUE(watcher.seen.isEmpty()) << watcher.seen.join(u'\n').toStdString();
+    EXPECT_TRUE(watcher.seen.isEmpty()) << dbtest::redacted(watcher.seen.join(u'\n'));
   } else {
     ASSERT_EVENTUALLY(!watcher.seen.isEmpty());
-    EXPECT_TRUE(watcher.seen[0].startsWith(u"QMessageBox"_s)) << watcher.seen[0].toStdString();
-    EXPECT_TRUE(watcher.seen[0].contains(c.tag)) << watcher.seen[0].toStdString();
+    EXPECT_TRUE(watcher.seen[0].startsWith(u"QMessageBox"_s)) << dbtest::redacted(watcher.seen[0]);
+    EXPECT_TRUE(watcher.seen[0].contains(c.tag)) << dbtest::redacted(watcher.seen[0]);
     EXPECT_TRUE(messages.empty()) << real.shownErrors();
   }
   for (const QString& seen : watcher.seen) EXPECT_FALSE(seen.startsWith(u"suite::LookupDialog"_s));
