@@ -17,11 +17,15 @@ struct Line {
   QString label;            // group header and footer, total, message
   QStringList cells;        // a row's cells; for footers and the total, the cells of the totalled columns
   double keepWithNext = 0;  // points that must fit after this line on the same page (a header keeps its row)
+
+  friend bool operator==(const Line&, const Line&) = default;
 };
 
 struct Page {
   int number = 0;  // from 1
   std::vector<Line> lines;
+
+  friend bool operator==(const Page&, const Page&) = default;
 };
 
 struct FrameColumn {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
 #include "Page.h"
 #include "Paginator.h"
@@ -14,7 +15,7 @@ class PageView : public QWidget {
  public:
   PageView(const ReportFrame& frame, const PageMetrics& metrics, QWidget* parent = nullptr);
 
-  void setPage(const Page* page, int markedLine = -1);
+  void setPage(std::shared_ptr<const Page> page, int markedLine = -1);
   void setScale(double pixelsPerPoint);
   double scale() const { return scale_; }
   QSize sizeHint() const override;
@@ -25,7 +26,7 @@ class PageView : public QWidget {
  private:
   const ReportFrame& frame_;
   const PageMetrics& metrics_;
-  const Page* page_ = nullptr;
+  std::shared_ptr<const Page> page_;  // held here: the store's cache may drop it meanwhile
   int marked_ = -1;
   double scale_ = 1;
 };

@@ -35,8 +35,8 @@ PageView::PageView(const ReportFrame& frame, const PageMetrics& metrics, QWidget
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void PageView::setPage(const Page* page, int markedLine) {
-  page_ = page;
+void PageView::setPage(std::shared_ptr<const Page> page, int markedLine) {
+  page_ = std::move(page);
   marked_ = markedLine;
   update();
 }
@@ -182,6 +182,12 @@ PreviewWindow::~PreviewWindow() {
   stopWorker();
 }
 
+Page PreviewWindow::page(int number) const {
+  if (number < 1 || number > pageCount_) return {};
+  const std::shared_ptr<const Page> stored = store_.page(number);
+  return stored ? *stored : Page();
+}
+
 int PreviewWindow::totalPages() const {
   return finished_ ? pageCount() : producer_->pageCount();
 }
@@ -191,12 +197,15 @@ void PreviewWindow::start() {
   worker_ = QThread::create([this, producer] {
     QString error;
     try {
+      // The page goes to the store here, not through the event queue: a busy window would let pages pile up
+      // in the queue, in memory.
       producer->produce(
           [this](Page&& page) {
-            const int number = page.number;
+            store_.append(page);
+            const int number = store_.count();
             QMetaObject::invokeMethod(
-                this, [this, p = std::move(page)]() mutable { addPage(std::move(p)); }, Qt::QueuedConnection);
-            if (pageHook_) pageHook_(number);
+                this, [this, number] { pageStored(number); }, Qt::QueuedConnection);
+            if (pageHook_) pageHook_(page.number);
           },
           cancelled_);
     } catch (const odbc::Error& e) {
@@ -227,7 +236,7 @@ void PreviewWindow::stopWorker() {
 
 void PreviewWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (!pages_.empty() && zoom_->currentIndex() != int(Zoom::Actual)) {
+  if (pageCount_ > 0 && zoom_->currentIndex() != int(Zoom::Actual)) {
     setZoom(Zoom(zoom_->currentIndex()));
   }
 }
@@ -237,9 +246,9 @@ void PreviewWindow::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void PreviewWindow::addPage(Page page) {
-  pages_.push_back(std::move(page));
-  if (pages_.size() == 1) {
+void PreviewWindow::pageStored(int number) {
+  pageCount_ = number;
+  if (number == 1) {
     setZoom(Zoom(zoom_->currentIndex()));
     showPage(1);
   }
@@ -277,10 +286,12 @@ void PreviewWindow::updateControls() {
 }
 
 void PreviewWindow::showPage(int number) {
-  if (pages_.empty()) return;
+  if (pageCount_ == 0) return;
   number = std::clamp(number, 1, pageCount());
   current_ = number - 1;
-  view_->setPage(&pages_[size_t(current_)], foundPage_ == current_ ? foundLine_ : -1);
+  std::shared_ptr<const Page> page = store_.page(number);
+  if (!page) status_->setText(QStringLiteral("No se pudo leer la página %1.").arg(number));
+  view_->setPage(std::move(page), foundPage_ == current_ ? foundLine_ : -1);
   const QSignalBlocker block(pageNumber_);
   pageNumber_->setValue(number);
   scroll_->verticalScrollBar()->setValue(0);
@@ -303,7 +314,7 @@ void PreviewWindow::setZoom(Zoom zoom) {
 }
 
 bool PreviewWindow::findNext(const QString& text) {
-  if (text.isEmpty() || pages_.empty()) return false;
+  if (text.isEmpty() || pageCount_ == 0) return false;
   auto matches = [&](const Line& line) {
     if (line.label.contains(text, Qt::CaseInsensitive)) return true;
     for (const QString& c : line.cells) {
@@ -314,9 +325,15 @@ bool PreviewWindow::findNext(const QString& text) {
   int startPage = foundPage_ >= 0 ? foundPage_ : current_;
   int startLine = foundPage_ >= 0 ? foundLine_ + 1 : 0;
   const int n = pageCount();
+  Page page;
   for (int k = 0; k <= n; ++k) {
     const int p = (startPage + k) % n;
-    const auto& lines = pages_[size_t(p)].lines;
+    // Read past the cache, which keeps the pages around the one on screen.
+    if (!store_.read(p + 1, page)) {
+      status_->setText(QStringLiteral("No se pudo leer la página %1.").arg(p + 1));
+      return false;
+    }
+    const auto& lines = page.lines;
     for (int i = (k == 0 ? startLine : 0); i < int(lines.size()); ++i) {
       if (matches(lines[size_t(i)])) {
         foundPage_ = p;
@@ -333,14 +350,17 @@ bool PreviewWindow::findNext(const QString& text) {
 namespace {
 
 bool paintAll(QPagedPaintDevice& device, const ReportFrame& frame, const PageMetrics& metrics,
-              const std::deque<Page>& pages) {
+              const PageStore& store, int pages) {
   QPainter painter;
   if (!painter.begin(&device)) return false;
   painter.scale(pointScale(device), pointScale(device));
-  bool first = true;
-  for (const Page& page : pages) {
-    if (!first) device.newPage();
-    first = false;
+  Page page;
+  for (int n = 1; n <= pages; ++n) {
+    if (!store.read(n, page)) {
+      painter.end();
+      return false;
+    }
+    if (n > 1) device.newPage();
     paintPage(painter, frame, metrics, page);
   }
   return painter.end();
@@ -361,7 +381,7 @@ bool PreviewWindow::exportPdf(const QString& path) const {
   pdf.setTitle(producer_->frame().title);
   pdf.setCreator(QStringLiteral("Dalvemo"));
   preparePagedDevice(pdf, producer_->frame());
-  return paintAll(pdf, producer_->frame(), producer_->plan().metrics, pages_);
+  return paintAll(pdf, producer_->frame(), producer_->plan().metrics, store_, pageCount_);
 }
 
 bool PreviewWindow::exportCsv(const QString& path) const {
@@ -373,7 +393,9 @@ bool PreviewWindow::exportCsv(const QString& path) const {
   QStringList header;
   for (const FrameColumn& c : producer_->frame().columns) header << csvField(c.caption);
   out << header.join(u';') << "\r\n";
-  for (const Page& page : pages_) {
+  Page page;
+  for (int n = 1; n <= pageCount_; ++n) {
+    if (!store_.read(n, page)) return false;
     for (const Line& line : page.lines) {
       if (line.kind != LineKind::Row) continue;
       QStringList cells;
@@ -392,7 +414,7 @@ void PreviewWindow::printWithDialog() {
   printer.setDocName(producer_->frame().title);
   QPrintDialog dialog(&printer, this);
   if (dialog.exec() != QDialog::Accepted) return;
-  if (!paintAll(printer, producer_->frame(), producer_->plan().metrics, pages_)) {
+  if (!paintAll(printer, producer_->frame(), producer_->plan().metrics, store_, pageCount_)) {
     QMessageBox::warning(this, windowTitle(), QStringLiteral("La impresora no aceptó el informe."));
   }
 }

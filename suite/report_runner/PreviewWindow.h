@@ -3,11 +3,11 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
 
 #include "Page.h"
+#include "PageStore.h"
 
 class QComboBox;
 class QLabel;
@@ -42,12 +42,13 @@ class PreviewWindow : public QMainWindow {
   void start();
   void cancel();
 
-  int pageCount() const { return int(pages_.size()); }
+  int pageCount() const { return pageCount_; }
   int totalPages() const;
   bool isFinished() const { return finished_; }
   QString error() const { return error_; }
   int currentPage() const { return current_ + 1; }
-  const Page& page(int number) const { return pages_.at(size_t(number - 1)); }
+  // Read back from the page store; an empty page (number 0) when there is no such page.
+  Page page(int number) const;
 
   void showPage(int number);
   void setZoom(Zoom zoom);
@@ -67,7 +68,7 @@ class PreviewWindow : public QMainWindow {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void addPage(Page page);
+  void pageStored(int number);
   void producerDone(const QString& error, bool cancelled);
   void updateControls();
   void printWithDialog();
@@ -78,7 +79,8 @@ class PreviewWindow : public QMainWindow {
   QString name_;
   QThread* worker_ = nullptr;
   std::atomic_bool cancelled_ = false;
-  std::deque<Page> pages_;  // a deque: the view keeps a pointer into it while pages are added
+  PageStore store_;    // the worker appends, this thread reads
+  int pageCount_ = 0;  // the pages this thread has been told of: the store may already hold more
   int current_ = 0;
   bool finished_ = false;
   QString error_;

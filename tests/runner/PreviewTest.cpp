@@ -81,6 +81,7 @@ TEST_F(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenPagesFindsAndExpor
   ASSERT_TRUE(shot.save(shotPath));
   // The page is drawn: the view holds dark text on white, not an empty widget.
   const QImage page = preview->findChild<QWidget*>(QStringLiteral("pageView"))->grab().toImage();
+  const QString firstCode = preview->page(1).lines.front().cells.value(0);
   int dark = 0;
   for (int y = 0; y < page.height(); y += 2)
     for (int x = 0; x < page.width(); x += 2) dark += qGray(page.pixel(x, y)) < 100;
@@ -112,6 +113,18 @@ TEST_F(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenPagesFindsAndExpor
   QTest::keyClick(find, Qt::Key_Return);
   EXPECT_EQ(preview->currentPage(), total);
 
+  // Page back through more pages than are kept decoded, then find a code of page 1: the search wraps round
+  // to a page read back from the store, and the view shows it.
+  for (int n = total - 1; n >= total - 12; --n) preview->showPage(n);
+  find->setText(firstCode);
+  QTest::keyClick(find, Qt::Key_Return);
+  EXPECT_EQ(preview->currentPage(), 1);
+  const QImage marked = preview->findChild<QWidget*>(QStringLiteral("pageView"))->grab().toImage();
+  int yellow = 0;
+  for (int y = 0; y < marked.height(); y += 2)
+    for (int x = 0; x < marked.width(); x += 2) yellow += marked.pixel(x, y) == qRgb(255, 236, 140);
+  EXPECT_GT(yellow, 100);  // the line found is marked
+
   // Zoom: fit width fills the view's width; 100 % is smaller or larger, but different.
   auto* zoom = preview->findChild<QComboBox*>(QStringLiteral("zoom"));
   auto* view = preview->findChild<QWidget*>(QStringLiteral("pageView"));
@@ -138,7 +151,10 @@ TEST_F(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenPagesFindsAndExpor
   EXPECT_EQ(lines.size(), count + 1);
   const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
   ASSERT_TRUE(preview->exportPdf(pdf));
-  EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Página %1 de %1").arg(total)));
+  const QString text = pdfText(pdf);
+  EXPECT_TRUE(text.contains(QStringLiteral("Página %1 de %1").arg(total)));
+  EXPECT_TRUE(text.contains(firstCode));
+  EXPECT_TRUE(text.contains(lastCode));
 }
 
 TEST_F(Preview, SeveralPreviewsStayOpenAndCancelStopsOne) {
