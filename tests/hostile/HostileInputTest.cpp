@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
-#include <QTableView>
 #include <QTest>
 
 #include "HostileFixture.h"
