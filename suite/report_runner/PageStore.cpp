@@ -9,15 +9,12 @@ namespace suite::report {
 
 namespace {
 
-// Texts as UTF-8, half the size of QDataStream's UTF-16 for the Latin text that reports hold.
-void put(QDataStream& out, const QString& text) {
-  out << text.toUtf8();
-}
-
-QString take(QDataStream& in) {
-  QByteArray bytes;
-  in >> bytes;
-  return QString::fromUtf8(bytes);
+// The two parts of an encoded page.
+bool split(const QByteArray& bytes, QByteArray& header, QByteArray& texts) {
+  QDataStream in(bytes);
+  in.setVersion(QDataStream::Qt_6_4);
+  in >> header >> texts;
+  return in.status() == QDataStream::Ok && in.atEnd();
 }
 
 [[noreturn]] void failWrite(int number, const QString& why) {
@@ -29,43 +26,70 @@ QString take(QDataStream& in) {
 
 }  // namespace
 
+// A page is its lines' fixed fields with the byte length of each text, then the texts as UTF-8, each ended by
+// a zero: half the size of UTF-16 for the Latin text that reports hold, and the whole page's text decoded in
+// one go for a search (mayContain) without a string for every cell.
 QByteArray PageStore::encode(const Page& page) {
+  QByteArray header;
+  QByteArray texts;
+  QDataStream fields(&header, QIODevice::WriteOnly);
+  fields.setVersion(QDataStream::Qt_6_4);
+  auto put = [&](const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    fields << quint32(utf8.size());
+    texts += utf8;
+    texts += '\0';
+  };
+  fields << qint32(page.number) << quint32(page.lines.size());
+  for (const Line& line : page.lines) {
+    fields << quint8(line.kind) << qint32(line.level) << line.keepWithNext << quint32(line.cells.size());
+    put(line.label);
+    for (const QString& cell : line.cells) put(cell);
+  }
   QByteArray bytes;
   QDataStream out(&bytes, QIODevice::WriteOnly);
   out.setVersion(QDataStream::Qt_6_4);
-  out << qint32(page.number) << quint32(page.lines.size());
-  for (const Line& line : page.lines) {
-    out << quint8(line.kind) << qint32(line.level) << line.keepWithNext;
-    put(out, line.label);
-    out << quint32(line.cells.size());
-    for (const QString& cell : line.cells) put(out, cell);
-  }
+  out << header << texts;
   return bytes;
 }
 
 bool PageStore::decode(const QByteArray& bytes, Page& out) {
-  QDataStream in(bytes);
-  in.setVersion(QDataStream::Qt_6_4);
+  QByteArray header;
+  QByteArray texts;
+  if (!split(bytes, header, texts)) return false;
+  QDataStream fields(header);
+  fields.setVersion(QDataStream::Qt_6_4);
+  qsizetype at = 0;
+  bool ok = true;
+  auto take = [&] {
+    quint32 size = 0;
+    fields >> size;
+    ok = ok && fields.status() == QDataStream::Ok && size < quint32(texts.size() - at) &&
+         texts[at + size] == '\0';
+    if (!ok) return QString();
+    const QString text = QString::fromUtf8(texts.constData() + at, qsizetype(size));
+    at += qsizetype(size) + 1;
+    return text;
+  };
   qint32 number = 0;
   quint32 lines = 0;
-  in >> number >> lines;
+  fields >> number >> lines;
   Page page;
   page.number = number;
   // No reserve from the counts read: a damaged count would ask for any amount of memory.
-  for (quint32 i = 0; i < lines && in.status() == QDataStream::Ok; ++i) {
+  for (quint32 i = 0; i < lines && ok && fields.status() == QDataStream::Ok; ++i) {
     Line line;
     quint8 kind = 0;
     qint32 level = 0;
-    in >> kind >> level >> line.keepWithNext;
+    quint32 cells = 0;
+    fields >> kind >> level >> line.keepWithNext >> cells;
     line.kind = LineKind(kind);
     line.level = level;
-    line.label = take(in);
-    quint32 cells = 0;
-    in >> cells;
-    for (quint32 c = 0; c < cells && in.status() == QDataStream::Ok; ++c) line.cells << take(in);
+    line.label = take();
+    for (quint32 c = 0; c < cells && ok; ++c) line.cells << take();
     page.lines.push_back(std::move(line));
   }
-  if (in.status() != QDataStream::Ok || !in.atEnd()) return false;
+  if (!ok || fields.status() != QDataStream::Ok || !fields.atEnd() || at != texts.size()) return false;
   out = std::move(page);
   return true;
 }
@@ -106,6 +130,14 @@ bool PageStore::readBytes(int number, QByteArray& out) const {
   if (!file_.seek(start)) return false;
   out = file_.read(size);
   return out.size() == size;
+}
+
+bool PageStore::mayContain(int number, const QString& text) const {
+  QByteArray bytes;
+  QByteArray header;
+  QByteArray texts;
+  if (!readBytes(number, bytes) || !split(bytes, header, texts)) return true;  // for read() to tell
+  return QString::fromUtf8(texts).contains(text, Qt::CaseInsensitive);
 }
 
 bool PageStore::read(int number, Page& out) const {

@@ -328,6 +328,7 @@ bool PreviewWindow::findNext(const QString& text) {
   Page page;
   for (int k = 0; k <= n; ++k) {
     const int p = (startPage + k) % n;
+    if (!store_.mayContain(p + 1, text)) continue;
     // Read past the cache, which keeps the pages around the one on screen.
     if (!store_.read(p + 1, page)) {
       status_->setText(QStringLiteral("No se pudo leer la página %1.").arg(p + 1));

@@ -78,6 +78,31 @@ TEST(PreviewPageStore, ReadsBackEveryPageAsItWasWritten) {
   EXPECT_FALSE(PageStore::decode(bytes + '\0', untouched));
 }
 
+// The search's shortcut past pages that cannot hold the text: it must never skip one that does.
+TEST(PreviewPageStore, TellsWhichPagesMayHoldAText) {
+  PageStore store;
+  store.append(everyKind(1));
+  store.append(numbered(6));
+  const struct {
+    const char16_t* text;
+    bool onFirst;
+    bool onSecond;
+  } cases[] = {
+      {u"ÑANDÚ €", true, true},        // a cell, case ignored beyond ASCII
+      {u"subtotal TORN", true, true},  // a label
+      {u"😀", true, true},
+      {u"A-1", true, false},
+      {u"6002", false, true},       // a row only the second page has
+      {u"A-1Llave", false, false},  // not across two cells
+      {u"zzz", false, false},
+  };
+  for (const auto& c : cases) {
+    const QString text = QString::fromUtf16(c.text);
+    EXPECT_EQ(store.mayContain(1, text), c.onFirst) << text.toStdString();
+    EXPECT_EQ(store.mayContain(2, text), c.onSecond) << text.toStdString();
+  }
+}
+
 TEST(PreviewPageStore, APageHeldOutlivesTheCacheAndIsReadAgainAfterItIsDropped) {
   PageStore store;
   for (int n = 1; n <= 40; ++n) store.append(numbered(n));
