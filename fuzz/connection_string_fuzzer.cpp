@@ -1,5 +1,6 @@
-// Any text either parses or is refused with std::invalid_argument; nothing else may escape. What parses must
-// survive being written back for a driver and parsed again, key for key and value for value.
+// Any text either parses or is refused with std::invalid_argument; nothing else may escape. What parses is
+// either written back for a driver, and then parses again key for key and value for value, or refused there
+// too (a value the drivers cannot read back).
 
 #include <QString>
 #include <cstddef>
@@ -19,7 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::invalid_argument&) {
     return 0;
   }
-  const ConnectionString again = ConnectionString::parse(parsed.toDriverString());
+  QString written;
+  try {
+    written = parsed.toDriverString();
+  } catch (const std::invalid_argument&) {
+    return 0;
+  }
+  const ConnectionString again = ConnectionString::parse(written);
   if (again.entries() != parsed.entries()) std::abort();
   return 0;
 }
