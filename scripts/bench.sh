@@ -156,4 +156,12 @@ fi
 
 command="scripts/bench.sh --sizes $sizes --runs $runs$( ((with_pg)) || echo ' --no-pg')$( ((with_office)) || echo ' --no-office')"
 python3 bench/make_table.py "$results" "$command" | tee "$results/RESULTS.md"
-if ((record)); then cp "$results/RESULTS.md" bench/RESULTS.md; fi
+# --record keeps what bench/RESULTS.md says below its findings marker: the reading of the figures, which is
+# written by hand.
+if ((record)); then
+  {
+    cat "$results/RESULTS.md"
+    if [[ -f bench/RESULTS.md ]]; then sed -n '/^<!-- findings -->$/,$p' bench/RESULTS.md; fi
+  } >bench/RESULTS.md.new
+  mv bench/RESULTS.md.new bench/RESULTS.md
+fi
