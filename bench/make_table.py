@@ -98,10 +98,15 @@ emit = lines.append
 
 emit("# Benchmark results")
 emit("")
-emit(f"- Date: {datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}")
+finished = max(os.path.getmtime(p) for p in glob.glob(os.path.join(results, "*")))
+emit(f"- Date: {datetime.datetime.fromtimestamp(finished).strftime('%Y-%m-%d %H:%M')} (end of the run)")
+head = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
+dirty = subprocess.run(["git", "status", "--porcelain", "--untracked-files=no"], capture_output=True,
+                       text=True).stdout.strip()
+emit(f"- Code: commit {head}" + (" with local changes in the tree" if dirty else ""))
 emit(f"- Machine: {cpu_model()}, {os.cpu_count()} cores, "
      f"{subprocess.run(['uname', '-sr'], capture_output=True, text=True).stdout.strip()}, "
-     f"load average {load_average():.1f} at the end of the run (other builds were running: absolute times are "
+     f"load average {load_average():.1f} when the table was made (other builds were running: absolute times are "
      "noisy; the ratios, both sides measured in the same run, are what to read)")
 emit(f"- Command: `{command}`")
 emit("- Every figure is the median of the runs; every ratio divides two such medians.")
