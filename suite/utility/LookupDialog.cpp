@@ -103,12 +103,13 @@ LookupDialog::LookupDialog(LookupQuery& query, const QString& initialSearch, QWi
   connect(&searchDelay_, &QTimer::timeout, this, &LookupDialog::runSearch);
   connect(search_, &QLineEdit::textEdited, &searchDelay_, qOverload<>(&QTimer::start));
   connect(rows_, &QAbstractItemView::doubleClicked, this, &LookupDialog::pick);
+  connect(model_, &LookupModel::countKnown, this, &LookupDialog::showCount);
   connect(model_, &LookupModel::failed, this, [this] {
     if (model_->error()) fail(*model_->error());
   });
 
   search_->setText(initialSearch);
-  // The first count is made here, so that a database failure reaches the caller before the dialog is shown.
+  // The first page is read here, so that a database failure reaches the caller before the dialog is shown.
   model_->setSearch(initialSearch);
   showCount();
   if (model_->rowCount() > 0) rows_->setCurrentIndex(model_->index(0, 0));
@@ -131,7 +132,8 @@ void LookupDialog::runSearch() {
 
 void LookupDialog::showCount() {
   const qint64 rows = model_->matchingRows();
-  count_->setText(rows == 0   ? QStringLiteral("Ningún registro")
+  count_->setText(rows < 0    ? QStringLiteral("contando…")
+                  : rows == 0 ? QStringLiteral("Ningún registro")
                   : rows == 1 ? QStringLiteral("1 registro")
                               : QStringLiteral("%L1 registros").arg(rows));
 }

@@ -24,7 +24,8 @@ class LookupModel;
 class LookupQuery;
 
 // The data session's lookup dialog, modal over the active window: the rows of `table` with their key,
-// description and extra columns, a search box, and the number of matching rows.
+// description and extra columns, a search box, and the number of matching rows, which follows the rows
+// ("contando…" until then) rather than holding them back.
 //
 // Picking a row hands its key back in keyColumn and leaves table as it was; cancelling empties table. mode is
 // the suite's dialog mode; the only one there is (0) picks one row. initialSearch, when given, is the search

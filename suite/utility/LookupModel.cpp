@@ -1,9 +1,12 @@
 #include "LookupModel.h"
 
+#include <QElapsedTimer>
+#include <algorithm>
 #include <climits>
 
 #include "LookupQuery.h"
 #include "suite/odbc/Error.h"
+#include "suite/odbc/Statement.h"
 
 namespace suite {
 
@@ -13,26 +16,151 @@ components::RuntimeError fromDatabase(const odbc::Error& error) {
   return components::RuntimeError(components::errors::kProviderError, error.description());
 }
 
+int clamped(qint64 rows) {
+  return static_cast<int>(std::min<qint64>(rows, INT_MAX));
+}
+
 }  // namespace
 
-LookupModel::LookupModel(LookupQuery& query, QObject* parent) : QAbstractTableModel(parent), query_(query) {}
+LookupModel::LookupModel(LookupQuery& query, QObject* parent) : QAbstractTableModel(parent), query_(query) {
+  countTimer_.setSingleShot(true);
+  countTimer_.setInterval(0);
+  connect(&countTimer_, &QTimer::timeout, this, &LookupModel::countStep);
+}
+
+LookupModel::~LookupModel() = default;
 
 void LookupModel::setSearch(const QString& text) {
   beginResetModel();
+  stopCounting();
   pages_.clear();
-  count_ = 0;
+  count_ = -1;
+  shown_ = 0;
+  matched_ = 0;
   query_.setSearch(text);
+  std::unique_ptr<Page> first;
   try {
-    count_ = query_.count();
+    first = std::make_unique<Page>(query_.rows(0, kPageRows));
   } catch (const odbc::Error& error) {
+    count_ = 0;
     endResetModel();
     throw fromDatabase(error);
+  } catch (const components::RuntimeError&) {
+    count_ = 0;
+    endResetModel();
+    throw;
   }
+  shown_ = static_cast<qint64>(first->size());
+  // A first page that is not full is every match there is.
+  if (shown_ < kPageRows) count_ = shown_;
+  pages_.insert(0, first.release());
   endResetModel();
+  if (counted()) {
+    emit countKnown();
+  } else if (!held_) {
+    // Not counted here: the cursor is opened by the first step, after the first rows have been painted.
+    countTimer_.start();
+  }
+}
+
+void LookupModel::holdCount(bool held) {
+  held_ = held;
+  if (held_) {
+    countTimer_.stop();
+  } else if (!counted() && !error_) {
+    countTimer_.start();
+  }
+}
+
+void LookupModel::countStep() {
+  if (held_ || counted() || error_) return;
+  QElapsedTimer clock;
+  clock.start();
+  try {
+    if (counter_ == nullptr) counter_ = std::make_unique<odbc::Statement>(query_.openMatchCursor());
+    do {
+      for (int i = 0; i < 256; ++i) {
+        if (!counter_->fetch()) {
+          finishCount(matched_);
+          return;
+        }
+        matched_ += counter_->value(0).toInt();
+      }
+    } while (!clock.hasExpired(kCountStepMs));
+  } catch (const odbc::Error& error) {
+    stopCounting();
+    failWith(fromDatabase(error));
+    return;
+  }
+  showRows(matched_);
+  countTimer_.start();
+}
+
+void LookupModel::stopCounting() {
+  countTimer_.stop();
+  counter_.reset();
+}
+
+void LookupModel::showRows(qint64 rows) {
+  const int from = clamped(shown_);
+  const int to = clamped(rows);
+  if (to > from) {
+    beginInsertRows({}, from, to - 1);
+    shown_ = rows;
+    endInsertRows();
+  } else if (to < from) {
+    // The table lost rows since they were read (another user deleted them).
+    beginRemoveRows({}, to, from - 1);
+    shown_ = rows;
+    endRemoveRows();
+  } else {
+    shown_ = rows;
+  }
+}
+
+void LookupModel::finishCount(qint64 rows) {
+  stopCounting();
+  showRows(rows);
+  count_ = rows;
+  emit countKnown();
+}
+
+void LookupModel::failWith(const components::RuntimeError& error) const {
+  error_ = error;
+  QMetaObject::invokeMethod(const_cast<LookupModel*>(this), &LookupModel::failed, Qt::QueuedConnection);
+}
+
+bool LookupModel::canFetchMore(const QModelIndex& parent) const {
+  return !parent.isValid() && !counted() && !error_ && shown_ < INT_MAX;
+}
+
+// The view asks for more when it is scrolled to the end of the rows it knows, before the count has got there.
+void LookupModel::fetchMore(const QModelIndex& parent) {
+  if (!canFetchMore(parent)) return;
+  const qint64 offset = shown_;
+  std::unique_ptr<Page> page;
+  try {
+    page = std::make_unique<Page>(query_.rows(offset, kPageRows));
+  } catch (const odbc::Error& error) {
+    failWith(fromDatabase(error));
+    return;
+  } catch (const components::RuntimeError& error) {
+    failWith(error);
+    return;
+  }
+  const qint64 end = offset + static_cast<qint64>(page->size());
+  const bool last = page->size() < static_cast<size_t>(kPageRows);
+  // Pages are cached by their number; a page read from an offset that is not on a page boundary is not one.
+  if (offset % kPageRows == 0) pages_.insert(offset / kPageRows, page.release());
+  if (last) {
+    finishCount(end);
+  } else {
+    showRows(end);
+  }
 }
 
 const QStringList* LookupModel::row(int row) const {
-  if (error_ || row < 0 || row >= count_) return nullptr;
+  if (error_ || row < 0 || row >= shown_) return nullptr;
   const qint64 number = row / kPageRows;
   const Page* page = pages_.object(number);
   if (page == nullptr) {
@@ -41,14 +169,11 @@ const QStringList* LookupModel::row(int row) const {
       page = fetched.get();
       pages_.insert(number, fetched.release());
     } catch (const odbc::Error& error) {
-      error_ = fromDatabase(error);
+      failWith(fromDatabase(error));
     } catch (const components::RuntimeError& error) {
-      error_ = error;
+      failWith(error);
     }
-    if (error_) {
-      QMetaObject::invokeMethod(const_cast<LookupModel*>(this), &LookupModel::failed, Qt::QueuedConnection);
-      return nullptr;
-    }
+    if (error_) return nullptr;
   }
   // The table can shrink between the count and the page (another user deletes rows): such rows show empty.
   const auto within = static_cast<size_t>(row % kPageRows);
@@ -62,7 +187,7 @@ QString LookupModel::key(int row) const {
 
 int LookupModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  return count_ > INT_MAX ? INT_MAX : static_cast<int>(count_);
+  return clamped(shown_);
 }
 
 int LookupModel::columnCount(const QModelIndex& parent) const {

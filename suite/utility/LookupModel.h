@@ -3,10 +3,16 @@
 #include <QAbstractTableModel>
 #include <QCache>
 #include <QStringList>
+#include <QTimer>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "components/RuntimeError.h"
+
+namespace odbc {
+class Statement;
+}
 
 namespace suite {
 
@@ -14,12 +20,18 @@ class LookupQuery;
 
 // The rows of a lookup, read from the database a page at a time as the view asks for them.
 //
-// The number of matching rows is counted up front, so the view knows its full extent at once: the scroll bar
-// is right from the start and the last row is one jump away. A row is read when it is first shown, with its
-// page (LIMIT/OFFSET), and the pages last used stay cached. This costs one OFFSET walk per page the user
-// scrolls to, but it is correct for any key and any order, also for keys that repeat, where a keyset
-// continuation ("key > last seen") would skip rows; and a jump to any place in a million rows is a single
-// query, where a model that only appends (fetchMore) would have to read everything before it.
+// A search shows its first page at once and counts its rows afterwards, in short steps through the event
+// loop, so that neither the first rows nor the keys wait for a count that can take a second over a million
+// rows (COUNT(*) has to visit every one). Until the count is known the view is told of the rows read so far
+// and of those the count has passed, so the scroll range grows as either moves on; then it has its full
+// extent, and the last row is one jump away. A row is read when it is first shown, with its page
+// (LIMIT/OFFSET), and the pages last used stay cached. This costs one OFFSET walk per page the user scrolls
+// to, but it is correct for any key and any order, also for keys that repeat, where a keyset continuation
+// ("key > last seen") would skip rows; and a jump to any place in a million rows is a single query.
+//
+// The count reads the same connection as the pages, through a cursor of its own that a newer search closes,
+// so the count of an older search can never be the one shown. On SQLite that open cursor is a read like
+// the COUNT(*) it replaces, only spread out: writers of other connections wait for it as they did for that.
 class LookupModel final : public QAbstractTableModel {
   Q_OBJECT
 
@@ -29,29 +41,53 @@ class LookupModel final : public QAbstractTableModel {
 
   explicit LookupModel(LookupQuery& query, QObject* parent = nullptr);
 
-  // Counts the rows that match the text and starts over with them. Throws components::RuntimeError.
+  static constexpr int kCountStepMs = 8;
+
+  ~LookupModel() override;
+
+  // Starts over with the rows that match the text: reads their first page now and counts them afterwards.
+  // Throws components::RuntimeError.
   void setSearch(const QString& text);
+  // The number of rows that match the search; -1 while they are being counted.
   qint64 matchingRows() const { return count_; }
+  bool counted() const { return count_ >= 0; }
+  // Holds the count where it is (for tests that need the time before it is known) or lets it go on.
+  void holdCount(bool held);
   // The key of a row, as text; empty, with failed() raised, when its page cannot be read.
   QString key(int row) const;
   // The failure of a page read, once there was one; nothing more is read afterwards.
   const std::optional<components::RuntimeError>& error() const { return error_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
+  bool canFetchMore(const QModelIndex& parent) const override;
+  void fetchMore(const QModelIndex& parent) override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
  signals:
-  // A page could not be read while the view was drawing; queued, so that no handler runs inside a paint.
+  // A page or the count could not be read; queued, so that no handler runs inside a paint.
   void failed();
+  // The number of matching rows is known.
+  void countKnown();
 
  private:
   using Page = std::vector<QStringList>;
   const QStringList* row(int row) const;
+  void countStep();
+  void stopCounting();
+  // Tells the view of the rows up to `rows`, or of fewer when the count found fewer than were thought.
+  void showRows(qint64 rows);
+  void finishCount(qint64 rows);
+  void failWith(const components::RuntimeError& error) const;
 
   LookupQuery& query_;
   qint64 count_ = 0;
+  qint64 shown_ = 0;    // the rows the view is told of
+  qint64 matched_ = 0;  // the matches the count has passed so far
+  std::unique_ptr<odbc::Statement> counter_;
+  QTimer countTimer_;
+  bool held_ = false;
   mutable QCache<qint64, Page> pages_{kCachedPages};
   mutable std::optional<components::RuntimeError> error_;
 };

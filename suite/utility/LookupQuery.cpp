@@ -98,14 +98,17 @@ std::vector<std::pair<QString, QString>> LookupQuery::foldedLetters() const {
 }
 
 QString LookupQuery::whereClause() const {
-  if (search_.isEmpty()) return {};
+  return search_.isEmpty() ? QString() : QStringLiteral(" WHERE ") + matchCondition();
+}
+
+QString LookupQuery::matchCondition() const {
   QString key = keySearch_;
   QString description = descriptionSearch_;
   for (size_t i = 0, n = foldedLetters().size(); i < n; ++i) {
     key = QStringLiteral("REPLACE(%1, ?, ?)").arg(key);
     description = QStringLiteral("REPLACE(%1, ?, ?)").arg(description);
   }
-  return QStringLiteral(" WHERE UPPER(%1) LIKE UPPER(?) ESCAPE '!' OR UPPER(%2) LIKE UPPER(?) ESCAPE '!'")
+  return QStringLiteral("UPPER(%1) LIKE UPPER(?) ESCAPE '!' OR UPPER(%2) LIKE UPPER(?) ESCAPE '!'")
       .arg(key, description);
 }
 
@@ -126,6 +129,18 @@ qint64 LookupQuery::count() {
   statement.execute(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(from_, whereClause()), parameters());
   if (!statement.fetch()) return 0;
   return statement.value(0).toLongLong();
+}
+
+odbc::Statement LookupQuery::openMatchCursor() {
+  odbc::Statement statement(connection_);
+  if (search_.isEmpty()) {
+    statement.execute(QStringLiteral("SELECT 1 FROM %1").arg(from_));
+  } else {
+    statement.execute(
+        QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END FROM %2").arg(matchCondition(), from_),
+        parameters());
+  }
+  return statement;
 }
 
 std::vector<QStringList> LookupQuery::rows(qint64 offset, int limit) {

@@ -8,7 +8,8 @@
 
 namespace odbc {
 class Connection;
-}
+class Statement;
+}  // namespace odbc
 
 namespace suite {
 
@@ -41,6 +42,9 @@ class LookupQuery {
 
   // The number of rows that match the current search.
   qint64 count();
+  // A cursor over every row of the table, each 1 when it matches the current search and 0 when not: summed a
+  // few rows at a time it counts the matches in steps of bounded cost, which one COUNT(*) cannot be.
+  odbc::Statement openMatchCursor();
   // Up to `limit` matching rows from `offset` on, each the values of columnNames() as text (NULL as empty).
   std::vector<QStringList> rows(qint64 offset, int limit);
 
@@ -50,6 +54,7 @@ class LookupQuery {
 
  private:
   QString whereClause() const;
+  QString matchCondition() const;
   QVariantList parameters() const;
   // The letters beyond ASCII in the search that have a lower and an upper case, each as (lower, upper).
   std::vector<std::pair<QString, QString>> foldedLetters() const;

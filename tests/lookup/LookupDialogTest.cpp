@@ -72,6 +72,13 @@ QLineEdit& searchBox(suite::LookupDialog& dialog) {
 int currentRow(suite::LookupDialog& dialog) {
   return rowsView(dialog).currentIndex().row();
 }
+// The matches as the dialog counts them, through the cursor it sums in steps.
+qint64 matchesByCursor(suite::LookupQuery& query) {
+  odbc::Statement cursor = query.openMatchCursor();
+  qint64 matches = 0;
+  while (cursor.fetch()) matches += cursor.value(0).toInt();
+  return matches;
+}
 
 using support::whenModal;
 
@@ -98,6 +105,7 @@ TEST_P(DemoLookup, OpensWithEveryRowInKeyOrderAndTheirNumber) {
   suite::LookupDialog dialog(query, {});
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_EVENTUALLY(dialog.model().counted());
 
   EXPECT_EQ(query.columnNames().size(), 2) << "no extra column";
   EXPECT_EQ(query.columnNames().at(0).compare(QStringLiteral("IDRUBRO"), Qt::CaseInsensitive), 0);
@@ -202,6 +210,7 @@ TEST_P(DemoLookup, HostileSearchTextsAreMatchedLiterally) {
                               QStringLiteral("'); DROP TABLE TA_RUBROS; --")}) {
     query.setSearch(text);
     EXPECT_EQ(query.count(), static_cast<qint64>(matching(rubros, text).size())) << text.toStdString();
+    EXPECT_EQ(matchesByCursor(query), query.count()) << text.toStdString();
   }
   EXPECT_EQ(allRows(*connection, QStringLiteral("SELECT IDRUBRO, DESCRIPCION FROM TA_RUBROS")).size(),
             rubros.size());
@@ -363,6 +372,7 @@ TEST(LookupOnOddData, WildcardsQuotesAndEscapesInTheSearchAreLiteral) {
     for (const QStringList& row : query.rows(0, 100)) found.append(row.at(0));
     EXPECT_EQ(found, keys) << "search " << text.toStdString();
     EXPECT_EQ(query.count(), keys.size()) << "search " << text.toStdString();
+    EXPECT_EQ(matchesByCursor(query), keys.size()) << "search " << text.toStdString();
   }
 }
 
@@ -407,6 +417,7 @@ TEST(LookupOnOddData, AMillionRowsOpenAtOnceAndScrollToTheEnd) {
   suite::LookupDialog dialog(query, {});
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_EVENTUALLY_WITHIN(dialog.model().counted(), 60'000);
   EXPECT_EQ(dialog.model().matchingRows(), kRows);
   EXPECT_EQ(dialog.model().rowCount(), kRows);
 
@@ -423,6 +434,56 @@ TEST(LookupOnOddData, AMillionRowsOpenAtOnceAndScrollToTheEnd) {
   QTest::keyClick(&dialog, Qt::Key_Return);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.chosenKey(), QString::number(currentRow(dialog)).rightJustified(7, u'0'));
+}
+
+TEST(LookupOnOddData, RowsAndKeysComeBeforeTheCountAndAnOlderCountNeverReplacesANewerOne) {
+  constexpr int kRows = 300'000;
+  SqliteFile file;
+  file.exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME TEXT);");
+  file.exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
+      "INSERT INTO T SELECT i, CASE i % 2 WHEN 0 THEN 'even ' ELSE 'odd ' END || i FROM n;");
+  odbc::Connection connection = file.connect();
+  suite::LookupQuery query(connection, QStringLiteral("T"), QStringLiteral("ID"), QStringLiteral("NAME"), {});
+  suite::LookupDialog dialog(query, {});
+  suite::LookupModel& model = dialog.model();
+  model.holdCount(true);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  const QLabel& label = *dialog.findChild<QLabel*>(QStringLiteral("countLabel"));
+
+  EXPECT_FALSE(model.counted());
+  EXPECT_EQ(label.text(), QStringLiteral("contando…"));
+  EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("odd 1"));
+  QTest::keyClick(&searchBox(dialog), Qt::Key_Down);
+  EXPECT_EQ(currentRow(dialog), 1);
+  // The scroll range reaches past the first page by reading on, with the count still held.
+  QTest::keyClick(&searchBox(dialog), Qt::Key_End, Qt::ControlModifier);
+  ASSERT_EVENTUALLY(model.rowCount() > suite::LookupModel::kPageRows);
+  EXPECT_FALSE(model.counted());
+
+  // The count of every row gets under way, then a narrower search replaces it.
+  model.holdCount(false);
+  ASSERT_EVENTUALLY(model.rowCount() > 4 * suite::LookupModel::kPageRows);
+  model.holdCount(true);
+  ASSERT_FALSE(model.counted()) << "the table is too small to show an older count being overtaken";
+  QTest::keyClicks(&searchBox(dialog), QStringLiteral("even"));
+  ASSERT_EVENTUALLY(model.index(0, 1).data().toString() == QStringLiteral("even 2"));
+  EXPECT_EQ(label.text(), QStringLiteral("contando…"));
+  model.holdCount(false);
+  ASSERT_EVENTUALLY_WITHIN(model.counted(), 30'000);
+  EXPECT_EQ(model.matchingRows(), kRows / 2);
+  EXPECT_EQ(model.rowCount(), kRows / 2);
+  EXPECT_EQ(label.text(), QStringLiteral("%L1 registros").arg(kRows / 2));
+
+  // Enter picks while the count of the search is still held.
+  model.holdCount(true);
+  searchBox(dialog).clear();
+  QTest::keyClicks(&searchBox(dialog), QStringLiteral("odd 9"));
+  QTest::keyClick(&searchBox(dialog), Qt::Key_Return);
+  EXPECT_FALSE(model.counted());
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.chosenKey(), QStringLiteral("9"));
 }
 
 }  // namespace
