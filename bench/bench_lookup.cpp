@@ -61,7 +61,7 @@ void LookupOpen(benchmark::State& state) {
     dialog.show();
     watch.waitForPaint();
     state.SetIterationTime(seconds(clock));
-    state.counters["rows"] = double(dialog.model().matchingRows());
+    state.counters["rows"] = double(dialog.model().rowCount());  // known so far: the count follows the rows
   }
 }
 
@@ -89,7 +89,7 @@ void LookupKeystroke(benchmark::State& state) {
     const double total = seconds(clock);
     state.SetIterationTime(total);
     state.counters["after_pause_s"] = total - suite::LookupDialog::kSearchDelayMs / 1000.0;
-    state.counters["rows"] = double(dialog.model().matchingRows());
+    state.counters["rows"] = double(dialog.model().rowCount());  // known so far: the count follows the rows
   }
 }
 
