@@ -1,6 +1,7 @@
 // Any input either parses or is refused with FormulaError; nothing else may escape, crash or hang. What
 // parses must turn into SQL whose only identifiers came from the resolver and whose markers match its
-// parameters, and a text quoted by quoteText must read back as itself.
+// parameters, whose only other text is keywords, operators and numbers, and a text quoted by quoteText must
+// read back as itself.
 
 #include <QString>
 #include <cstddef>
@@ -18,6 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const NodePtr tree = parseFormula(input);
     const SqlCondition sql = toSql(tree.get(), [](const FieldRef&) { return QStringLiteral("c"); });
     if (sql.sql.count(u'?') != sql.parameters.size()) {
+      std::abort();
+    }
+    // Numbers are written inline; nothing else of the input may be. With every field resolved to "c", the SQL
+    // holds only keywords, operators, markers and number characters, and never starts a comment.
+    for (const QChar ch : sql.sql) {
+      if (!QStringLiteral("c?=<>() ANDORT0123456789.e+-").contains(ch)) {
+        std::abort();
+      }
+    }
+    if (sql.sql.contains(QStringLiteral("--"))) {
       std::abort();
     }
     describeFormula(tree.get());

@@ -1,5 +1,9 @@
 #include "SqlWriter.h"
 
+#include <QLocale>
+#include <cmath>
+#include <optional>
+
 namespace suite::report {
 
 namespace {
@@ -54,12 +58,36 @@ class Writer {
     out_.sql += u')';
   }
 
+  // Debian's SQLite ODBC driver reads the whole result into memory at execute as soon as any parameter is
+  // bound, whatever StepAPI says, so a bound "= 0" alone stops a report from streaming. A number the parser
+  // read is written as we format it from the parsed value: it holds only digits, a sign, a point and an
+  // exponent, so it cannot change what the SQL does. Text stays bound, always.
   void operand(const Operand& operand) {
     if (const auto* field = std::get_if<FieldRef>(&operand.value)) {
       out_.sql += resolve_(*field);
+      return;
+    }
+    const Literal& literal = std::get<Literal>(operand.value);
+    if (const std::optional<QString> number = numberText(literal)) {
+      out_.sql += *number;
     } else {
       out_.sql += u'?';
-      out_.parameters.append(std::get<Literal>(operand.value));
+      out_.parameters.append(literal);
+    }
+  }
+
+  static std::optional<QString> numberText(const Literal& literal) {
+    switch (literal.typeId()) {
+      case QMetaType::LongLong:
+        return QString::number(literal.toLongLong());
+      case QMetaType::Double: {
+        const double value = literal.toDouble();
+        if (!std::isfinite(value)) return std::nullopt;
+        // The shortest text that reads back as the same double; C locale, so the point is always a point.
+        return QString::number(value, 'g', QLocale::FloatingPointShortest);
+      }
+      default:
+        return std::nullopt;
     }
   }
 

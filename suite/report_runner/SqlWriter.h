@@ -18,8 +18,9 @@ struct SqlCondition {
 // FormulaError when the reference names no column of the report's source.
 using FieldResolver = std::function<QString(const FieldRef&)>;
 
-// The formula tree as SQL. No text of the formula other than resolved field names reaches the SQL: every
-// literal is a parameter. A null tree gives an empty condition.
+// The formula tree as SQL. No text of the formula other than resolved field names reaches the SQL: a text
+// literal is a parameter, and a number literal is written as we format its parsed value (see SqlWriter.cpp
+// for why). A null tree gives an empty condition.
 SqlCondition toSql(const Node* node, const FieldResolver& resolve);
 
 }  // namespace suite::report

@@ -22,7 +22,7 @@ struct Accepted {
 
 class FormulaAccepted : public ::testing::TestWithParam<Accepted> {};
 
-TEST_P(FormulaAccepted, BecomesSqlWithBoundLiterals) {
+TEST_P(FormulaAccepted, BecomesSqlWithBoundTextAndInlineNumbers) {
   const Accepted& row = GetParam();
   const SqlCondition c = sqlOf(QString::fromUtf16(row.formula));
   EXPECT_EQ(c.sql.toStdString(), QString::fromUtf16(row.sql).toStdString());
@@ -33,46 +33,49 @@ const QVariantList none;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FormulaAccepted,
-    ::testing::Values(Accepted{"Empty", u"   ", u"", none},
-                      Accepted{"WindowRange",
-                               u"{V_MA_ARTICULOS.IdArticulo} >= 'A' AND {V_MA_ARTICULOS.IdArticulo} <= 'B'",
-                               u"([IdArticulo] >= ?) AND ([IdArticulo] <= ?)",
-                               {QStringLiteral("A"), QStringLiteral("B")}},
-                      Accepted{"WindowFiltersAndSuspended",
-                               u"( ({V_MA_ARTICULOS.USALOTE}= 1) OR ({V_MA_ARTICULOS.EXENTO}= 1) ) AND  "
-                               u"{V_MA_ARTICULOS.SUSPENDIDO} =0 ",
-                               u"(([USALOTE] = ?) OR ([EXENTO] = ?)) AND ([SUSPENDIDO] = ?)",
-                               {1LL, 1LL, 0LL}},
-                      Accepted{"AndBindsTighterThanOr",
-                               u"{T.a}=1 OR {T.b}=2 AND {T.c}=3",
-                               u"([a] = ?) OR (([b] = ?) AND ([c] = ?))",
-                               {1LL, 2LL, 3LL}},
-                      Accepted{"NotAndKeywordsAnyCase",
-                               u"not {T.a} <> 'x' and NoT({T.b}!=2)",
-                               u"(NOT ([a] <> ?)) AND (NOT ([b] <> ?))",
-                               {QStringLiteral("x"), 2LL}},
-                      Accepted{"EveryComparison",
-                               u"{T.a}<1 or {T.a}<=2 or {T.a}>3 or {T.a}>=4",
-                               u"((([a] < ?) OR ([a] <= ?)) OR ([a] > ?)) OR ([a] >= ?)",
-                               {1LL, 2LL, 3LL, 4LL}},
-                      Accepted{"DoubledQuotesAndDoubleQuotedText",
-                               u"{T.a} = 'O''Brien' OR {T.a} = \"say \"\"hi\"\"\"",
-                               u"([a] = ?) OR ([a] = ?)",
-                               {QStringLiteral("O'Brien"), QStringLiteral("say \"hi\"")}},
-                      Accepted{"HostileTextStaysText",
-                               u"{T.a} = '; DROP TABLE x; -- {T.b} ) OR 1=1'",
-                               u"[a] = ?",
-                               {QStringLiteral("; DROP TABLE x; -- {T.b} ) OR 1=1")}},
-                      Accepted{"NegativeAndDecimalNumbers",
-                               u"{T.a} > -2.5 AND {T.a} < -3",
-                               u"([a] > ?) AND ([a] < ?)",
-                               {-2.5, -3LL}},
-                      Accepted{"FieldOnTheRightAndTwoFields",
-                               u"1 = {T.a} AND {T.a} = { T . b }",
-                               u"(? = [a]) AND ([a] = [b])",
-                               {1LL}},
-                      Accepted{
-                          "NonAsciiText", u"{T.a} = 'Ñandú €'", u"[a] = ?", {QStringLiteral("Ñandú €")}}),
+    ::testing::Values(
+        Accepted{"Empty", u"   ", u"", none},
+        Accepted{"WindowRange",
+                 u"{V_MA_ARTICULOS.IdArticulo} >= 'A' AND {V_MA_ARTICULOS.IdArticulo} <= 'B'",
+                 u"([IdArticulo] >= ?) AND ([IdArticulo] <= ?)",
+                 {QStringLiteral("A"), QStringLiteral("B")}},
+        Accepted{"WindowFiltersAndSuspended",
+                 u"( ({V_MA_ARTICULOS.USALOTE}= 1) OR ({V_MA_ARTICULOS.EXENTO}= 1) ) AND  "
+                 u"{V_MA_ARTICULOS.SUSPENDIDO} =0 ",
+                 u"(([USALOTE] = 1) OR ([EXENTO] = 1)) AND ([SUSPENDIDO] = 0)", none},
+        Accepted{"AndBindsTighterThanOr", u"{T.a}=1 OR {T.b}=2 AND {T.c}=3",
+                 u"([a] = 1) OR (([b] = 2) AND ([c] = 3))", none},
+        Accepted{"NotAndKeywordsAnyCase",
+                 u"not {T.a} <> 'x' and NoT({T.b}!=2)",
+                 u"(NOT ([a] <> ?)) AND (NOT ([b] <> 2))",
+                 {QStringLiteral("x")}},
+        Accepted{"EveryComparison", u"{T.a}<1 or {T.a}<=2 or {T.a}>3 or {T.a}>=4",
+                 u"((([a] < 1) OR ([a] <= 2)) OR ([a] > 3)) OR ([a] >= 4)", none},
+        Accepted{"DoubledQuotesAndDoubleQuotedText",
+                 u"{T.a} = 'O''Brien' OR {T.a} = \"say \"\"hi\"\"\"",
+                 u"([a] = ?) OR ([a] = ?)",
+                 {QStringLiteral("O'Brien"), QStringLiteral("say \"hi\"")}},
+        Accepted{"HostileTextStaysText",
+                 u"{T.a} = '; DROP TABLE x; -- {T.b} ) OR 1=1'",
+                 u"[a] = ?",
+                 {QStringLiteral("; DROP TABLE x; -- {T.b} ) OR 1=1")}},
+        Accepted{"NegativeAndDecimalNumbers", u"{T.a} > -2.5 AND {T.a} < -3 AND {T.a} <> 0.1",
+                 u"(([a] > -2.5) AND ([a] < -3)) AND ([a] <> 0.1)", none},
+        // Written from the parsed value, not copied: leading zeros go, a whole number past the
+        // 64-bit range becomes the double it was read as, a decimal keeps what the double holds.
+        Accepted{"NumbersAsParsed",
+                 u"{T.a} = 007 OR {T.a} = 9223372036854775807 OR {T.a} = -9223372036854775807 OR "
+                 u"{T.a} = 99999999999999999999 OR {T.a} = 1.50 OR {T.a} = 0.000001",
+                 u"((((([a] = 7) OR ([a] = 9223372036854775807)) OR ([a] = -9223372036854775807)) "
+                 u"OR ([a] = 1e+20)) OR ([a] = 1.5)) OR ([a] = 1e-06)",
+                 none},
+        Accepted{"TextThatLooksLikeANumberStaysBound",
+                 u"{T.a} = '1' OR {T.a} = \"-2.5\" OR {T.a} = 3",
+                 u"(([a] = ?) OR ([a] = ?)) OR ([a] = 3)",
+                 {QStringLiteral("1"), QStringLiteral("-2.5")}},
+        Accepted{"FieldOnTheRightAndTwoFields", u"1 = {T.a} AND {T.a} = { T . b }",
+                 u"(1 = [a]) AND ([a] = [b])", none},
+        Accepted{"NonAsciiText", u"{T.a} = 'Ñandú €'", u"[a] = ?", {QStringLiteral("Ñandú €")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Refused {
