@@ -30,6 +30,12 @@ double seconds(const QElapsedTimer& clock) {
   return double(clock.nsecsElapsed()) / 1e9;
 }
 
+// The demo data sources hold their login in the odbc.ini; with it the dialog counts on a connection of its
+// own, as it does when the session opens it.
+suite::LookupLogin login() {
+  return {bench::dataSource(), {}, {}};
+}
+
 // Tells when the view has painted rows since it was last armed.
 class PaintWatch : public QObject {
  public:
@@ -55,7 +61,7 @@ void LookupOpen(benchmark::State& state) {
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
-    suite::LookupQuery query(connection, kTable, kKey, kDescription, {});
+    suite::LookupQuery query(connection, kTable, kKey, kDescription, {}, login());
     suite::LookupDialog dialog(query, {});
     PaintWatch watch(dialog.findChild<QTableView*>());
     dialog.show();
@@ -70,7 +76,7 @@ void LookupOpen(benchmark::State& state) {
 void LookupKeystroke(benchmark::State& state) {
   odbc::Connection connection = odbc::Connection::connect(bench::dataSource(), {}, {});
   for (auto _ : state) {
-    suite::LookupQuery query(connection, kTable, kKey, kDescription, {});
+    suite::LookupQuery query(connection, kTable, kKey, kDescription, {}, login());
     suite::LookupDialog dialog(query, {});
     auto* view = dialog.findChild<QTableView*>();
     auto* search = dialog.findChild<QLineEdit*>();

@@ -5,6 +5,7 @@
 
 #include "DataSessionConnection.h"
 #include "LookupDialog.h"
+#include "LookupQuery.h"
 #include "OdbcRecordset.h"
 #include "components/RuntimeError.h"
 #include "suite/odbc/Error.h"
@@ -141,7 +142,9 @@ void DataSession::CloseRecordset(components::Recordset& recordset) {
 
 void DataSession::LookupDialog(QString& table, int32_t mode, QString& keyColumn, const QString& extraColumn,
                                const QString& descriptionColumn, const QVariant& initialSearch) {
-  RunLookupDialog(OdbcConnection(), table, mode, keyColumn, extraColumn, descriptionColumn, initialSearch);
+  const LookupLogin login{dbName_, user_, password_};
+  RunLookupDialog(OdbcConnection(), table, mode, keyColumn, extraColumn, descriptionColumn, initialSearch,
+                  &login);
 }
 
 }  // namespace suite

@@ -100,6 +100,8 @@ LookupDialog::LookupDialog(LookupQuery& query, const QString& initialSearch, QWi
 
   searchDelay_.setSingleShot(true);
   searchDelay_.setInterval(kSearchDelayMs);
+  // A coarse timer may end the pause a twentieth early, or late; the pause is meant to be what it says.
+  searchDelay_.setTimerType(Qt::PreciseTimer);
   connect(&searchDelay_, &QTimer::timeout, this, &LookupDialog::runSearch);
   connect(search_, &QLineEdit::textEdited, &searchDelay_, qOverload<>(&QTimer::start));
   connect(rows_, &QAbstractItemView::doubleClicked, this, &LookupDialog::pick);
@@ -178,7 +180,7 @@ bool LookupDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void RunLookupDialog(odbc::Connection& connection, QString& table, int32_t mode, QString& keyColumn,
                      const QString& extraColumn, const QString& descriptionColumn,
-                     const QVariant& initialSearch) {
+                     const QVariant& initialSearch, const LookupLogin* login) {
   (void)mode;
   QWidget* parent = QApplication::activeWindow();
   if (isBlank(keyColumn) || isBlank(descriptionColumn)) {
@@ -190,7 +192,8 @@ void RunLookupDialog(odbc::Connection& connection, QString& table, int32_t mode,
 
   std::optional<LookupQuery> query;
   try {
-    query.emplace(connection, table, keyColumn, descriptionColumn, extraColumn);
+    query.emplace(connection, table, keyColumn, descriptionColumn, extraColumn,
+                  login != nullptr ? std::optional<LookupLogin>(*login) : std::nullopt);
   } catch (const odbc::Error& error) {
     throw components::RuntimeError(components::errors::kProviderError, error.description());
   } catch (const std::invalid_argument&) {

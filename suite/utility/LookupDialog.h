@@ -22,6 +22,7 @@ namespace suite {
 
 class LookupModel;
 class LookupQuery;
+struct LookupLogin;
 
 // The data session's lookup dialog, modal over the active window: the rows of `table` with their key,
 // description and extra columns, a search box, and the number of matching rows, which follows the rows
@@ -36,7 +37,7 @@ class LookupQuery;
 // that the lookup catalogue does not know) has nothing to show: the user is told so, and nothing is chosen.
 void RunLookupDialog(odbc::Connection& connection, QString& table, int32_t mode, QString& keyColumn,
                      const QString& extraColumn, const QString& descriptionColumn,
-                     const QVariant& initialSearch);
+                     const QVariant& initialSearch, const LookupLogin* login = nullptr);
 
 // The dialog itself. Keyboard first: what the user types searches, after a short pause; the arrow and page
 // keys move through the rows while the search box keeps the focus; Enter picks the current row, at once after

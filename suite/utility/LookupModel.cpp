@@ -2,9 +2,15 @@
 
 #include <QElapsedTimer>
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "LookupQuery.h"
+#include "suite/odbc/Connection.h"
 #include "suite/odbc/Error.h"
 #include "suite/odbc/Statement.h"
 
@@ -20,15 +26,99 @@ int clamped(qint64 rows) {
   return static_cast<int>(std::min<qint64>(rows, INT_MAX));
 }
 
+// The counting threads, outliving the models that started them: an outdated count is left to run out, and
+// the last of them are joined when the program ends, before the ODBC layer they use is torn down.
+class CountThreads {
+ public:
+  static CountThreads& instance() {
+    static CountThreads threads;
+    return threads;
+  }
+
+  void start(std::function<void()> work) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(running_, [](Running& running) {
+      if (!running.done->load()) return false;
+      running.thread.join();
+      return true;
+    });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    running_.push_back({std::thread([work = std::move(work), done] {
+                          work();
+                          done->store(true);
+                        }),
+                        done});
+  }
+
+  ~CountThreads() {
+    for (Running& running : running_) running.thread.join();
+  }
+
+ private:
+  struct Running {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::mutex mutex_;
+  std::vector<Running> running_;
+};
+
 }  // namespace
 
-LookupModel::LookupModel(LookupQuery& query, QObject* parent) : QAbstractTableModel(parent), query_(query) {
+// What a counting thread shares with its model: the model while it lives. A thread posts its result under
+// the lock, so the model is never destroyed between the check and the post; Qt drops the posted call when the
+// model goes afterwards.
+struct LookupModel::CountLink {
+  std::mutex mutex;
+  LookupModel* model;
+};
+
+LookupModel::LookupModel(LookupQuery& query, QObject* parent)
+    : QAbstractTableModel(parent), query_(query), link_(std::make_shared<CountLink>()) {
+  link_->model = this;
   countTimer_.setSingleShot(true);
   countTimer_.setInterval(0);
   connect(&countTimer_, &QTimer::timeout, this, &LookupModel::countStep);
 }
 
-LookupModel::~LookupModel() = default;
+LookupModel::~LookupModel() {
+  std::lock_guard lock(link_->mutex);
+  link_->model = nullptr;
+}
+
+void LookupModel::startCountThread() {
+  threadCounting_ = true;
+  CountThreads::instance().start([link = link_, search = search_, login = *query_.login(),
+                                  counting = query_.countStatement()] {
+    qint64 rows = -1;
+    QString failure;
+    try {
+      odbc::Connection connection = odbc::Connection::connect(login.dataSource, login.user, login.password);
+      odbc::Statement statement(connection);
+      statement.execute(counting.sql, counting.parameters);
+      rows = statement.fetch() ? statement.value(0).toLongLong() : 0;
+    } catch (const odbc::Error& error) {
+      failure = error.description();
+    } catch (const std::exception& error) {
+      failure = QString::fromLocal8Bit(error.what());
+    }
+    std::lock_guard lock(link->mutex);
+    if (LookupModel* model = link->model) {
+      QMetaObject::invokeMethod(
+          model, [model, search, rows, failure] { model->countArrived(search, rows, failure); },
+          Qt::QueuedConnection);
+    }
+  });
+}
+
+void LookupModel::countArrived(quint64 search, qint64 rows, const QString& failure) {
+  if (search != search_ || counted() || error_) return;
+  if (!failure.isEmpty()) {
+    failWith(components::RuntimeError(components::errors::kProviderError, failure));
+    return;
+  }
+  finishCount(rows);
+}
 
 void LookupModel::setSearch(const QString& text) {
   beginResetModel();
@@ -37,6 +127,8 @@ void LookupModel::setSearch(const QString& text) {
   count_ = -1;
   shown_ = 0;
   matched_ = 0;
+  ++search_;
+  threadCounting_ = false;
   query_.setSearch(text);
   std::unique_ptr<Page> first;
   try {
@@ -57,6 +149,8 @@ void LookupModel::setSearch(const QString& text) {
   endResetModel();
   if (counted()) {
     emit countKnown();
+  } else if (!held_ && query_.login()) {
+    startCountThread();
   } else if (!held_) {
     // Not counted here: the cursor is opened by the first step, after the first rows have been painted.
     countTimer_.start();
@@ -74,6 +168,10 @@ void LookupModel::holdCount(bool held) {
 
 void LookupModel::countStep() {
   if (held_ || counted() || error_) return;
+  if (query_.login()) {
+    if (!threadCounting_) startCountThread();
+    return;
+  }
   QElapsedTimer clock;
   clock.start();
   try {

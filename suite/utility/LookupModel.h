@@ -20,18 +20,23 @@ class LookupQuery;
 
 // The rows of a lookup, read from the database a page at a time as the view asks for them.
 //
-// A search shows its first page at once and counts its rows afterwards, in short steps through the event
-// loop, so that neither the first rows nor the keys wait for a count that can take a second over a million
-// rows (COUNT(*) has to visit every one). Until the count is known the view is told of the rows read so far
-// and of those the count has passed, so the scroll range grows as either moves on; then it has its full
-// extent, and the last row is one jump away. A row is read when it is first shown, with its page
-// (LIMIT/OFFSET), and the pages last used stay cached. This costs one OFFSET walk per page the user scrolls
-// to, but it is correct for any key and any order, also for keys that repeat, where a keyset continuation
-// ("key > last seen") would skip rows; and a jump to any place in a million rows is a single query.
+// A search shows its first page at once and counts its rows afterwards, so that neither the first rows nor
+// the keys wait for a count that can take a second over a million rows (COUNT(*) has to visit every one).
+// Until the count is known the view is told of the rows read so far (and, when counting here, of those the
+// count has passed), so the scroll range grows as either moves on; then it has its full extent, and the last
+// row is one jump away. A row is read when it is first shown, with its page (LIMIT/OFFSET), and the pages
+// last used stay cached. This costs one OFFSET walk per page the user scrolls to, but it is correct for any
+// key and any order, also for keys that repeat, where a keyset continuation ("key > last seen") would skip
+// rows; and a jump to any place in a million rows is a single query.
 //
-// The count reads the same connection as the pages, through a cursor of its own that a newer search closes,
-// so the count of an older search can never be the one shown. On SQLite that open cursor is a read like
-// the COUNT(*) it replaces, only spread out: writers of other connections wait for it as they did for that.
+// With the session's login the count is one COUNT(*) on a connection of its own, in a thread of its own: some
+// drivers (SQLite's) read a whole result when a statement with parameters is executed, which would stop the
+// window for as long. Every search has a number, and a count that comes back for an older one is dropped; an
+// outdated count is not waited for but runs out by itself. A driver manager that serializes every call of
+// the process (unixODBC unless the data source says "Threading = 0") still makes a page wait for a count in
+// flight; the thread only takes the count out of the window's own steps. Without a login the count reads the
+// same connection as the pages, in short steps through the event loop, through a cursor that a newer search
+// closes. On SQLite either is a read like any other: writers of other connections wait for it.
 class LookupModel final : public QAbstractTableModel {
   Q_OBJECT
 
@@ -73,8 +78,12 @@ class LookupModel final : public QAbstractTableModel {
 
  private:
   using Page = std::vector<QStringList>;
+  struct CountLink;
   const QStringList* row(int row) const;
   void countStep();
+  void startCountThread();
+  // The count of search number `search`, or why it failed (failure not empty).
+  void countArrived(quint64 search, qint64 rows, const QString& failure);
   void stopCounting();
   // Tells the view of the rows up to `rows`, or of fewer when the count found fewer than were thought.
   void showRows(qint64 rows);
@@ -88,6 +97,9 @@ class LookupModel final : public QAbstractTableModel {
   std::unique_ptr<odbc::Statement> counter_;
   QTimer countTimer_;
   bool held_ = false;
+  quint64 search_ = 0;           // the number of the current search
+  bool threadCounting_ = false;  // the current search's count has been handed to a thread
+  std::shared_ptr<CountLink> link_;
   mutable QCache<qint64, Page> pages_{kCachedPages};
   mutable std::optional<components::RuntimeError> error_;
 };

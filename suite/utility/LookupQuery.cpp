@@ -21,8 +21,9 @@ const odbc::ColumnInfo* columnNamed(const std::vector<odbc::ColumnInfo>& columns
 }  // namespace
 
 LookupQuery::LookupQuery(odbc::Connection& connection, const QString& table, const QString& keyColumn,
-                         const QString& descriptionColumn, const QString& extraColumn)
-    : connection_(connection) {
+                         const QString& descriptionColumn, const QString& extraColumn,
+                         std::optional<LookupLogin> login)
+    : connection_(connection), login_(std::move(login)) {
   const auto found = odbc::findTable(connection, table);
   if (!found) {
     throw components::RuntimeError(
@@ -124,9 +125,14 @@ QVariantList LookupQuery::parameters() const {
   return folds + QVariantList{literal + u'%'} + folds + QVariantList{u'%' + literal + u'%'};
 }
 
+LookupCount LookupQuery::countStatement() const {
+  return {QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(from_, whereClause()), parameters()};
+}
+
 qint64 LookupQuery::count() {
+  const LookupCount counting = countStatement();
   odbc::Statement statement(connection_);
-  statement.execute(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(from_, whereClause()), parameters());
+  statement.execute(counting.sql, counting.parameters);
   if (!statement.fetch()) return 0;
   return statement.value(0).toLongLong();
 }

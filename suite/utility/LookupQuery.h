@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,20 @@ class Statement;
 }  // namespace odbc
 
 namespace suite {
+
+// The session's login, so that the lookup can count on a connection of its own while the window's connection
+// serves the pages. Held in memory only: it is never shown, logged or written anywhere.
+struct LookupLogin {
+  QString dataSource;
+  QString user;
+  QString password;
+};
+
+// The count of a search as SQL and its parameters, self-contained so that another thread can run it.
+struct LookupCount {
+  QString sql;
+  QVariantList parameters;
+};
 
 // The SQL behind the lookup dialog, over one table or view: the number of rows that match the user's search,
 // and one page of them at a time, ordered by the key (LIMIT and OFFSET, as SQLite and PostgreSQL write them).
@@ -26,9 +41,11 @@ namespace suite {
 class LookupQuery {
  public:
   // Throws components::RuntimeError naming the table or column when the database has no such table or view,
-  // or the table no such column. extraColumn may be empty; a column named twice is shown once.
+  // or the table no such column. extraColumn may be empty; a column named twice is shown once. With a login
+  // the rows are counted on a connection of their own, made with it; without, on `connection`.
   LookupQuery(odbc::Connection& connection, const QString& table, const QString& keyColumn,
-              const QString& descriptionColumn, const QString& extraColumn);
+              const QString& descriptionColumn, const QString& extraColumn,
+              std::optional<LookupLogin> login = std::nullopt);
 
   // The columns shown, as the database spells them: the key first, then the description and the extra column
   // when they are other columns.
@@ -40,8 +57,12 @@ class LookupQuery {
   void setSearch(const QString& text) { search_ = text; }
   const QString& search() const { return search_; }
 
+  const std::optional<LookupLogin>& login() const { return login_; }
+
   // The number of rows that match the current search.
   qint64 count();
+  // The same count as count(), to be run elsewhere.
+  LookupCount countStatement() const;
   // A cursor over every row of the table, each 1 when it matches the current search and 0 when not: summed a
   // few rows at a time it counts the matches in steps of bounded cost, which one COUNT(*) cannot be.
   odbc::Statement openMatchCursor();
@@ -60,6 +81,7 @@ class LookupQuery {
   std::vector<std::pair<QString, QString>> foldedLetters() const;
 
   odbc::Connection& connection_;
+  std::optional<LookupLogin> login_;
   QString tableName_;
   QString from_;
   QStringList names_;

@@ -216,6 +216,58 @@ TEST_P(DemoLookup, HostileSearchTextsAreMatchedLiterally) {
             rubros.size());
 }
 
+// The articles, unlike the categories, fill more than a page, so their count is not known from the first one.
+std::optional<suite::LookupQuery> articles(odbc::Connection& connection,
+                                           std::optional<suite::LookupLogin> login) {
+  std::optional<suite::LookupQuery> query;
+  query.emplace(connection, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IdArticulo"),
+                QStringLiteral("Descripcion"), QString(), std::move(login));
+  return query;
+}
+
+TEST_P(DemoLookup, WithTheLoginTheCountComesFromItsOwnConnectionAndOnlyForTheNewestSearch) {
+  const dbtest::Login stored = dbtest::login(GetParam().readOnly);
+  auto query = articles(*connection, suite::LookupLogin{GetParam().readOnly, stored.user, stored.password});
+  const qint64 all = query->count();
+  query->setSearch(QStringLiteral("1"));
+  const qint64 narrower = query->count();
+  query->setSearch({});
+  ASSERT_GT(narrower, suite::LookupModel::kPageRows) << "both searches must need a count";
+  ASSERT_LT(narrower, all);
+
+  suite::LookupDialog dialog(*query, {});
+  suite::LookupModel& model = dialog.model();
+  const QLabel& label = *dialog.findChild<QLabel*>(QStringLiteral("countLabel"));
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_EVENTUALLY(model.counted());
+  EXPECT_EQ(model.matchingRows(), all);
+  EXPECT_EQ(label.text(), QStringLiteral("%L1 registros").arg(all));
+
+  // Both counts are under way before either result can be taken in: the older one must be dropped.
+  model.setSearch({});
+  model.setSearch(QStringLiteral("1"));
+  EXPECT_FALSE(model.counted());
+  rowsView(dialog).setCurrentIndex(model.index(0, 0));
+  QTest::keyClick(&searchBox(dialog), Qt::Key_Down);
+  EXPECT_EQ(currentRow(dialog), 1) << "the keys work while the count runs";
+  ASSERT_EVENTUALLY(model.counted());
+  EXPECT_EQ(model.matchingRows(), narrower);
+  QTest::qWait(200);  // room for a late, outdated result to land
+  EXPECT_EQ(model.matchingRows(), narrower);
+  EXPECT_EQ(model.rowCount(), narrower);
+}
+
+TEST_P(DemoLookup, ACountThatCannotConnectClosesTheDialogWithAnErrorWithoutThePassword) {
+  const QString password = QStringLiteral("pw-Qx81-secret");
+  auto query = articles(*connection, suite::LookupLogin{QStringLiteral("NoSuchLookupSource"),
+                                                        QStringLiteral("clerk"), password});
+  suite::LookupDialog dialog(*query, {});
+  EXPECT_FALSE(dialog.model().counted());
+  ASSERT_EVENTUALLY(dialog.error().has_value());
+  EXPECT_FALSE(dialog.error()->description().contains(password));
+}
+
 struct MissingCase {
   const char* name;
   QString table, key, description, extra;
