@@ -68,6 +68,10 @@ void LookupOpen(benchmark::State& state) {
     watch.waitForPaint();
     state.SetIterationTime(seconds(clock));
     state.counters["rows"] = double(dialog.model().rowCount());  // known so far: the count follows the rows
+    // The count goes on in a thread of its own; it ends outside the timing, so that it weighs on no later
+    // figure.
+    while (!dialog.model().counted() && !dialog.model().error())
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
   }
 }
 
@@ -84,18 +88,25 @@ void LookupKeystroke(benchmark::State& state) {
     dialog.show();
     watch.waitForPaint();
     bool reset = false;
-    QObject::connect(&dialog.model(), &QAbstractItemModel::modelReset, [&] { reset = true; });
+    // Armed at the reset itself: the paint that shows the new rows may run in the same processEvents call.
+    QObject::connect(&dialog.model(), &QAbstractItemModel::modelReset, [&] {
+      reset = true;
+      watch.arm();
+    });
     watch.arm();
     QElapsedTimer clock;
     clock.start();
     QTest::keyClicks(search, kSearch);
     while (!reset) QApplication::processEvents(QEventLoop::AllEvents, 1);
-    watch.arm();
     watch.waitForPaint();
     const double total = seconds(clock);
     state.SetIterationTime(total);
     state.counters["after_pause_s"] = total - suite::LookupDialog::kSearchDelayMs / 1000.0;
     state.counters["rows"] = double(dialog.model().rowCount());  // known so far: the count follows the rows
+    // The count goes on in a thread of its own; it ends outside the timing, so that it weighs on no later
+    // figure.
+    while (!dialog.model().counted() && !dialog.model().error())
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
   }
 }
 

@@ -32,9 +32,7 @@ class LookupQuery;
 // With the session's login the count is one COUNT(*) on a connection of its own, in a thread of its own: some
 // drivers (SQLite's) read a whole result when a statement with parameters is executed, which would stop the
 // window for as long. Every search has a number, and a count that comes back for an older one is dropped; an
-// outdated count is not waited for but runs out by itself. A driver manager that serializes every call of
-// the process (unixODBC unless the data source says "Threading = 0") still makes a page wait for a count in
-// flight; the thread only takes the count out of the window's own steps. Without a login the count reads the
+// outdated count is not waited for but runs out by itself. Without a login the count reads the
 // same connection as the pages, in short steps through the event loop, through a cursor that a newer search
 // closes. On SQLite either is a read like any other: writers of other connections wait for it.
 class LookupModel final : public QAbstractTableModel {
