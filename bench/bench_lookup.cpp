@@ -157,8 +157,8 @@ class RawConnection {
 
 const QString kPage = QStringLiteral(" ORDER BY IdArticulo LIMIT %1").arg(suite::LookupModel::kPageRows);
 
-void RawFirstPage(benchmark::State& state) {
-  const QString sql = QStringLiteral("SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS") + kPage;
+// The reference: one page of the query through the bare ODBC API, timed from execute to the last row.
+void TimeRawPage(benchmark::State& state, const QString& sql) {
   RawConnection connection;
   for (auto _ : state) {
     QElapsedTimer clock;
@@ -169,20 +169,17 @@ void RawFirstPage(benchmark::State& state) {
   }
 }
 
+void RawFirstPage(benchmark::State& state) {
+  TimeRawPage(state, QStringLiteral("SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS") + kPage);
+}
+
 void RawSearchFirstPage(benchmark::State& state) {
   const QString sql = QStringLiteral(
                           "SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS WHERE UPPER(IdArticulo) LIKE "
                           "'%1%' OR UPPER(Descripcion) LIKE '%%1%'")
                           .arg(kSearch) +
                       kPage;
-  RawConnection connection;
-  for (auto _ : state) {
-    QElapsedTimer clock;
-    clock.start();
-    const int rows = connection.firstPage(sql);
-    state.SetIterationTime(seconds(clock));
-    state.counters["rows"] = rows;
-  }
+  TimeRawPage(state, sql);
 }
 
 BENCHMARK(LookupOpen)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
