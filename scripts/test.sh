@@ -8,7 +8,7 @@ cd "$root"
 
 scripts/install-deps.sh test
 
-jobs=$(nproc)
+jobs=${DALVEMO_JOBS:-$(nproc)}
 fuzz_seconds=${DALVEMO_FUZZ_SECONDS:-30}
 
 echo "== Build and run the tests"
