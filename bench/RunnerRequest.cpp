@@ -17,7 +17,7 @@ QString dataSource() {
   return fromEnvironment.isEmpty() ? QStringLiteral("STOCK") : fromEnvironment;
 }
 
-void printReport(suite::ReportRunner& runner, const QString& dataSource, ReportKind kind) {
+void printReport(suite::report_runner::ReportRunner& runner, const QString& dataSource, ReportKind kind) {
   runner.SetAppFolder(appFolder());
   const QString price = kind == ReportKind::Valued ? QStringLiteral("queprecio = 'Precio1'") : QString();
   runner.PrintReport(reportFileOf(kind), {QStringLiteral("+{V_MA_ARTICULOS.idArticulo}")},

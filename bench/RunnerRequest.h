@@ -7,7 +7,7 @@
 
 #include "Floor.h"
 
-namespace suite {
+namespace suite::report_runner {
 class ReportRunner;
 }
 
@@ -18,7 +18,7 @@ QString appFolder();
 
 // Prints the report through the runner, to its PDF output when one is set, else to its destination (on
 // screen it returns once page 1 is shown).
-void printReport(suite::ReportRunner& runner, const QString& dataSource, ReportKind kind);
+void printReport(suite::report_runner::ReportRunner& runner, const QString& dataSource, ReportKind kind);
 
 // The connection string as the window builds it for the data source (no password on the demo database).
 QString connectionOf(const QString& dataSource);

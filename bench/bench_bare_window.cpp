@@ -1,5 +1,5 @@
 // The start-up reference: a bare Qt window with as many widgets as the program's window, doing nothing else,
-// ending once it has painted, as the program does under DALVEMO_QUIT_WHEN_SHOWN.
+// ending once it has painted, as bench_startup does for the program.
 //
 //   bench_bare_window WIDGETS
 
@@ -11,23 +11,7 @@
 #include <QRadioButton>
 #include <cstdio>
 
-namespace {
-
-class QuitWhenShown : public QObject {
- public:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !done_) {
-      done_ = true;
-      QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-    }
-    return false;
-  }
-
- private:
-  bool done_ = false;
-};
-
-}  // namespace
+#include "FirstPaint.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -55,11 +39,8 @@ int main(int argc, char** argv) {
     }
     grid->addWidget(w, i / 6, i % 6);
   }
-  QuitWhenShown quit;
+  QuitOnFirstPaint quit;
   window.installEventFilter(&quit);
   window.show();
-  const int rc = QApplication::exec();
-  std::fprintf(stderr, "shown: %lld widgets\n",
-               static_cast<long long>(window.findChildren<QWidget*>().size() + 1));
-  return rc;
+  return QApplication::exec();
 }

@@ -13,10 +13,10 @@
 #include <stdexcept>
 
 #include "RunnerRequest.h"
+#include "suite/data_session/LookupDialog.h"
+#include "suite/data_session/LookupModel.h"
+#include "suite/data_session/LookupQuery.h"
 #include "suite/odbc/Connection.h"
-#include "suite/utility/LookupDialog.h"
-#include "suite/utility/LookupModel.h"
-#include "suite/utility/LookupQuery.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ double seconds(const QElapsedTimer& clock) {
 
 // The demo data sources hold their login in the odbc.ini; with it the dialog counts on a connection of its
 // own, as it does when the session opens it.
-suite::LookupLogin login() {
+suite::data_session::LookupLogin login() {
   return {bench::dataSource(), {}, {}};
 }
 
@@ -57,12 +57,12 @@ class PaintWatch : public QObject {
 };
 
 void LookupOpen(benchmark::State& state) {
-  odbc::Connection connection = odbc::Connection::connect(bench::dataSource(), {}, {});
+  suite::odbc::Connection connection = suite::odbc::Connection::connect(bench::dataSource(), {}, {});
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
-    suite::LookupQuery query(connection, kTable, kKey, kDescription, {}, login());
-    suite::LookupDialog dialog(query, {});
+    suite::data_session::LookupQuery query(connection, kTable, kKey, kDescription, {}, login());
+    suite::data_session::LookupDialog dialog(query, {});
     PaintWatch watch(dialog.findChild<QTableView*>());
     dialog.show();
     watch.waitForPaint();
@@ -78,10 +78,10 @@ void LookupOpen(benchmark::State& state) {
 // The typing pause (LookupDialog::kSearchDelayMs) is part of what the user sees; the counter after_pause_s
 // is the rest, the part the reference compares with.
 void LookupKeystroke(benchmark::State& state) {
-  odbc::Connection connection = odbc::Connection::connect(bench::dataSource(), {}, {});
+  suite::odbc::Connection connection = suite::odbc::Connection::connect(bench::dataSource(), {}, {});
   for (auto _ : state) {
-    suite::LookupQuery query(connection, kTable, kKey, kDescription, {}, login());
-    suite::LookupDialog dialog(query, {});
+    suite::data_session::LookupQuery query(connection, kTable, kKey, kDescription, {}, login());
+    suite::data_session::LookupDialog dialog(query, {});
     auto* view = dialog.findChild<QTableView*>();
     auto* search = dialog.findChild<QLineEdit*>();
     PaintWatch watch(view);
@@ -101,7 +101,7 @@ void LookupKeystroke(benchmark::State& state) {
     watch.waitForPaint();
     const double total = seconds(clock);
     state.SetIterationTime(total);
-    state.counters["after_pause_s"] = total - suite::LookupDialog::kSearchDelayMs / 1000.0;
+    state.counters["after_pause_s"] = total - suite::data_session::LookupDialog::kSearchDelayMs / 1000.0;
     state.counters["rows"] = double(dialog.model().rowCount());  // known so far: the count follows the rows
     // The count goes on in a thread of its own; it ends outside the timing, so that it weighs on no later
     // figure.
@@ -155,7 +155,8 @@ class RawConnection {
   SQLHDBC dbc_ = SQL_NULL_HDBC;
 };
 
-const QString kPage = QStringLiteral(" ORDER BY IdArticulo LIMIT %1").arg(suite::LookupModel::kPageRows);
+const QString kPage =
+    QStringLiteral(" ORDER BY IdArticulo LIMIT %1").arg(suite::data_session::LookupModel::kPageRows);
 
 // The reference: one page of the query through the bare ODBC API, timed from execute to the last row.
 void TimeRawPage(benchmark::State& state, const QString& sql) {

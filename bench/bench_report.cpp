@@ -33,12 +33,12 @@ double seconds(const QElapsedTimer& clock) {
 void RunnerPdf(benchmark::State& state) {
   const QString pdf = outputDir().filePath(QStringLiteral("runner.pdf"));
   for (auto _ : state) {
-    suite::ReportRunner runner;
-    runner.SetPdfOutput(pdf);
+    suite::report_runner::ReportRunner runner;
+    runner.setPdfOutput(pdf);
     QElapsedTimer clock;
     double firstPage = 0;
     int pages = 0;
-    runner.SetPageHook([&](int page) {
+    runner.setPageHook([&](int page) {
       if (page == 1) firstPage = seconds(clock);
       pages = page;
     });
@@ -67,15 +67,15 @@ void FloorPdf(benchmark::State& state) {
 // outside the timing.
 void PreviewFirstPage(benchmark::State& state) {
   for (auto _ : state) {
-    suite::ReportRunner runner;
-    runner.SetDestination(suite::ReportRunner::kScreen);
+    suite::report_runner::ReportRunner runner;
+    runner.SetDestination(suite::report_runner::ReportRunner::kScreen);
     QElapsedTimer clock;
     clock.start();
     bench::printReport(runner, bench::dataSource(), kindOf(state));
     QApplication::processEvents();  // the paint of page 1 that PrintReport's return has scheduled
     state.SetIterationTime(seconds(clock));
     for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (qobject_cast<suite::report::PreviewWindow*>(w)) w->close();
+      if (qobject_cast<suite::report_runner::PreviewWindow*>(w)) w->close();
     }
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -13,7 +13,7 @@
 
 #include "Floor.h"
 #include "RunnerRequest.h"
-#include "components/RuntimeError.h"
+#include "runtime/RuntimeError.h"
 #include "suite/report_runner/PreviewWindow.h"
 #include "suite/report_runner/ReportRunner.h"
 
@@ -40,11 +40,11 @@ int main(int argc, char** argv) {
       std::printf("%lld rows\n", static_cast<long long>(bench::writeCsv(dsn, kind, out)));
       return 0;
     }
-    suite::ReportRunner runner;
+    suite::report_runner::ReportRunner runner;
     int pages = 0;
-    runner.SetPageHook([&](int page) { pages = page; });
+    runner.setPageHook([&](int page) { pages = page; });
     if (mode == QStringLiteral("runner-pdf")) {
-      runner.SetPdfOutput(out);
+      runner.setPdfOutput(out);
       bench::printReport(runner, dsn, kind);
       std::printf("%d pages\n", pages);
       return 0;
@@ -53,22 +53,22 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "unknown mode\n");
       return 2;
     }
-    runner.SetDestination(suite::ReportRunner::kScreen);
+    runner.SetDestination(suite::report_runner::ReportRunner::kScreen);
     bench::printReport(runner, dsn, kind);
-    suite::report::PreviewWindow* preview = nullptr;
+    suite::report_runner::PreviewWindow* preview = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (auto* p = qobject_cast<suite::report::PreviewWindow*>(w)) preview = p;
+      if (auto* p = qobject_cast<suite::report_runner::PreviewWindow*>(w)) preview = p;
     }
     if (!preview) {
       std::fprintf(stderr, "no preview window\n");
       return 1;
     }
     int exitCode = 0;
-    QObject::connect(preview, &suite::report::PreviewWindow::finished, &app, [&] {
+    QObject::connect(preview, &suite::report_runner::PreviewWindow::finished, &app, [&] {
       std::printf("%d pages\n", preview->pageCount());
       QApplication::quit();
     });
-    QObject::connect(preview, &suite::report::PreviewWindow::failed, &app, [&](const QString& error) {
+    QObject::connect(preview, &suite::report_runner::PreviewWindow::failed, &app, [&](const QString& error) {
       std::fprintf(stderr, "%s\n", qPrintable(error));
       exitCode = 1;
       QApplication::quit();
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     if (preview->isFinished()) return 0;
     QApplication::exec();
     return exitCode;
-  } catch (const components::RuntimeError& e) {
+  } catch (const runtime::RuntimeError& e) {
     std::fprintf(stderr, "%d %s\n", e.number(), qPrintable(e.description()));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

@@ -4,7 +4,7 @@
 #include <QVariant>
 #include <cstdint>
 
-#include "Recordset.h"
+#include "runtime/Recordset.h"
 
 namespace components {
 
@@ -43,11 +43,11 @@ class DataSession {
   // The open connection; fails when the session is not open.
   virtual DbConnection& Connection() = 0;
 
-  // Opens the record set, read-only and forward-only, on the SELECT's rows, on the first row when there is one.
-  // The connection is optional: null means "left out", and the session's own connection is used.
-  virtual void OpenRecordset(const QString& select, Recordset& recordset, DbConnection* connection,
+  // Opens the record set, read-only and forward-only, on the SELECT's rows, on the first row when there is
+  // one. The connection is optional: null means "left out", and the session's own connection is used.
+  virtual void OpenRecordset(const QString& select, runtime::Recordset& recordset, DbConnection* connection,
                              int16_t cursorType, int16_t lockType, int32_t options) = 0;
-  virtual void CloseRecordset(Recordset& recordset) = 0;
+  virtual void CloseRecordset(runtime::Recordset& recordset) = 0;
 
   // The modal lookup dialog over a table. Returns when the user has closed it: the chosen key comes back in
   // keyColumn; a table argument that comes back empty means that nothing was chosen.

@@ -4,7 +4,7 @@
 #include <QVariant>
 #include <cstdint>
 
-#include "ControlArray.h"
+#include "runtime/ControlArray.h"
 
 class QLineEdit;
 
@@ -15,7 +15,7 @@ class FieldTools {
   virtual ~FieldTools() = default;
   // The index of the member of the array whose bound data field (property "DataField") equals the name,
   // compared without regard to letter case.
-  virtual int32_t IndexOfField(const QString& fieldName, const ControlArrayBase& controls,
+  virtual int32_t IndexOfField(const QString& fieldName, const runtime::ControlArrayBase& controls,
                                const QVariant& optional = {}) = 0;
   // May replace the key code of a key-down; the caller goes on with what it leaves (0 swallows the key).
   virtual void TranslateKeyDown(int16_t& keyCode) = 0;

@@ -4,7 +4,7 @@
 #include <QVariant>
 #include <cstdint>
 
-#include "RuntimeError.h"
+#include "runtime/RuntimeError.h"
 
 class QWidget;
 
@@ -29,7 +29,8 @@ class GeneralTools {
   virtual QString RemoveText(const QString& text, const QVariant& toRemove, const QVariant& start = {},
                              const QVariant& compare = {}) = 0;
   // Shows the error with the context text, waits for the user and returns prompt::kAbort, kRetry or kIgnore.
-  virtual int16_t ErrorPrompt(const RuntimeError& error, const QVariant& title, const QVariant& context) = 0;
+  virtual int16_t ErrorPrompt(const runtime::RuntimeError& error, const QVariant& title,
+                              const QVariant& context) = 0;
 
   // Window operations of the suite: what they change is the component's business.
   virtual void PrepareWindow(QWidget& window, QVariant& mode) = 0;

@@ -16,14 +16,8 @@ class Platform {
   virtual QString ExecutableFolder() const = 0;
   // The failure rule's message box: the error's number and description, modal.
   virtual void ShowErrorMessage(int number, const QString& description) = 0;
-  // Ends the program at once: no further code of the program runs. A test double throws ProgramEnded instead
-  // of returning.
+  // Ends the program at once: no further code of the program runs; it does not return.
   [[noreturn]] virtual void EndProgram(int exitCode) = 0;
-};
-
-// Thrown by test doubles of Platform::EndProgram, so that the code after the end does not run in a test either.
-struct ProgramEnded {
-  int exitCode = 0;
 };
 
 }  // namespace components

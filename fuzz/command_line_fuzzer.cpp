@@ -27,9 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   d.session->connectSucceeds = size % 2 == 0;
   try {
     ModGlobal::StartSession();
-  } catch (const components::ProgramEnded&) {
+  } catch (const doubles::ProgramEnded&) {
   }
-  for (const QString* value : {&d.session->server, &d.session->dbName, &d.session->usuario, &d.session->password}) {
+  for (const QString* value :
+       {&d.session->server, &d.session->dbName, &d.session->usuario, &d.session->password}) {
     if (!IsCleanValue(*value)) std::abort();
   }
   if (!d.session->password.isEmpty() && d.log.join(u'\n').contains(d.session->password)) {

@@ -10,7 +10,7 @@
 
 #include "suite/report_runner/ConnectionString.h"
 
-using suite::report::ConnectionString;
+using suite::report_runner::ConnectionString;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString input = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -11,7 +11,7 @@
 #include "suite/report_runner/Formula.h"
 #include "suite/report_runner/SqlWriter.h"
 
-using namespace suite::report;
+using namespace suite::report_runner;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString input = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -10,9 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  const suite::IniDocument document = suite::ParseIni(bytes);
-  const auto direct = document.Value(QStringLiteral("Iconos"), QStringLiteral("IconoDelSistema"));
-  const auto folded = document.Value(QStringLiteral("ICONOS"), QStringLiteral("iconodelsistema"));
+  const suite::utility::IniDocument document = suite::utility::parseIni(bytes);
+  const auto direct = document.value(QStringLiteral("Iconos"), QStringLiteral("IconoDelSistema"));
+  const auto folded = document.value(QStringLiteral("ICONOS"), QStringLiteral("iconodelsistema"));
   if (direct != folded) std::abort();
   return 0;
 }

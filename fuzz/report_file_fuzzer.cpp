@@ -8,8 +8,8 @@
 
 #include "suite/report_runner/ReportDefinition.h"
 
-using suite::report::ReportDefinition;
-using suite::report::ReportFileError;
+using suite::report_runner::ReportDefinition;
+using suite::report_runner::ReportFileError;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

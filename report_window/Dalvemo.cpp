@@ -16,9 +16,9 @@
 #include "HandlerGuard.h"
 #include "ProperCase.h"
 #include "Twips.h"
-#include "components/CheckValue.h"
 #include "components/Components.h"
-#include "components/KeyCodes.h"
+#include "runtime/CheckValue.h"
+#include "runtime/KeyCodes.h"
 #include "session/ModGlobal.h"
 
 using namespace Qt::StringLiterals;
@@ -36,8 +36,8 @@ constexpr char kOuterHeightProperty[] = "OuterHeightTwips";
 void place(QWidget& control, int left, int top, int width, int height) {
   const int dpiX = control.logicalDpiX();
   const int dpiY = control.logicalDpiY();
-  control.setGeometry(TwipsToPixels(left, dpiX), TwipsToPixels(top, dpiY), TwipsToPixels(width, dpiX),
-                      TwipsToPixels(height, dpiY));
+  control.setGeometry(report_window::TwipsToPixels(left, dpiX), report_window::TwipsToPixels(top, dpiY),
+                      report_window::TwipsToPixels(width, dpiX), report_window::TwipsToPixels(height, dpiY));
 }
 
 template <class Control>
@@ -74,7 +74,7 @@ QCheckBox* checkBox(QWidget* container, const QString& caption, int left, int to
                     const QString& tag = {}) {
   auto* control = new QCheckBox(caption, container);
   control->setProperty("Tag", tag);
-  components::KeepUserClicksTwoState(*control);
+  runtime::KeepUserClicksTwoState(*control);
   place(*control, left, top, width, height);
   return control;
 }
@@ -114,7 +114,7 @@ int frameHeight(const QWidget& window) {
   // thin border and no title bar. In these cases the window takes the frame of its design, 375 twips (4995
   // outer for the 4620 of the client area), so that at the shorter height the client area is as laid out.
   if (frame.top() > frame.bottom()) return frame.top() + frame.bottom();
-  return TwipsToPixels(kShortOuterHeight - kDesignedClientHeight, window.logicalDpiY());
+  return report_window::TwipsToPixels(kShortOuterHeight - kDesignedClientHeight, window.logicalDpiY());
 }
 
 // Fixes the window's size to the client width of the design and to the client height that gives the outer
@@ -122,8 +122,8 @@ int frameHeight(const QWidget& window) {
 void fitToOuterHeight(QWidget& window) {
   const QVariant outer = window.property(kOuterHeightProperty);
   if (!outer.isValid()) return;
-  const int height = TwipsToPixels(outer.toInt(), window.logicalDpiY()) - frameHeight(window);
-  const QSize size(TwipsToPixels(kClientWidth, window.logicalDpiX()), height);
+  const int height = report_window::TwipsToPixels(outer.toInt(), window.logicalDpiY()) - frameHeight(window);
+  const QSize size(report_window::TwipsToPixels(kClientWidth, window.logicalDpiX()), height);
   if (window.minimumSize() != size || window.maximumSize() != size) window.setFixedSize(size);
 }
 
@@ -132,15 +132,12 @@ void setOuterHeight(QWidget& window, int twips) {
   fitToOuterHeight(window);
 }
 
-// The unload handler ignores every failure of a step; the end of the program is no failure and goes on to the
-// guard.
+// The unload handler ignores every failure of a step (failures are exceptions derived from std::exception).
 template <class Step>
 void ignoringFailure(Step step) {
   try {
     step();
-  } catch (const components::ProgramEnded&) {
-    throw;
-  } catch (...) {
+  } catch (const std::exception&) {
   }
 }
 
@@ -151,12 +148,12 @@ Dalvemo::Dalvemo(QWidget* parent) : QWidget(parent) {
   createControls();
   connect(TBarRep1, &components::TBarRep::ButtonClick, this, [this](const QString& key) {
     QString Key = key;
-    RunHandler([&] { TBarRep1_ButtonClick(Key); });
+    report_window::RunHandler([&] { TBarRep1_ButtonClick(Key); });
   });
   installEventFilter(this);
   for (int index : txtFields.Indexes()) txtFields(index).installEventFilter(this);
   for (int index : OptTipoReporte.Indexes()) OptTipoReporte(index).installEventFilter(this);
-  RunHandler([this] { Form_Load(); });
+  report_window::RunHandler([this] { Form_Load(); });
 }
 
 Dalvemo::~Dalvemo() {
@@ -170,13 +167,13 @@ void Dalvemo::Form_Load() {
   ModGlobal::DressForm(*this);
   TBarRep1->SetLookupButtonEnabled(false);
   TablaPrincipal = u"V_MA_ARTICULOS"_s;
-  OptTipoReporte_MouseDown(0, components::mouse::kLeftButton, 0, 0, 0);
-  frmCodigo->setTitle(ArticleCodeTitle(ModGlobal::Cfg(u"NombreArticulos"_s)));
+  OptTipoReporte_MouseDown(0, runtime::mouse::kLeftButton, 0, 0, 0);
+  frmCodigo->setTitle(report_window::ArticleCodeTitle(ModGlobal::Cfg(u"NombreArticulos"_s)));
   components::generalTools().ApplyWindowSettings(*this);
   // From 0, not from the array's lower bound: a missing member 0 is an error, as it is in the suite.
   for (int i = 0; i <= OptTipoReporte.UBound(); ++i) {
     if (OptTipoReporte(i).isChecked()) {
-      OptTipoReporte_MouseDown(static_cast<int16_t>(i), components::mouse::kLeftButton, 0, 0, 0);
+      OptTipoReporte_MouseDown(static_cast<int16_t>(i), runtime::mouse::kLeftButton, 0, 0, 0);
       break;
     }
   }
@@ -203,7 +200,7 @@ bool Dalvemo::eventFilter(QObject* watched, QEvent* event) {
   for (int index : txtFields.Indexes()) {
     if (watched == &txtFields(index)) {
       bool consumed = false;
-      RunHandler([&] { consumed = routeFieldEvent(txtFields(index), event); });
+      report_window::RunHandler([&] { consumed = routeFieldEvent(txtFields(index), event); });
       return consumed;
     }
   }
@@ -213,10 +210,11 @@ bool Dalvemo::eventFilter(QObject* watched, QEvent* event) {
       // Before the option's own handling: a press runs the handler whether or not it ends in a click.
       const auto& press = static_cast<const QMouseEvent&>(*event);
       const QPointF at = press.position();
-      RunHandler([&] {
-        OptTipoReporte_MouseDown(static_cast<int16_t>(index), components::MouseButtonOf(press.button()),
-                                 components::ShiftStateOf(press.modifiers()),
-                                 PixelsToTwips(at.x(), logicalDpiX()), PixelsToTwips(at.y(), logicalDpiY()));
+      report_window::RunHandler([&] {
+        OptTipoReporte_MouseDown(static_cast<int16_t>(index), runtime::MouseButtonOf(press.button()),
+                                 runtime::ShiftStateOf(press.modifiers()),
+                                 report_window::PixelsToTwips(at.x(), logicalDpiX()),
+                                 report_window::PixelsToTwips(at.y(), logicalDpiY()));
       });
       break;
     }
@@ -226,7 +224,7 @@ bool Dalvemo::eventFilter(QObject* watched, QEvent* event) {
 
 void Dalvemo::closeEvent(QCloseEvent* event) {
   int16_t Cancel = 0;
-  RunHandler([&] { Form_Unload(Cancel); });
+  report_window::RunHandler([&] { Form_Unload(Cancel); });
   if (Cancel != 0) {
     event->ignore();
     return;

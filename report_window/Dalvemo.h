@@ -4,9 +4,9 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "components/ControlArray.h"
 #include "components/ReportRunner.h"
 #include "components/TBarRep.h"
+#include "runtime/ControlArray.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -26,27 +26,27 @@ class Dalvemo : public QWidget {
   // Controls, in the order in which the window creates them.
   components::TBarRep* TBarRep1 = nullptr;
   QGroupBox* frmCodigo = nullptr;
-  components::ControlArray<QLineEdit> txtFields{QStringLiteral("txtFields")};
+  runtime::ControlArray<QLineEdit> txtFields{QStringLiteral("txtFields")};
   QLabel* Label1 = nullptr;
   QLabel* Label2 = nullptr;
   QGroupBox* frmOrden = nullptr;
   QCheckBox* chkorden = nullptr;
-  components::ControlArray<QRadioButton> optOrden{QStringLiteral("optOrden")};
+  runtime::ControlArray<QRadioButton> optOrden{QStringLiteral("optOrden")};
   QGroupBox* Frame2 = nullptr;
-  components::ControlArray<QRadioButton> OptTipoReporte{QStringLiteral("OptTipoReporte")};
+  runtime::ControlArray<QRadioButton> OptTipoReporte{QStringLiteral("OptTipoReporte")};
   QGroupBox* frmProveedores = nullptr;
   QLabel* Label6 = nullptr;
   QLabel* Label5 = nullptr;
   QGroupBox* Frame5 = nullptr;
-  components::ControlArray<QLabel> Label4{QStringLiteral("Label4")};
-  components::ControlArray<QLabel> Label3{QStringLiteral("Label3")};
+  runtime::ControlArray<QLabel> Label4{QStringLiteral("Label4")};
+  runtime::ControlArray<QLabel> Label3{QStringLiteral("Label3")};
   QGroupBox* frmRubros = nullptr;
   QGroupBox* Frame1 = nullptr;
   QGroupBox* Frame3 = nullptr;
-  components::ControlArray<QCheckBox> ChkFiltro{QStringLiteral("ChkFiltro")};
+  runtime::ControlArray<QCheckBox> ChkFiltro{QStringLiteral("ChkFiltro")};
   QGroupBox* Frame4 = nullptr;
   QCheckBox* ChkIVA = nullptr;
-  components::ControlArray<QRadioButton> OptClPrecio{QStringLiteral("OptClPrecio")};
+  runtime::ControlArray<QRadioButton> OptClPrecio{QStringLiteral("OptClPrecio")};
   QCheckBox* ChkFiltroRubro = nullptr;
   QCheckBox* ChkFiltroTipo = nullptr;
 

@@ -10,8 +10,8 @@
 #include "Twips.h"
 #include "catalog/Def_QConsulta.h"
 #include "components/Components.h"
-#include "components/KeyCodes.h"
-#include "components/Runtime.h"
+#include "runtime/KeyCodes.h"
+#include "runtime/Runtime.h"
 
 namespace {
 
@@ -48,9 +48,9 @@ QString TextOfKeyCode(int16_t keyCode, Qt::KeyboardModifiers modifiers) {
     const QChar letter(static_cast<char16_t>(keyCode));
     return (modifiers & Qt::ShiftModifier) ? QString(letter) : QString(letter.toLower());
   }
-  if ((keyCode >= '0' && keyCode <= '9') || keyCode == components::keys::kSpace ||
-      keyCode == components::keys::kReturn || keyCode == components::keys::kTab ||
-      keyCode == components::keys::kBack || keyCode == components::keys::kEscape) {
+  if ((keyCode >= '0' && keyCode <= '9') || keyCode == runtime::keys::kSpace ||
+      keyCode == runtime::keys::kReturn || keyCode == runtime::keys::kTab ||
+      keyCode == runtime::keys::kBack || keyCode == runtime::keys::kEscape) {
     return QString(QChar(static_cast<char16_t>(keyCode)));
   }
   return {};
@@ -60,10 +60,10 @@ QString TextOfKeyCode(int16_t keyCode, Qt::KeyboardModifiers modifiers) {
 
 void Dalvemo::txtFields_GotFocus(int16_t Index) {
   CampoActual = Index;
-  const bool hasLookup = !components::runtime::Trim(txtFields(Index).property("Tag").toString()).isEmpty();
+  const bool hasLookup = !runtime::Trim(txtFields(Index).property("Tag").toString()).isEmpty();
   if (TBarRep1->metaObject()->indexOfProperty("LookupButtonEnabled") < 0) {
-    throw components::RuntimeError(components::errors::kObjectDoesNotSupport,
-                                   QStringLiteral("Object doesn't support this property or method"));
+    throw runtime::RuntimeError(runtime::errors::kObjectDoesNotSupport,
+                                QStringLiteral("Object doesn't support this property or method"));
   }
   TBarRep1->setProperty("LookupButtonEnabled", hasLookup);
 }
@@ -84,12 +84,12 @@ void Dalvemo::txtFields_MouseDown(int16_t Index, int16_t Button, int16_t Shift, 
   (void)X;
   (void)Y;
   CampoActual = Index;
-  if (Button == components::mouse::kRightButton) LookupCurrentField();
+  if (Button == runtime::mouse::kRightButton) LookupCurrentField();
 }
 
 void Dalvemo::LookupCurrentField() {
   QString table = txtFields(CampoActual).property("Tag").toString();
-  if (components::runtime::Trim(table).isEmpty()) return;
+  if (runtime::Trim(table).isEmpty()) return;
 
   QString description;
   QString key;
@@ -99,9 +99,9 @@ void Dalvemo::LookupCurrentField() {
   int32_t mode = 0;
   components::dataSession().LookupDialog(table, mode, key, extra, description);
 
-  if (!table.isEmpty()) txtFields(CampoActual).setText(components::runtime::Trim(key));
+  if (!table.isEmpty()) txtFields(CampoActual).setText(runtime::Trim(key));
 
-  int16_t enter = components::keys::kReturn;
+  int16_t enter = runtime::keys::kReturn;
   txtFields_KeyDown(CampoActual, enter, 0);
 }
 
@@ -115,12 +115,12 @@ bool Dalvemo::routeFieldEvent(QLineEdit& field, QEvent* event) {
     case QEvent::MouseButtonPress: {
       const auto& mouse = *static_cast<QMouseEvent*>(event);
       const QPointF at = mouse.position();
-      const int16_t button = components::MouseButtonOf(mouse.button());
-      txtFields_MouseDown(index, button, components::ShiftStateOf(mouse.modifiers()),
-                          PixelsToTwips(at.x(), field.logicalDpiX()),
-                          PixelsToTwips(at.y(), field.logicalDpiY()));
+      const int16_t button = runtime::MouseButtonOf(mouse.button());
+      txtFields_MouseDown(index, button, runtime::ShiftStateOf(mouse.modifiers()),
+                          report_window::PixelsToTwips(at.x(), field.logicalDpiX()),
+                          report_window::PixelsToTwips(at.y(), field.logicalDpiY()));
       // A right press is the lookup: the box must not also start a selection with it.
-      return button == components::mouse::kRightButton;
+      return button == runtime::mouse::kRightButton;
     }
 
     case QEvent::ContextMenu:
@@ -151,14 +151,14 @@ bool Dalvemo::routeFieldEvent(QLineEdit& field, QEvent* event) {
 
       // A key without a key code of its own (punctuation, dead keys, most non-Latin keys) has no key-down
       // that the field tools could translate; it still types its character below.
-      const int16_t original = components::KeyCodeOf(key);
+      const int16_t original = runtime::KeyCodeOf(key);
       if (original != 0) {
         int16_t keyCode = original;
-        txtFields_KeyDown(index, keyCode, components::ShiftStateOf(key.modifiers()));
+        txtFields_KeyDown(index, keyCode, runtime::ShiftStateOf(key.modifiers()));
         // A swallowed key is gone as a whole: it types no character either.
         if (keyCode == 0) return true;
         if (keyCode != original) {
-          qtKey = components::QtKeyOf(keyCode);
+          qtKey = runtime::QtKeyOf(keyCode);
           text = TextOfKeyCode(keyCode, key.modifiers());
           replaced = true;
         }
@@ -171,7 +171,7 @@ bool Dalvemo::routeFieldEvent(QLineEdit& field, QEvent* event) {
         if (keyAscii == 0) return true;
         if (keyAscii != typed) {
           qtKey = QtKeyOfCharCode(keyAscii);
-          text = components::TextOfCharCode(keyAscii);
+          text = runtime::TextOfCharCode(keyAscii);
           replaced = true;
         }
       }

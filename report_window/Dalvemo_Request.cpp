@@ -6,9 +6,9 @@
 #include <array>
 
 #include "Dalvemo.h"
-#include "components/CheckValue.h"
 #include "components/Components.h"
-#include "components/Runtime.h"
+#include "runtime/CheckValue.h"
+#include "runtime/Runtime.h"
 #include "session/ModGlobal.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 // Appends a condition to a formula. The joiner depends on whether the formula already says anything, so a
 // formula of blanks gets no joiner, yet keeps its blanks: the runner's own text is never rewritten.
 void AppendCondition(QString& formula, const QString& joiner, const QString& condition) {
-  if (!components::runtime::Trim(formula).isEmpty()) formula += joiner;
+  if (!runtime::Trim(formula).isEmpty()) formula += joiner;
   formula += condition;
 }
 
@@ -60,8 +60,7 @@ void Dalvemo::RunReport() {
 
   auto& fieldTools = components::fieldTools();
   auto boundText = [&](const char16_t* fieldName) {
-    return components::runtime::Trim(
-        txtFields(fieldTools.IndexOfField(QString::fromUtf16(fieldName), txtFields)).text());
+    return runtime::Trim(txtFields(fieldTools.IndexOfField(QString::fromUtf16(fieldName), txtFields)).text());
   };
   for (int index = 1; index <= static_cast<int>(kRanges.size()); ++index) {
     const RangeSource& range = kRanges[index - 1];
@@ -76,7 +75,7 @@ void Dalvemo::RunReport() {
   runner.BuildSelection(Criteria, selection);
 
   // A greyed box is no descending order: only a plain tick reverses the sort.
-  const QString sign = components::CheckValue(*chkorden) == 1 ? QStringLiteral("-") : QStringLiteral("+");
+  const QString sign = runtime::CheckValue(*chkorden) == 1 ? QStringLiteral("-") : QStringLiteral("+");
   for (int index : optOrden.Indexes()) {
     const QRadioButton& option = optOrden(index);
     if (option.isChecked()) {
@@ -90,7 +89,7 @@ void Dalvemo::RunReport() {
     AppendCondition(selection, QStringLiteral(" AND "), BuildFilterExpression());
   }
   // A ticked "suspended" box already selects the suspended articles through its own term.
-  if (components::CheckValue(ChkFiltro(3)) == 0) {
+  if (runtime::CheckValue(ChkFiltro(3)) == 0) {
     AppendCondition(selection, QStringLiteral(" AND "), QStringLiteral(" {V_MA_ARTICULOS.SUSPENDIDO} =0 "));
   }
 
@@ -104,13 +103,13 @@ void Dalvemo::RunReport() {
 
   // Unlike the other formulas, these two have no spaces around the equals sign; the runner reads them so.
   const QString byCategory =
-      components::CheckValue(*ChkFiltroRubro) != 0 ? QStringLiteral("-1") : QStringLiteral("0");
+      runtime::CheckValue(*ChkFiltroRubro) != 0 ? QStringLiteral("-1") : QStringLiteral("0");
   const QString byType =
-      components::CheckValue(*ChkFiltroTipo) != 0 ? QStringLiteral("-1") : QStringLiteral("0");
+      runtime::CheckValue(*ChkFiltroTipo) != 0 ? QStringLiteral("-1") : QStringLiteral("0");
   categoryFormula = QStringLiteral("FiltraRubro='") + byCategory + QLatin1Char('\'');
   typeFormula = QStringLiteral("FiltraTipo=") + QLatin1Char('\'') + byType + QLatin1Char('\'');
 
-  if (components::CheckValue(*ChkIVA) != 0) {
+  if (runtime::CheckValue(*ChkIVA) != 0) {
     extraFormulas[0] = QStringLiteral("IVA = '") + ModGlobal::Cfg(QStringLiteral("PIVA")) + QLatin1Char('\'');
   } else {
     extraFormulas[0] = QStringLiteral("IVA = ''");
@@ -147,7 +146,7 @@ QString Dalvemo::BuildFilterExpression() {
   int16_t count = 0;
   for (int index : ChkFiltro.Indexes()) {
     const QCheckBox& box = ChkFiltro(index);
-    if (components::CheckValue(box) != 0) {
+    if (runtime::CheckValue(box) != 0) {
       ++count;
       AppendCondition(expression, QStringLiteral(" OR "), QLatin1Char('(') + Tag(box) + QLatin1Char(')'));
     }

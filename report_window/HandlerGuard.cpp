@@ -4,39 +4,41 @@
 
 #include "components/Components.h"
 #include "components/Platform.h"
-#include "components/RuntimeError.h"
+#include "runtime/RuntimeError.h"
+
+namespace report_window {
 
 namespace {
 
+// The failure rule's end: the message, then the end of the program. A message that cannot be shown does not
+// keep the program alive.
 void showAndEnd(int number, const QString& description) {
   try {
     components::platform().ShowErrorMessage(number, description);
-  } catch (const components::ProgramEnded&) {
-    return;
-  } catch (...) {
-    // The message could not be shown; the program still ends.
+  } catch (const std::exception&) {
   }
-  try {
-    components::platform().EndProgram(1);
-  } catch (...) {
-    // ProgramEnded from a test's platform: the end is recorded. The real platform does not return.
-  }
+  components::platform().EndProgram(1);
 }
 
 }  // namespace
 
 void RunHandler(const std::function<void()>& handler) {
   try {
-    handler();
-  } catch (const components::ProgramEnded&) {
-    // The program ended inside the handler (a test's platform throws instead of exiting): nothing to report.
-  } catch (const components::RuntimeError& error) {
-    showAndEnd(error.number(), error.description());
-  } catch (const std::bad_alloc&) {
-    showAndEnd(components::errors::kOutOfMemory, QStringLiteral("Out of memory"));
-  } catch (const std::exception& error) {
-    showAndEnd(kInternalErrorNumber, QString::fromUtf8(error.what()));
+    try {
+      handler();
+    } catch (const runtime::RuntimeError& error) {
+      showAndEnd(error.number(), error.description());
+    } catch (const std::bad_alloc&) {
+      showAndEnd(runtime::errors::kOutOfMemory, QStringLiteral("Out of memory"));
+    } catch (const std::exception& error) {
+      showAndEnd(kInternalErrorNumber, QString::fromUtf8(error.what()));
+    } catch (...) {
+      showAndEnd(kInternalErrorNumber, QStringLiteral("Internal error"));
+    }
   } catch (...) {
-    showAndEnd(kInternalErrorNumber, QStringLiteral("Internal error"));
+    // The end of the program does not return; whatever leaves it ends here, since nothing may unwind into the
+    // toolkit, which is built without exceptions.
   }
 }
+
+}  // namespace report_window

@@ -1,6 +1,8 @@
 #include "ProperCase.h"
 
-#include "components/Runtime.h"
+#include "runtime/Runtime.h"
+
+namespace report_window {
 
 namespace {
 
@@ -38,7 +40,9 @@ QString ProperCase(const QString& text) {
 }
 
 QString ArticleCodeTitle(const QString& configuredName) {
-  QString name = components::runtime::Trim(configuredName);
+  QString name = runtime::Trim(configuredName);
   if (name.isEmpty()) name = QStringLiteral("Código");
   return ProperCase(name);
 }
+
+}  // namespace report_window

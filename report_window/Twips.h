@@ -2,6 +2,9 @@
 
 #include <QtGlobal>
 
+// Helpers of the report window's handlers, apart from the window's own operations.
+namespace report_window {
+
 // Layouts are given in twips (1/1440 inch). Converting through the screen's logical resolution keeps the
 // design at any scale factor: 15 twips are one pixel at 96 dpi, 12 at 120 dpi.
 inline int TwipsToPixels(double twips, int logicalDpi) {
@@ -10,3 +13,5 @@ inline int TwipsToPixels(double twips, int logicalDpi) {
 inline float PixelsToTwips(double pixels, int logicalDpi) {
   return static_cast<float>(pixels * 1440.0 / logicalDpi);
 }
+
+}  // namespace report_window

@@ -37,7 +37,7 @@ largest=$(printf '%s\n' "${size_list[@]}" | sort -n | tail -n 1)
 scripts/install-deps.sh bench
 cmake --preset bench >/dev/null
 cmake --build build/bench --target dalvemo make_demo_db bench_report bench_report_proc bench_lookup \
-  bench_bare_window
+  bench_startup bench_bare_window
 
 build=$root/build/bench
 bin=$build/bench
@@ -120,13 +120,13 @@ first_ini=$(demo_db "${size_list[0]}")
 echo "== start-up" >&2
 ODBCINI=$first_ini xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -euo pipefail
-  export QT_QPA_PLATFORM=xcb DALVEMO_QUIT_WHEN_SHOWN=1
+  export QT_QPA_PLATFORM=xcb
   args="@Server=localhost; @DbName=STOCK; @Usuario=demo; @Password=; @Menu=Stock;"
-  widgets=$("$0/app/dalvemo" "$args" 2>&1 | sed -n "s/^shown: \([0-9]*\) widgets/\1/p")
+  widgets=$("$0/bench/bench_startup" "$args" 2>&1 | sed -n "s/^shown: \([0-9]*\) widgets/\1/p")
   [[ -n $widgets ]] || { echo "the program did not show its window" >&2; exit 1; }
   echo "$widgets" >"$1/widgets.txt"
   hyperfine -N --warmup 3 --runs "$(( $2 * 4 ))" --export-json "$1/startup.json" \
-    -n program "$0/app/dalvemo \"$args\"" -n bare "$0/bench/bench_bare_window $widgets" >/dev/null
+    -n program "$0/bench/bench_startup \"$args\"" -n bare "$0/bench/bench_bare_window $widgets" >/dev/null
 ' "$build" "$results" "$runs"
 
 for size in "${size_list[@]}"; do

@@ -9,124 +9,25 @@
 #include <limits>
 
 #include "components/Components.h"
-#include "components/Resources.h"
-#include "components/Runtime.h"
-#include "components/RuntimeError.h"
+#include "runtime/Resources.h"
+#include "runtime/Runtime.h"
+#include "runtime/RuntimeError.h"
 
 namespace ModGlobal {
 
-using components::RuntimeError;
-namespace errors = components::errors;
+using runtime::InStr;
+using runtime::Mid;
+using runtime::RuntimeError;
+using runtime::ToInteger;
+using runtime::Val;
+namespace errors = runtime::errors;
 
 namespace {
 
 // ---------------------------------------------------------------------------------------------------------------
-// The runtime's text and number operations that the procedures below are written in. They fail the way the
-// runtime fails, because the procedures' recovery rules act on those error numbers.
-
-[[noreturn]] void RaiseInvalidArgument() {
-  throw RuntimeError(errors::kInvalidArgument, QStringLiteral("Invalid procedure call or argument"));
-}
-
-[[noreturn]] void RaiseOverflow() {
-  throw RuntimeError(errors::kOverflow, QStringLiteral("Overflow"));
-}
-
-// Assignment to a 16-bit signed variable: a value that does not fit raises "Overflow" instead of wrapping.
-int16_t ToInteger(qsizetype value) {
-  if (value < std::numeric_limits<int16_t>::min() || value > std::numeric_limits<int16_t>::max())
-    RaiseOverflow();
-  return static_cast<int16_t>(value);
-}
-
-// Position (from 1) of the first occurrence of what at or after position start, letter case ignored or not; 0
-// when there is none.
-qsizetype InStr(qsizetype start, const QString& text, const QString& what, Qt::CaseSensitivity cs) {
-  const qsizetype index = text.indexOf(what, start - 1, cs);
-  return index < 0 ? 0 : index + 1;
-}
-
-// The length characters of text that begin at position start (from 1); fewer when the text ends first.
-QString Mid(const QString& text, qsizetype start, qsizetype length) {
-  if (start < 1 || length < 0) RaiseInvalidArgument();
-  return text.mid(start - 1, length);
-}
-
-// The numeric value of a text, as the runtime's Val reads it: blanks (spaces, tabs, line feeds) are ignored
-// wherever they stand, the number that the beginning spells is taken and whatever follows is ignored; a text
-// that does not begin with a number gives 0. Besides decimal numbers with an optional sign, fraction and
-// exponent (E or D), Val reads the prefixes &H (hexadecimal) and &O or & (octal): they give a 16-bit signed
-// value when the digits fit in 16 bits ("&HFFFF" is -1) and a 32-bit signed one otherwise. A number beyond
-// the range of a double, or more than 32 bits of digits behind a prefix, raises "Overflow".
-double Val(const QString& text) {
-  QString s;
-  for (QChar c : text) {
-    if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n')) s.append(c);
-  }
-  qsizetype i = 0;
-  const auto at = [&](qsizetype k) { return k < s.size() ? s.at(k).toUpper() : QChar(); };
-
-  if (at(0) == QLatin1Char('&')) {
-    int base = 8;
-    i = 1;
-    if (at(1) == QLatin1Char('H')) {
-      base = 16;
-      i = 2;
-    } else if (at(1) == QLatin1Char('O')) {
-      i = 2;
-    }
-    uint64_t value = 0;
-    int digits = 0;
-    for (; i < s.size(); ++i) {
-      const QChar c = at(i);
-      int digit = base;
-      if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digit = c.unicode() - '0';
-      if (c >= QLatin1Char('A') && c <= QLatin1Char('F')) digit = c.unicode() - 'A' + 10;
-      if (digit >= base) break;
-      value = value * base + digit;
-      if (value > 0xFFFFFFFFu) RaiseOverflow();
-      ++digits;
-    }
-    if (digits == 0) return 0;
-    if (value <= 0xFFFFu) return static_cast<int16_t>(static_cast<uint16_t>(value));
-    return static_cast<int32_t>(static_cast<uint32_t>(value));
-  }
-
-  // The longest prefix of the form [sign] digits [. digits] [E|D [sign] digits].
-  QString number;
-  if (at(i) == QLatin1Char('+') || at(i) == QLatin1Char('-')) number.append(s.at(i++));
-  bool mantissa = false;
-  while (at(i).isDigit() && at(i).unicode() < 128) {
-    number.append(s.at(i++));
-    mantissa = true;
-  }
-  if (at(i) == QLatin1Char('.')) {
-    number.append(s.at(i++));
-    while (at(i).isDigit() && at(i).unicode() < 128) {
-      number.append(s.at(i++));
-      mantissa = true;
-    }
-  }
-  if (!mantissa) return 0;
-  if (at(i) == QLatin1Char('E') || at(i) == QLatin1Char('D')) {
-    qsizetype k = i + 1;
-    QString exponent = QStringLiteral("e");
-    if (at(k) == QLatin1Char('+') || at(k) == QLatin1Char('-')) exponent.append(s.at(k++));
-    bool expDigits = false;
-    while (at(k).isDigit() && at(k).unicode() < 128) {
-      exponent.append(s.at(k++));
-      expDigits = true;
-    }
-    if (expDigits) number.append(exponent);
-  }
-  const double value = number.toDouble();
-  if (std::isinf(value)) RaiseOverflow();
-  return value;
-}
-
-// ---------------------------------------------------------------------------------------------------------------
 // Session start-up's recovery rule: a step that fails with error 5 is skipped and the next one runs; any
-// other failure, of whatever kind, stops the start-up at once and silently.
+// other failure stops the start-up at once and silently. Failures are exceptions derived from std::exception;
+// nothing else is one.
 
 struct StartupStopped {};
 
@@ -134,11 +35,9 @@ template <class Step>
 void Try(Step&& step) {
   try {
     step();
-  } catch (const components::ProgramEnded&) {
-    throw;  // not a failure: the program has ended, nothing of start-up may run after it
   } catch (const RuntimeError& error) {
     if (error.number() != errors::kInvalidArgument) throw StartupStopped{};
-  } catch (...) {
+  } catch (const std::exception&) {
     throw StartupStopped{};
   }
 }
@@ -159,7 +58,7 @@ QString KeyValue(const QString& key, const QString& commandLine) {
   });
   Try([&] { value = Mid(commandLine, position + key.size(), length); });
   Try([&] { value = components::generalTools().RemoveText(value, QStringLiteral("=")); });
-  Try([&] { value = components::runtime::Trim(value); });
+  Try([&] { value = runtime::Trim(value); });
   return value;
 }
 
@@ -228,8 +127,8 @@ void RunStartup() {
     const QString show = tools.NullToText(Cfg(QStringLiteral("MostrarStockenConsultas"))).toString();
     SessionSettings.ShowStockInLookups = show.compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0;
   });
-  Try([&] { CustomersTitle = components::runtime::Trim(Cfg(QStringLiteral("TituloClientes"))); });     // 12
-  Try([&] { SuppliersTitle = components::runtime::Trim(Cfg(QStringLiteral("TituloProveedores"))); });  // 13
+  Try([&] { CustomersTitle = runtime::Trim(Cfg(QStringLiteral("TituloClientes"))); });     // 12
+  Try([&] { SuppliersTitle = runtime::Trim(Cfg(QStringLiteral("TituloProveedores"))); });  // 13
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -260,9 +159,7 @@ template <class Step>
 void Silently(Step&& step) {
   try {
     step();
-  } catch (const components::ProgramEnded&) {
-    throw;
-  } catch (...) {
+  } catch (const std::exception&) {
   }
 }
 
@@ -295,7 +192,7 @@ void StartSession() {
 QString Cfg(const QString& key) {
   const QString context = QStringLiteral("Cfg");
   components::DataSession& session = components::dataSession();
-  components::Recordset recordset;  // fresh for this call, released whichever way the call returns
+  runtime::Recordset recordset;  // fresh for this call, released whichever way the call returns
   QString result;
   try {
     // The key is always a fixed text of the program; it goes into the SQL unescaped and must never be user
@@ -325,16 +222,15 @@ QString Cfg(const QString& key) {
 
 QString NombreReporte(const QString& name, const QString& suffix) {
   const QString context = QStringLiteral("NombreReporte$");
-  components::Recordset recordset;  // fresh for this call, released whichever way the call returns
+  runtime::Recordset recordset;  // fresh for this call, released whichever way the call returns
   QString result;
   try {
     const QString fallback = name;
-    const QString lookupName =
-        components::runtime::Trim(suffix).isEmpty() ? name : suffix + QLatin1Char('|') + name;
+    const QString lookupName = runtime::Trim(suffix).isEmpty() ? name : suffix + QLatin1Char('|') + name;
     // The name is always a fixed text of the program; it goes into the SQL unescaped and must never be user
     // input.
     const QString query = QStringLiteral("SELECT * FROM TA_REPORTES WHERE NOMBRE = '") +
-                          components::runtime::Trim(lookupName) + QStringLiteral("'");
+                          runtime::Trim(lookupName) + QStringLiteral("'");
     Attempt(context, [&] {
       components::dataSession().OpenRecordset(query, recordset, nullptr, components::ado::kOpenForwardOnly,
                                               components::ado::kLockReadOnly,
@@ -368,7 +264,7 @@ void DressForm(QWidget& window) {
   });
   Silently([&] {  // 2
     window.setProperty("windowIcon",
-                       QVariant::fromValue(components::LoadResPicture(iconName, components::kResourceIcon)));
+                       QVariant::fromValue(runtime::LoadResPicture(iconName, runtime::kResourceIcon)));
   });
   bool mdi = false;
   Silently([&] {  // 3

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "components/Components.h"
+#include "suite/data_session/DataSession.h"
 #include "suite/platform/DesktopPlatform.h"
 #include "suite/report_runner/ReportRunner.h"
 #include "suite/toolbar/ReportToolbar.h"
-#include "suite/utility/DataSession.h"
 #include "suite/utility/FieldTools.h"
 #include "suite/utility/GeneralTools.h"
 #include "suite/utility/IniReader.h"
@@ -17,7 +17,6 @@ namespace suite {
 
 namespace {
 
-// The interfaces are named like our classes, so the interface is always spelt with its namespace.
 template <class Interface, class Implementation>
 void install() {
   components::Shared<Interface>::SetFactory([] { return std::make_unique<Implementation>(); });
@@ -25,17 +24,17 @@ void install() {
 
 }  // namespace
 
-void InstallComponents() {
-  install<components::IniReader, IniReader>();
-  install<components::GeneralTools, GeneralTools>();
-  install<components::WorkstationInfo, WorkstationInfo>();
-  install<components::QueryCatalog, QueryCatalog>();
-  install<components::FieldTools, FieldTools>();
-  install<components::Platform, DesktopPlatform>();
-  install<components::DataSession, DataSession>();
-  install<components::ReportRunner, ReportRunner>();
+void installComponents() {
+  install<components::IniReader, utility::IniReader>();
+  install<components::GeneralTools, utility::GeneralTools>();
+  install<components::WorkstationInfo, utility::WorkstationInfo>();
+  install<components::QueryCatalog, utility::QueryCatalog>();
+  install<components::FieldTools, utility::FieldTools>();
+  install<components::Platform, platform::DesktopPlatform>();
+  install<components::DataSession, data_session::DataSession>();
+  install<components::ReportRunner, report_runner::ReportRunner>();
   components::TBarRep::SetFactory(
-      [](QWidget* parent) -> components::TBarRep* { return new ReportToolbar(parent); });
+      [](QWidget* parent) -> components::TBarRep* { return new toolbar::ReportToolbar(parent); });
 }
 
 }  // namespace suite

@@ -7,7 +7,7 @@ static void InitIconResource() {
   Q_INIT_RESOURCE(suite_icons);
 }
 
-namespace suite {
+namespace suite::icons {
 
 namespace {
 
@@ -15,7 +15,7 @@ const QString kFolder = QStringLiteral(":/icons");
 
 }  // namespace
 
-void InitIcons() {
+void initIcons() {
   static const bool done = [] {
     InitIconResource();
     return true;
@@ -23,20 +23,20 @@ void InitIcons() {
   (void)done;
 }
 
-QStringList IconNames() {
-  InitIcons();
+QStringList iconNames() {
+  initIcons();
   QStringList names;
   const QStringList files = QDir(kFolder).entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
   for (const QString& file : files) names.append(file.chopped(4));
   return names;
 }
 
-QIcon LoadIconResource(const QString& name) {
+QIcon loadIconResource(const QString& name) {
   // Only names of the set reach the resource path, so a name with a path in it finds nothing.
-  static const QStringList names = IconNames();
+  static const QStringList names = iconNames();
   const QString upper = name.toUpper();
   if (!names.contains(upper)) return {};
   return QIcon(kFolder + QLatin1Char('/') + upper + QStringLiteral(".svg"));
 }
 
-}  // namespace suite
+}  // namespace suite::icons

@@ -9,7 +9,7 @@
 #include "Values_p.h"
 #include "WideText_p.h"
 
-namespace odbc {
+namespace suite::odbc {
 
 namespace {
 
@@ -255,4 +255,4 @@ QString BlockReader::text(int index) const {
   }
 }
 
-}  // namespace odbc
+}  // namespace suite::odbc

@@ -10,7 +10,7 @@
 
 #include "Column.h"
 
-namespace odbc {
+namespace suite::odbc {
 
 class Statement;
 
@@ -83,4 +83,4 @@ class BlockReader {
   bool finished_ = false;
 };
 
-}  // namespace odbc
+}  // namespace suite::odbc

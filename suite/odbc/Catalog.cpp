@@ -6,7 +6,7 @@
 #include "Statement.h"
 #include "WideText_p.h"
 
-namespace odbc {
+namespace suite::odbc {
 
 std::optional<TableName> findTable(Connection& connection, const QString& name) {
   if (name.trimmed().isEmpty()) {
@@ -121,4 +121,4 @@ bool isPlainIdentifier(const QString& name) {
   return true;
 }
 
-}  // namespace odbc
+}  // namespace suite::odbc

@@ -7,7 +7,7 @@
 
 #include "Column.h"
 
-namespace odbc {
+namespace suite::odbc {
 
 class Connection;
 
@@ -35,4 +35,4 @@ std::optional<QString> findColumn(Connection& connection, const QString& table, 
 // True for names that need no quoting anywhere: a letter or "_" first, then letters, digits and "_".
 bool isPlainIdentifier(const QString& name);
 
-}  // namespace odbc
+}  // namespace suite::odbc

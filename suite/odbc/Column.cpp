@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <QTime>
 
-namespace odbc {
+namespace suite::odbc {
 
 ValueKind ColumnInfo::kind() const {
   switch (sqlType) {
@@ -64,4 +64,4 @@ QMetaType ColumnInfo::metaType() const {
   return QMetaType::fromType<QString>();
 }
 
-}  // namespace odbc
+}  // namespace suite::odbc

@@ -5,7 +5,7 @@
 #include <QMetaType>
 #include <QString>
 
-namespace odbc {
+namespace suite::odbc {
 
 enum class Nullability { NoNulls, Nullable, Unknown };
 
@@ -34,4 +34,4 @@ struct ColumnInfo {
   QMetaType metaType() const;
 };
 
-}  // namespace odbc
+}  // namespace suite::odbc

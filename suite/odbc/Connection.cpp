@@ -10,7 +10,7 @@
 #include "Statement.h"
 #include "WideText_p.h"
 
-namespace odbc {
+namespace suite::odbc {
 
 namespace detail {
 
@@ -154,4 +154,4 @@ SQLHDBC Connection::handle() const {
   return state_->handle;
 }
 
-}  // namespace odbc
+}  // namespace suite::odbc

@@ -6,7 +6,7 @@
 #include <QVariantList>
 #include <memory>
 
-namespace odbc {
+namespace suite::odbc {
 
 namespace detail {
 struct ConnectionHandle;
@@ -65,4 +65,4 @@ class Connection {
   std::shared_ptr<detail::ConnectionHandle> state_;
 };
 
-}  // namespace odbc
+}  // namespace suite::odbc

@@ -10,7 +10,7 @@
 
 #include "Environment.h"
 
-namespace odbc::detail {
+namespace suite::odbc::detail {
 
 struct ConnectionHandle {
   std::shared_ptr<Environment> environment;
@@ -28,4 +28,4 @@ struct ConnectionHandle {
   ~ConnectionHandle();
 };
 
-}  // namespace odbc::detail
+}  // namespace suite::odbc::detail

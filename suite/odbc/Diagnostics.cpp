@@ -10,7 +10,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace odbc {
+namespace suite::odbc {
 
 namespace {
 
@@ -86,4 +86,4 @@ void Diagnostics::scrub(const QString& secret) {
   }
 }
 
-}  // namespace odbc
+}  // namespace suite::odbc

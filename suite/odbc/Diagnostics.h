@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-namespace odbc {
+namespace suite::odbc {
 
 // One diagnostic record as the driver manager or the driver reports it.
 struct DiagnosticRecord {
@@ -35,4 +35,4 @@ struct Diagnostics {
   void scrub(const QString& secret);
 };
 
-}  // namespace odbc
+}  // namespace suite::odbc

@@ -6,7 +6,7 @@
 
 #include "Error.h"
 
-namespace odbc {
+namespace suite::odbc {
 
 Environment::Environment() {
   if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle_) == SQL_ERROR) {
@@ -39,4 +39,4 @@ std::shared_ptr<Environment> Environment::shared() {
   return environment;
 }
 
-}  // namespace odbc
+}  // namespace suite::odbc

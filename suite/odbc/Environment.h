@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace odbc {
+namespace suite::odbc {
 
 // The process's ODBC environment (ODBC 3 behaviour). Every connection holds a reference, so the environment
 // is freed only after the last connection that was made in it.
@@ -24,4 +24,4 @@ class Environment {
   SQLHENV handle_ = SQL_NULL_HENV;
 };
 
-}  // namespace odbc
+}  // namespace suite::odbc

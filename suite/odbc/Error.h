@@ -5,7 +5,7 @@
 
 #include "Diagnostics.h"
 
-namespace odbc {
+namespace suite::odbc {
 
 // A failed ODBC call: what this layer was doing and the diagnostics that the call left. The diagnostics have
 // been scrubbed of the connection's password before the error was made.
@@ -32,4 +32,4 @@ class Error : public std::runtime_error {
   Diagnostics diagnostics_;
 };
 
-}  // namespace odbc
+}  // namespace suite::odbc

@@ -8,7 +8,7 @@
 #include "Values_p.h"
 #include "WideText_p.h"
 
-namespace odbc {
+namespace suite::odbc {
 
 // The buffers of one bound parameter; the driver reads them at execute time, so they live in the statement.
 struct Statement::Parameter {
@@ -334,4 +334,4 @@ void Statement::setQueryTimeout(int seconds) {
   queryTimeoutSeconds_ = seconds;
 }
 
-}  // namespace odbc
+}  // namespace suite::odbc

@@ -12,7 +12,7 @@
 
 #include "Column.h"
 
-namespace odbc {
+namespace suite::odbc {
 
 class Connection;
 namespace detail {
@@ -84,4 +84,4 @@ class Statement {
   int queryTimeoutSeconds_ = 0;
 };
 
-}  // namespace odbc
+}  // namespace suite::odbc

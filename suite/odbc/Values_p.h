@@ -11,7 +11,7 @@
 #include <QVariant>
 #include <limits>
 
-namespace odbc::detail {
+namespace suite::odbc::detail {
 
 // An integer column's value: int for INTEGER and smaller types, qlonglong for BIGINT, and qlonglong as well
 // for a value that does not fit an int (SQLite keeps 64 bits in any INTEGER column), never a wrapped number.
@@ -37,4 +37,4 @@ inline QDateTime toQDateTime(const SQL_TIMESTAMP_STRUCT& ts) {
                    QTime(ts.hour, ts.minute, ts.second, static_cast<int>(ts.fraction / 1000000)));
 }
 
-}  // namespace odbc::detail
+}  // namespace suite::odbc::detail

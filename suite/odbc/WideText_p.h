@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringView>
 
-namespace odbc::detail {
+namespace suite::odbc::detail {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t),
               "this layer expects UTF-16 SQLWCHAR (unixODBC's default)");
@@ -43,4 +43,4 @@ inline bool succeeded(SQLRETURN rc) {
   return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
 }
 
-}  // namespace odbc::detail
+}  // namespace suite::odbc::detail

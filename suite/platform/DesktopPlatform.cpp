@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace suite {
+namespace suite::platform {
 
 DesktopPlatform::DesktopPlatform() : DesktopPlatform(QCoreApplication::arguments()) {}
 
@@ -34,4 +34,4 @@ void DesktopPlatform::EndProgram(int exitCode) {
   std::exit(exitCode);
 }
 
-}  // namespace suite
+}  // namespace suite::platform

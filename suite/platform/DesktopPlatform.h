@@ -4,7 +4,7 @@
 
 #include "components/Platform.h"
 
-namespace suite {
+namespace suite::platform {
 
 class DesktopPlatform final : public components::Platform {
  public:
@@ -29,4 +29,4 @@ class DesktopPlatform final : public components::Platform {
   QStringList arguments_;
 };
 
-}  // namespace suite
+}  // namespace suite::platform

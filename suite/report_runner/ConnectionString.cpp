@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace suite::report {
+namespace suite::report_runner {
 
 namespace {
 
@@ -125,4 +125,4 @@ QString ConnectionString::toDriverString() const {
   return out;
 }
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

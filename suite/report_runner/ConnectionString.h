@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace suite::report {
+namespace suite::report_runner {
 
 // An ODBC connection string taken apart: "DSN=STOCK; UID=ana; PWD=secret". Keys and values are trimmed
 // (drivers differ in whether they do it, and some read " UID" as an unknown key), a value may be braced as
@@ -34,4 +34,4 @@ class ConnectionString {
   std::vector<std::pair<QString, QString>> entries_;
 };
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-namespace suite::report {
+namespace suite::report_runner {
 
 FormulaError::FormulaError(qsizetype position, QString reason)
     : std::runtime_error(QStringLiteral("%1 (character %2)").arg(reason).arg(position + 1).toStdString()),
@@ -425,4 +425,4 @@ QString describeFormula(const Node* node) {
   return out;
 }
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-namespace suite::report {
+namespace suite::report_runner {
 
 // A formula that does not parse: where the parser stopped (0-based character offset) and why.
 class FormulaError : public std::runtime_error {
@@ -86,4 +86,4 @@ QString quoteText(const QString& value);
 // The formula as a reader would say it, for the page header: "IdArticulo >= 'A' y IdArticulo <= 'B'".
 QString describeFormula(const Node* node);
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

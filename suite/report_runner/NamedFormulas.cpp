@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace suite::report {
+namespace suite::report_runner {
 
 NamedFormulas NamedFormulas::parse(const QStringList& formulas) {
   NamedFormulas result;
@@ -44,4 +44,4 @@ bool NamedFormulas::isTrue(const QString& name) const {
   return v == u"-1" || v == u"1" || v.compare(u"true", Qt::CaseInsensitive) == 0;
 }
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

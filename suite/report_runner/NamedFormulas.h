@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-namespace suite::report {
+namespace suite::report_runner {
 
 // The named formulas of one request, "Name = 'value'". The value is the text between the first and the last
 // apostrophe, so that "NombreEmpresa = 'O'Brien'" keeps its inner apostrophe; a formula without apostrophes
@@ -27,4 +27,4 @@ class NamedFormulas {
   std::map<QString, QString> values_;  // by lower-case name
 };
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <vector>
 
-namespace suite::report {
+namespace suite::report_runner {
 
 enum class LineKind { Row, GroupHeader, GroupFooter, Total, Message };
 
@@ -51,4 +51,4 @@ struct ReportFrame {
   int fontPixels = 8;  // in points, on a painter scaled to points
 };
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

@@ -4,7 +4,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
-namespace suite::report {
+namespace suite::report_runner {
 
 namespace {
 
@@ -138,4 +138,4 @@ void paintPage(QPainter& p, const ReportFrame& frame, const PageMetrics& m, cons
   p.restore();
 }
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

@@ -7,7 +7,7 @@ class QPainter;
 class QPagedPaintDevice;
 class QPaintDevice;
 
-namespace suite::report {
+namespace suite::report_runner {
 
 // Draws one page in points, the painter's origin at the page's top left corner. The painter must already be
 // scaled so that one unit is one point; fonts are set in pixels of that unit, so the same page looks the same
@@ -19,4 +19,4 @@ void preparePagedDevice(QPagedPaintDevice& device, const ReportFrame& frame);
 // The painter's scale for points on that device.
 double pointScale(const QPaintDevice& device);
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

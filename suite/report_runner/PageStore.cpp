@@ -5,7 +5,7 @@
 #include <QIODevice>
 #include <stdexcept>
 
-namespace suite::report {
+namespace suite::report_runner {
 
 namespace {
 
@@ -163,4 +163,4 @@ std::shared_ptr<const Page> PageStore::page(int number) const {
   return decoded;
 }
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

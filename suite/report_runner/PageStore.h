@@ -9,7 +9,7 @@
 
 #include "Page.h"
 
-namespace suite::report {
+namespace suite::report_runner {
 
 // The pages of one report in a temporary file of their own, so that a preview of a million articles holds no
 // more in memory than one of a hundred: an index of offsets, and the few pages last looked at, decoded.
@@ -53,4 +53,4 @@ class PageStore {
   mutable std::list<std::pair<int, std::shared_ptr<const Page>>> cache_;  // most recently used first
 };
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

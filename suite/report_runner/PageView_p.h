@@ -6,7 +6,7 @@
 #include "Page.h"
 #include "Paginator.h"
 
-namespace suite::report {
+namespace suite::report_runner {
 
 // Draws one page at a scale, with the line that a search found marked.
 class PageView : public QWidget {
@@ -31,4 +31,4 @@ class PageView : public QWidget {
   double scale_ = 1;
 };
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace suite::report {
+namespace suite::report_runner {
 
 PageMetrics PageMetrics::forFont(int fontPoints) {
   PageMetrics m;
@@ -73,4 +73,4 @@ void Paginator::finish() {
   }
 }
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

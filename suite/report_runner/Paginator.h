@@ -4,7 +4,7 @@
 
 #include "Page.h"
 
-namespace suite::report {
+namespace suite::report_runner {
 
 // The heights of the parts of a page, in points. Fixed heights are what make the page count computable ahead
 // of the rows: the count pass runs this same paginator over group sizes alone.
@@ -50,4 +50,4 @@ class Paginator {
   bool pending_ = false;
 };
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

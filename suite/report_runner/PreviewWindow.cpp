@@ -28,7 +28,7 @@
 #include "ReportProducer.h"
 #include "suite/odbc/Error.h"
 
-namespace suite::report {
+namespace suite::report_runner {
 
 PageView::PageView(const ReportFrame& frame, const PageMetrics& metrics, QWidget* parent)
     : QWidget(parent), frame_(frame), metrics_(metrics) {
@@ -420,4 +420,4 @@ void PreviewWindow::printWithDialog() {
   }
 }
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

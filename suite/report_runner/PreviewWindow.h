@@ -19,7 +19,7 @@ class QThread;
 class QToolBar;
 class QToolButton;
 
-namespace suite::report {
+namespace suite::report_runner {
 
 class PageView;
 class ReportProducer;
@@ -100,4 +100,4 @@ class PreviewWindow : public QMainWindow {
   QList<QAction*> whenDone_;
 };
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-namespace suite::report {
+namespace suite::report_runner {
 
 namespace {
 
@@ -243,4 +243,4 @@ QStringList ReportDefinition::labelFields(const QString& label) {
   return fields;
 }
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace suite::report {
+namespace suite::report_runner {
 
 // A report file that cannot be read: the line (1-based, 0 for the file as a whole) and why.
 class ReportFileError : public std::runtime_error {
@@ -71,4 +71,4 @@ struct ReportDefinition {
   static QStringList labelFields(const QString& label);
 };
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

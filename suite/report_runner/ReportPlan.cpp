@@ -8,7 +8,7 @@
 #include "suite/odbc/Catalog.h"
 #include "suite/odbc/Connection.h"
 
-namespace suite::report {
+namespace suite::report_runner {
 
 namespace {
 
@@ -241,4 +241,4 @@ ReportPlan buildPlan(odbc::Connection& connection, const ReportDefinition& defin
   return Builder(connection, definition, formulas).build(selection, sortField);
 }
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

@@ -11,11 +11,11 @@
 #include "ReportDefinition.h"
 #include "SqlWriter.h"
 
-namespace odbc {
+namespace suite::odbc {
 class Connection;
-}
+}  // namespace suite::odbc
 
-namespace suite::report {
+namespace suite::report_runner {
 
 // A column of the printed report, bound to what the query reads.
 struct PlanColumn {
@@ -61,4 +61,4 @@ struct ReportPlan {
 ReportPlan buildPlan(odbc::Connection& connection, const ReportDefinition& definition,
                      const NamedFormulas& formulas, const QString& selection, const QString& sortField);
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

@@ -3,7 +3,7 @@
 #include "suite/odbc/BlockReader.h"
 #include "suite/odbc/Statement.h"
 
-namespace suite::report {
+namespace suite::report_runner {
 
 // Turns rows into lines: group breaks, subtotals, the total, formatted cells. The count pass drives it with
 // keys and no values, so both passes break pages in the same places.
@@ -234,4 +234,4 @@ void ReportProducer::produce(const std::function<void(Page&&)>& sink, const std:
   paginator.finish();
 }
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

@@ -9,7 +9,7 @@
 #include "ReportPlan.h"
 #include "suite/odbc/Connection.h"
 
-namespace suite::report {
+namespace suite::report_runner {
 
 // Runs a plan over its own connection: first the count pass, which gives the number of pages before a row is
 // read, then the rows, streamed in blocks and laid out into pages that are handed over one by one. Memory
@@ -40,4 +40,4 @@ class ReportProducer {
   int pageCount_ = 0;
 };
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

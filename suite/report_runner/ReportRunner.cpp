@@ -26,13 +26,12 @@
 #include "ReportProducer.h"
 #include "Selection.h"
 #include "components/Components.h"
-#include "components/RuntimeError.h"
+#include "runtime/RuntimeError.h"
 #include "suite/odbc/Error.h"
 
-namespace suite {
+namespace suite::report_runner {
 
-using components::RuntimeError;
-using namespace report;
+using runtime::RuntimeError;
 
 namespace {
 
@@ -176,7 +175,7 @@ void ReportRunner::ExtraFormulas(const QStringList& formulas, int32_t) {
 
 void ReportRunner::PostPrint(int32_t) {}
 
-QString ReportRunner::ResolveReportFile(const QString& reportFile) const {
+QString ReportRunner::resolveReportFile(const QString& reportFile) const {
   QString name = reportFile.trimmed();
   name.replace(u'\\', u'/');  // the catalogue may hold Windows paths
   if (name.isEmpty()) {
@@ -198,7 +197,7 @@ QString ReportRunner::ResolveReportFile(const QString& reportFile) const {
   return {};
 }
 
-QString ReportRunner::PdfFolder() const {
+QString ReportRunner::pdfFolder() const {
   const QString fallback = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
                                .filePath(QStringLiteral("Informes"));
   const QString folder = components::iniReader()
@@ -222,7 +221,7 @@ void ReportRunner::PrintReport(const QString& reportFile, const QStringList& sor
     throw RuntimeError(kBadRequest, QString::fromUtf8(e.what()));
   }
 
-  const QString path = ResolveReportFile(reportFile);
+  const QString path = resolveReportFile(reportFile);
   if (path.isEmpty()) {
     throw RuntimeError(kReportNotFound, QStringLiteral("No se encuentra el archivo del informe «%1» en %2.")
                                             .arg(reportFile, QDir::toNativeSeparators(appFolder_)));
@@ -277,7 +276,7 @@ void ReportRunner::PrintReport(const QString& reportFile, const QStringList& sor
   if (destination_ == kPrinter) {
     const QPrinterInfo printerInfo = QPrinterInfo::defaultPrinter();
     if (printerInfo.isNull()) {
-      const QString folder = PdfFolder();
+      const QString folder = pdfFolder();
       if (!QDir().mkpath(folder)) {
         throw RuntimeError(kOutputFailed,
                            QStringLiteral("No se puede crear la carpeta %1 para el PDF del informe.")
@@ -312,12 +311,12 @@ void ReportRunner::PrintReport(const QString& reportFile, const QStringList& sor
   }
 
   // Screen: the preview produces the pages in its own thread; we return once page 1 is on screen.
-  auto* preview = new report::PreviewWindow(std::move(producer), baseName, pageHook_);
-  QPointer<report::PreviewWindow> guard(preview);
+  auto* preview = new PreviewWindow(std::move(producer), baseName, pageHook_);
+  QPointer<PreviewWindow> guard(preview);
   QEventLoop loop;
-  QObject::connect(preview, &report::PreviewWindow::pageAdded, &loop, &QEventLoop::quit);
-  QObject::connect(preview, &report::PreviewWindow::failed, &loop, &QEventLoop::quit);
-  QObject::connect(preview, &report::PreviewWindow::destroyed, &loop, &QEventLoop::quit);
+  QObject::connect(preview, &PreviewWindow::pageAdded, &loop, &QEventLoop::quit);
+  QObject::connect(preview, &PreviewWindow::failed, &loop, &QEventLoop::quit);
+  QObject::connect(preview, &PreviewWindow::destroyed, &loop, &QEventLoop::quit);
   preview->show();
   preview->start();
   if (preview->pageCount() == 0 && preview->error().isEmpty()) {
@@ -331,4 +330,4 @@ void ReportRunner::PrintReport(const QString& reportFile, const QStringList& sor
   }
 }
 
-}  // namespace suite
+}  // namespace suite::report_runner

@@ -6,12 +6,12 @@
 
 #include "components/ReportRunner.h"
 
-namespace suite {
+namespace suite::report_runner {
 
 // The suite's report runner: report files of our own format (reports/FORMAT.md) run over an ODBC data source,
 // shown in a preview window of our own, printed, or written as PDF.
 //
-// Failures reach the caller as components::RuntimeError with these numbers:
+// Failures reach the caller as runtime::RuntimeError with these numbers:
 //   20500  the request cannot be read: a malformed connection string or named formula
 //   20501  no report file for the name given
 //   20502  the report file does not read (the description gives file and line)
@@ -62,8 +62,8 @@ class ReportRunner : public components::ReportRunner {
   void BuildSelection(const components::RangeCriteria& criteria, QString& selection,
                       const QVariant& optional = {}) override;
 
-  int32_t FlagA() const { return flagA_; }
-  int32_t FlagB() const { return flagB_; }
+  int32_t flagA() const { return flagA_; }
+  int32_t flagB() const { return flagB_; }
   void SetFlagA(int32_t value) override { flagA_ = value; }
   void SetFlagB(int32_t value) override { flagB_ = value; }
   void ExtraFormulas(const QStringList& formulas, int32_t count) override;
@@ -77,18 +77,18 @@ class ReportRunner : public components::ReportRunner {
   void PostPrint(int32_t value) override;
 
   // While set, every report is written to this PDF file instead of its destination (tests, scripted runs).
-  void SetPdfOutput(const QString& path) { pdfOutput_ = path; }
+  void setPdfOutput(const QString& path) { pdfOutput_ = path; }
   // How the user is told where a PDF went when there was no printer; a message box unless replaced.
-  void SetNotifier(std::function<void(const QString&)> notifier) { notifier_ = std::move(notifier); }
+  void setNotifier(std::function<void(const QString&)> notifier) { notifier_ = std::move(notifier); }
   // Called in the producing thread after each page is handed over (tests hold the producer with it).
-  void SetPageHook(std::function<void(int)> hook) { pageHook_ = std::move(hook); }
+  void setPageHook(std::function<void(int)> hook) { pageHook_ = std::move(hook); }
 
   // The report file for what the catalogue gave: a path relative to AppFolder (either separator), an absolute
   // path, or a bare report name found as AppFolder + "reports/" + name + ".rep". Empty when none exists.
-  QString ResolveReportFile(const QString& reportFile) const;
+  QString resolveReportFile(const QString& reportFile) const;
   // The folder a report goes to as PDF when the machine has no printer: "CarpetaPDF" in section "Reportes" of
   // Kelvorn.INI, by default "Informes" in the user's documents folder.
-  QString PdfFolder() const;
+  QString pdfFolder() const;
 
  private:
   QString appFolder_;
@@ -101,4 +101,4 @@ class ReportRunner : public components::ReportRunner {
   std::function<void(int)> pageHook_;
 };
 
-}  // namespace suite
+}  // namespace suite::report_runner

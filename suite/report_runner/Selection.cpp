@@ -5,7 +5,7 @@
 
 #include "Formula.h"
 
-namespace suite::report {
+namespace suite::report_runner {
 
 namespace {
 
@@ -57,4 +57,4 @@ QString buildSelection(const components::RangeCriteria& criteria) {
   return terms.join(QStringLiteral(" AND "));
 }
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

@@ -4,7 +4,7 @@
 
 #include "components/ReportRunner.h"
 
-namespace suite::report {
+namespace suite::report_runner {
 
 // The ranges as a record-selection formula: "{T.F} >= 'from'" and "{T.F} <= 'to'" for each bound that is
 // given (a blank bound is not given; one that is given goes in untrimmed), joined with " AND " in index
@@ -13,4 +13,4 @@ namespace suite::report {
 // numeric type that reads as a number is written as that number.
 QString buildSelection(const components::RangeCriteria& criteria);
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

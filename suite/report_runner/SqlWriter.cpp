@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-namespace suite::report {
+namespace suite::report_runner {
 
 namespace {
 
@@ -106,4 +106,4 @@ SqlCondition toSql(const Node* node, const FieldResolver& resolve) {
   return writer.take();
 }
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

@@ -6,7 +6,7 @@
 
 #include "Formula.h"
 
-namespace suite::report {
+namespace suite::report_runner {
 
 // A WHERE clause with `?` markers and the values to bind to them, in order.
 struct SqlCondition {
@@ -23,4 +23,4 @@ using FieldResolver = std::function<QString(const FieldRef&)>;
 // for why). A null tree gives an empty condition.
 SqlCondition toSql(const Node* node, const FieldResolver& resolve);
 
-}  // namespace suite::report
+}  // namespace suite::report_runner

@@ -11,11 +11,11 @@
 #include <QSvgRenderer>
 #include <QToolButton>
 
-#include "components/KeyCodes.h"
+#include "runtime/KeyCodes.h"
 
 using namespace Qt::StringLiterals;
 
-namespace suite {
+namespace suite::toolbar {
 
 namespace {
 
@@ -39,7 +39,7 @@ QIcon iconFromSvg(const QString& name) {
 }
 
 QString keyName(short keyCode) {
-  return QKeySequence(components::QtKeyOf(keyCode)).toString(QKeySequence::NativeText);
+  return QKeySequence(runtime::QtKeyOf(keyCode)).toString(QKeySequence::NativeText);
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ QToolButton* ReportToolbar::addButton(const QString& key, const QString& caption
   button->setFocusPolicy(Qt::NoFocus);
   connect(button, &QToolButton::clicked, this, [this, key] { emit ButtonClick(key); });
   // Where the focus is on a field, the field takes the key itself and hands it to HandleKey.
-  auto* shortcut = new QShortcut(QKeySequence(components::QtKeyOf(keyCode)), this);
+  auto* shortcut = new QShortcut(QKeySequence(runtime::QtKeyOf(keyCode)), this);
   shortcut->setContext(Qt::WindowShortcut);
   connect(shortcut, &QShortcut::activated, button, [button] {
     if (button->isEnabled()) button->click();
@@ -101,7 +101,7 @@ QVariant ReportToolbar::StyleBar() const {
   return style_;
 }
 
-int ReportToolbar::DrawnStyle(const QVariant& style) {
+int ReportToolbar::drawnStyle(const QVariant& style) {
   bool ok = false;
   const double number = style.toDouble(&ok);
   if (!ok || (number != 0 && number != 1 && number != 2)) return kDefaultStyle;
@@ -110,7 +110,7 @@ int ReportToolbar::DrawnStyle(const QVariant& style) {
 
 void ReportToolbar::SetStyleBar(const QVariant& style) {
   style_ = style;
-  const int drawn = DrawnStyle(style);
+  const int drawn = drawnStyle(style);
   for (const Button& entry : buttons_) {
     entry.button->setAutoRaise(drawn != 0);
     entry.button->setToolButtonStyle(drawn == 2 ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
@@ -125,4 +125,4 @@ void ReportToolbar::HandleKey(short keyCode) {
   }
 }
 
-}  // namespace suite
+}  // namespace suite::toolbar

@@ -7,7 +7,7 @@
 
 class QToolButton;
 
-namespace suite {
+namespace suite::toolbar {
 
 // The suite's report toolbar: screen, printer, lookup and close buttons with the keys "PANTALLA",
 // "IMPRESORA", "CONSULTAR" and "CERRAR". Each press of a button raises ButtonClick once with its key; so do
@@ -36,7 +36,7 @@ class ReportToolbar final : public components::TBarRep {
   void HandleKey(short keyCode) override;
 
   // The style number drawn for a StyleBar value.
-  static int DrawnStyle(const QVariant& style);
+  static int drawnStyle(const QVariant& style);
 
  private:
   struct Button {
@@ -50,4 +50,4 @@ class ReportToolbar final : public components::TBarRep {
   QVariant style_;
 };
 
-}  // namespace suite
+}  // namespace suite::toolbar

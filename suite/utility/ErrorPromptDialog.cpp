@@ -8,7 +8,7 @@
 
 #include "components/GeneralTools.h"
 
-namespace suite {
+namespace suite::utility {
 
 namespace {
 
@@ -81,4 +81,4 @@ int16_t ErrorPromptDialog::Answer() const {
   }
 }
 
-}  // namespace suite
+}  // namespace suite::utility

@@ -6,7 +6,7 @@
 class QLabel;
 class QPushButton;
 
-namespace suite {
+namespace suite::utility {
 
 // The suite's error prompt: the error's number and description with the place where it happened, and the
 // three answers of the Windows abort/retry/ignore box. Retry is the default button, so Enter tries again;
@@ -25,4 +25,4 @@ class ErrorPromptDialog : public QDialog {
   QPushButton* addAnswer(const QString& caption, const char* objectName, int16_t answer);
 };
 
-}  // namespace suite
+}  // namespace suite::utility

@@ -4,9 +4,9 @@
 #include <QLineEdit>
 #include <QWidget>
 
-#include "components/KeyCodes.h"
+#include "runtime/KeyCodes.h"
 
-namespace suite {
+namespace suite::utility {
 
 namespace {
 
@@ -18,7 +18,7 @@ struct TabMove : QWidget {
 
 }  // namespace
 
-int32_t FieldTools::IndexOfField(const QString& fieldName, const components::ControlArrayBase& controls,
+int32_t FieldTools::IndexOfField(const QString& fieldName, const runtime::ControlArrayBase& controls,
                                  const QVariant& optional) {
   (void)optional;
   for (int index : controls.Indexes()) {
@@ -33,10 +33,10 @@ int32_t FieldTools::IndexOfField(const QString& fieldName, const components::Con
 void FieldTools::TranslateKeyDown(int16_t& keyCode) {
   bool forward = true;
   switch (keyCode) {
-    case components::keys::kReturn:
-    case components::keys::kDown:
+    case runtime::keys::kReturn:
+    case runtime::keys::kDown:
       break;
-    case components::keys::kUp:
+    case runtime::keys::kUp:
       forward = false;
       break;
     default:
@@ -48,7 +48,7 @@ void FieldTools::TranslateKeyDown(int16_t& keyCode) {
 
 void FieldTools::FilterKeyPress(QLineEdit& textBox, int16_t& keyAscii) {
   (void)textBox;
-  if (keyAscii == components::keys::kReturn) keyAscii = 0;
+  if (keyAscii == runtime::keys::kReturn) keyAscii = 0;
 }
 
-}  // namespace suite
+}  // namespace suite::utility

@@ -2,7 +2,7 @@
 
 #include "components/FieldTools.h"
 
-namespace suite {
+namespace suite::utility {
 
 // The suite's field tools: finding a bound text box by its data field, and the keyboard conventions that the
 // suite's criteria fields share.
@@ -24,10 +24,10 @@ class FieldTools final : public components::FieldTools {
   // The index (the member's "Index") of the first member, in index order, whose "DataField" equals the name
   // without regard to case; -1 when none does, so that the caller's access by that index fails with the
   // control-array error 340.
-  int32_t IndexOfField(const QString& fieldName, const components::ControlArrayBase& controls,
+  int32_t IndexOfField(const QString& fieldName, const runtime::ControlArrayBase& controls,
                        const QVariant& optional = {}) override;
   void TranslateKeyDown(int16_t& keyCode) override;
   void FilterKeyPress(QLineEdit& textBox, int16_t& keyAscii) override;
 };
 
-}  // namespace suite
+}  // namespace suite::utility

@@ -7,12 +7,12 @@
 #include "ErrorPromptDialog.h"
 #include "WindowSettings.h"
 
-namespace suite {
+namespace suite::utility {
 
 namespace {
 
-using components::RuntimeError;
-namespace errors = components::errors;
+using runtime::RuntimeError;
+namespace errors = runtime::errors;
 
 RuntimeError invalidArgument() {
   return RuntimeError(errors::kInvalidArgument, QStringLiteral("Invalid procedure call or argument"));
@@ -59,7 +59,7 @@ QString GeneralTools::RemoveText(const QString& text, const QVariant& toRemove, 
   return result;
 }
 
-int16_t GeneralTools::ErrorPrompt(const components::RuntimeError& error, const QVariant& title,
+int16_t GeneralTools::ErrorPrompt(const runtime::RuntimeError& error, const QVariant& title,
                                   const QVariant& context) {
   const QString caption =
       title.toString().isEmpty() ? QGuiApplication::applicationDisplayName() : title.toString();
@@ -82,11 +82,11 @@ void GeneralTools::PrepareWindow(QWidget& window, QVariant& mode) {
 }
 
 void GeneralTools::ApplyWindowSettings(QWidget& window) {
-  WindowSettings(window).Restore();
+  WindowSettings(window).restore();
 }
 
 void GeneralTools::ReleaseWindow(QWidget& window) {
-  WindowSettings(window).Save();
+  WindowSettings(window).save();
 }
 
-}  // namespace suite
+}  // namespace suite::utility

@@ -2,7 +2,7 @@
 
 #include "components/GeneralTools.h"
 
-namespace suite {
+namespace suite::utility {
 
 // The suite's general helpers: text helpers, the error prompt and the window operations.
 class GeneralTools final : public components::GeneralTools {
@@ -21,7 +21,7 @@ class GeneralTools final : public components::GeneralTools {
                      const QVariant& compare = {}) override;
   // The modal abort/retry/ignore prompt over the active window. The title, when given, is the prompt's
   // caption; otherwise the program's.
-  int16_t ErrorPrompt(const components::RuntimeError& error, const QVariant& title,
+  int16_t ErrorPrompt(const runtime::RuntimeError& error, const QVariant& title,
                       const QVariant& context) override;
 
   // Mode 0 centres the window on its screen (keeping its title bar on the screen when it is larger). The
@@ -32,4 +32,4 @@ class GeneralTools final : public components::GeneralTools {
   void ReleaseWindow(QWidget& window) override;
 };
 
-}  // namespace suite
+}  // namespace suite::utility

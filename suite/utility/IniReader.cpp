@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
-namespace suite {
+namespace suite::utility {
 
 namespace {
 
@@ -53,7 +53,7 @@ QString folded(const QString& name) {
 
 }  // namespace
 
-std::optional<QString> DecodeIniText(QByteArrayView bytes) {
+std::optional<QString> decodeIniText(QByteArrayView bytes) {
   // Notepad on Windows saves "Unicode" files as UTF-16 with a byte-order mark; the profile functions read
   // them.
   if (startsWith(bytes, {0xFF, 0xFE}) || startsWith(bytes, {0xFE, 0xFF})) {
@@ -73,7 +73,7 @@ std::optional<QString> DecodeIniText(QByteArrayView bytes) {
   return decodeWindows1252(bytes);
 }
 
-std::optional<QString> IniDocument::Value(const QString& section, const QString& key) const {
+std::optional<QString> IniDocument::value(const QString& section, const QString& key) const {
   const auto s = sections_.constFind(folded(section));
   if (s == sections_.constEnd()) return std::nullopt;
   const auto k = s->constFind(folded(key));
@@ -81,7 +81,7 @@ std::optional<QString> IniDocument::Value(const QString& section, const QString&
   return *k;
 }
 
-void IniDocument::Add(const QString& section, const QString& key, const QString& value) {
+void IniDocument::add(const QString& section, const QString& key, const QString& value) {
   // The Windows profile functions search a section from its top and stop at the first match, so a key written
   // twice (a hand edit appended below the original) reads the same here as on the workstations sharing the
   // file. A section written twice is read as one.
@@ -90,10 +90,10 @@ void IniDocument::Add(const QString& section, const QString& key, const QString&
   if (!keys.contains(name)) keys.insert(name, value);
 }
 
-IniDocument ParseIni(QByteArrayView bytes) {
+IniDocument parseIni(QByteArrayView bytes) {
   IniDocument document;
   if (bytes.size() > kMaxIniFileSize) return document;
-  const std::optional<QString> text = DecodeIniText(bytes);
+  const std::optional<QString> text = decodeIniText(bytes);
   if (!text) return document;
 
   std::optional<QString> section;  // keys before the first section belong to none and cannot be read
@@ -115,12 +115,12 @@ IniDocument ParseIni(QByteArrayView bytes) {
     if (!section || equals <= 0) continue;
     const QString key = line.left(equals).trimmed();
     if (key.isEmpty()) continue;
-    document.Add(*section, key, unquoted(line.mid(equals + 1).trimmed()));
+    document.add(*section, key, unquoted(line.mid(equals + 1).trimmed()));
   }
   return document;
 }
 
-QStringList IniReader::DefaultFolders() {
+QStringList IniReader::defaultFolders() {
   QStringList folders;
   const QString fromEnvironment = qEnvironmentVariable("KELVORN_INI_DIR");
   if (!fromEnvironment.isEmpty()) folders << fromEnvironment;
@@ -132,11 +132,11 @@ QStringList IniReader::DefaultFolders() {
   return folders;
 }
 
-IniReader::IniReader() : IniReader(DefaultFolders()) {}
+IniReader::IniReader() : IniReader(defaultFolders()) {}
 
 IniReader::IniReader(QStringList folders) : folders_(std::move(folders)) {}
 
-QString IniReader::Locate(const QString& fileName) const {
+QString IniReader::locate(const QString& fileName) const {
   if (fileName.trimmed().isEmpty()) return {};
   const bool absolute = QDir::isAbsolutePath(fileName);
   const QStringList folders = absolute ? QStringList{QString()} : folders_;
@@ -166,16 +166,16 @@ const IniDocument& IniReader::documentOf(const QString& path) {
   if (!file.open(QIODevice::ReadOnly)) return kMissing;
   // The file may have grown since its size was looked at: never read more than an INI file can be.
   const QByteArray bytes = file.read(kMaxIniFileSize + 1);
-  return cache_.insert(path, CachedFile{info.lastModified(), info.size(), ParseIni(bytes)})->document;
+  return cache_.insert(path, CachedFile{info.lastModified(), info.size(), parseIni(bytes)})->document;
 }
 
 QString IniReader::ReadValue(const QString& fileName, const QString& section, const QString& key,
                              const QVariant& defaultValue) {
-  const QString path = Locate(fileName);
+  const QString path = locate(fileName);
   if (!path.isEmpty()) {
-    if (const std::optional<QString> value = documentOf(path).Value(section, key)) return *value;
+    if (const std::optional<QString> value = documentOf(path).value(section, key)) return *value;
   }
   return defaultValue.toString();
 }
 
-}  // namespace suite
+}  // namespace suite::utility

@@ -9,17 +9,17 @@
 
 #include "components/IniReader.h"
 
-namespace suite {
+namespace suite::utility {
 
 // The contents of one INI file, with the lookups of the Windows profile functions: section and key names
 // without regard to letter case, the first occurrence of a key the one that counts.
 class IniDocument {
  public:
-  std::optional<QString> Value(const QString& section, const QString& key) const;
-  bool IsEmpty() const { return sections_.isEmpty(); }
+  std::optional<QString> value(const QString& section, const QString& key) const;
+  bool isEmpty() const { return sections_.isEmpty(); }
 
   // For the parser: keeps the first value given for a key and ignores any later one.
-  void Add(const QString& section, const QString& key, const QString& value);
+  void add(const QString& section, const QString& key, const QString& value);
 
  private:
   // Case-folded section name -> case-folded key name -> value.
@@ -30,12 +30,12 @@ class IniDocument {
 inline constexpr qint64 kMaxIniFileSize = 4 * 1024 * 1024;
 
 // Parses the raw bytes of an INI file. Never fails: bytes that are no text give an empty document.
-IniDocument ParseIni(QByteArrayView bytes);
+IniDocument parseIni(QByteArrayView bytes);
 
 // The text of an INI file's bytes: UTF-8 (with or without its byte-order mark), UTF-16 with a byte-order
 // mark, else Windows-1252, the code page of the Windows workstations whose files we share. Empty optional
 // when the bytes are no text at all.
-std::optional<QString> DecodeIniText(QByteArrayView bytes);
+std::optional<QString> decodeIniText(QByteArrayView bytes);
 
 // Reads "Kelvorn.INI" and the suite's other INI files. A bare file name is looked for in an ordered list of
 // folders; the first folder that holds a file of that name, matched without regard to letter case, is the one
@@ -47,7 +47,7 @@ class IniReader final : public components::IniReader {
  public:
   // The folders looked in when none are given: $KELVORN_INI_DIR when set, then the program's folder, then the
   // suite's folder in the user's configuration (~/.config/Kelvorn).
-  static QStringList DefaultFolders();
+  static QStringList defaultFolders();
 
   IniReader();
   explicit IniReader(QStringList folders);
@@ -56,7 +56,7 @@ class IniReader final : public components::IniReader {
                     const QVariant& defaultValue) override;
 
   // The file that ReadValue would read for that name, or empty text when there is none.
-  QString Locate(const QString& fileName) const;
+  QString locate(const QString& fileName) const;
 
  private:
   struct CachedFile {
@@ -70,4 +70,4 @@ class IniReader final : public components::IniReader {
   QHash<QString, CachedFile> cache_;
 };
 
-}  // namespace suite
+}  // namespace suite::utility

@@ -2,10 +2,11 @@
 
 #include "components/QueryCatalog.h"
 
-namespace suite {
+namespace suite::utility {
 
-// The query catalogue keeps the settings that start-up gives it. This program defines no queries of its own, so
-// nothing reads "consultas.zel" yet: the settings are kept for the suite's query tools that share the session.
+// The query catalogue keeps the settings that start-up gives it. This program defines no queries of its own,
+// so nothing reads "consultas.zel" yet: the settings are kept for the suite's query tools that share the
+// session.
 class QueryCatalog final : public components::QueryCatalog {
  public:
   QString SessionSetting() const override { return sessionSetting_; }
@@ -21,4 +22,4 @@ class QueryCatalog final : public components::QueryCatalog {
   QString definitionFile_;
 };
 
-}  // namespace suite
+}  // namespace suite::utility

@@ -7,10 +7,10 @@
 #include <QSet>
 #include <QSettings>
 
-#include "components/CheckValue.h"
-#include "components/RuntimeError.h"
+#include "runtime/CheckValue.h"
+#include "runtime/RuntimeError.h"
 
-namespace suite {
+namespace suite::utility {
 
 namespace {
 
@@ -22,7 +22,7 @@ const QString kOptionGroups = QStringLiteral("OptionGroups");
 // without a named container falls back to its own (array) name.
 QString groupOf(const QRadioButton& option) {
   const QWidget* container = option.parentWidget();
-  if (container && !container->objectName().isEmpty()) return WindowSettings::IdentityOf(*container);
+  if (container && !container->objectName().isEmpty()) return WindowSettings::identityOf(*container);
   return option.objectName();
 }
 
@@ -32,7 +32,7 @@ QHash<QString, Control*> controlsOf(QWidget& window) {
   QHash<QString, Control*> controls;
   QSet<QString> ambiguous;
   for (Control* control : window.findChildren<Control*>()) {
-    const QString identity = WindowSettings::IdentityOf(*control);
+    const QString identity = WindowSettings::identityOf(*control);
     if (identity.isEmpty() || ambiguous.contains(identity)) continue;
     if (controls.contains(identity)) {
       controls.remove(identity);
@@ -46,12 +46,12 @@ QHash<QString, Control*> controlsOf(QWidget& window) {
 
 }  // namespace
 
-QString WindowSettings::ApplicationOf(const QWidget& window) {
+QString WindowSettings::applicationOf(const QWidget& window) {
   return window.objectName().isEmpty() ? QString::fromLatin1(window.metaObject()->className())
                                        : window.objectName();
 }
 
-QString WindowSettings::IdentityOf(const QWidget& control) {
+QString WindowSettings::identityOf(const QWidget& control) {
   if (control.objectName().isEmpty()) return {};
   const QVariant index = control.property("Index");
   bool isNumber = false;
@@ -60,10 +60,10 @@ QString WindowSettings::IdentityOf(const QWidget& control) {
                                      : control.objectName();
 }
 
-void WindowSettings::Restore() {
+void WindowSettings::restore() {
   // A damaged file is read as far as it can be, and every value is checked before a control takes it. (Qt
   // reports a damaged file only to the first reader in a process, so its status is no guide.)
-  QSettings settings(kOrganisation, ApplicationOf(window_));
+  QSettings settings(kOrganisation, applicationOf(window_));
 
   const auto checkBoxes = controlsOf<QCheckBox>(window_);
   settings.beginGroup(kCheckBoxes);
@@ -72,7 +72,7 @@ void WindowSettings::Restore() {
     bool isNumber = false;
     const int value = settings.value(identity).toInt(&isNumber);
     if (!box || !isNumber || value < 0 || value > 2) continue;
-    components::SetCheckValue(*box, static_cast<int16_t>(value));
+    runtime::SetCheckValue(*box, static_cast<int16_t>(value));
   }
   settings.endGroup();
 
@@ -88,17 +88,17 @@ void WindowSettings::Restore() {
   settings.endGroup();
 }
 
-void WindowSettings::Save() {
+void WindowSettings::save() {
   // The file holds this window's choices and nothing else, and they are written whole each time: starting
   // from an empty file drops the values of controls the window no longer has, and a damaged file with them.
-  QSettings settings(kOrganisation, ApplicationOf(window_));
+  QSettings settings(kOrganisation, applicationOf(window_));
   QFile::remove(settings.fileName());
   settings.clear();
 
   settings.beginGroup(kCheckBoxes);
   const auto checkBoxes = controlsOf<QCheckBox>(window_);
   for (auto it = checkBoxes.cbegin(); it != checkBoxes.cend(); ++it) {
-    settings.setValue(it.key(), components::CheckValue(*it.value()));
+    settings.setValue(it.key(), runtime::CheckValue(*it.value()));
   }
   settings.endGroup();
 
@@ -116,10 +116,10 @@ void WindowSettings::Save() {
 
   settings.sync();
   if (settings.status() == QSettings::AccessError) {
-    throw components::RuntimeError(
-        components::errors::kPermissionDenied,
+    throw runtime::RuntimeError(
+        runtime::errors::kPermissionDenied,
         QStringLiteral("The window's settings could not be saved in %1").arg(settings.fileName()));
   }
 }
 
-}  // namespace suite
+}  // namespace suite::utility

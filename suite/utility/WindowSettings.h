@@ -6,7 +6,7 @@
 class QSettings;
 class QWidget;
 
-namespace suite {
+namespace suite::utility {
 
 // Remembers a window's choices between runs, per user: the value of every check box and the selected option
 // of every option group, so that a user finds the window as they left it. The criteria texts are not kept:
@@ -23,18 +23,18 @@ class WindowSettings {
   // Restores what Save stored. A missing settings file changes nothing, a damaged one nothing but what can
   // still be read of it; a stored value for a control the window no longer has, or a value a control cannot
   // take, is ignored.
-  void Restore();
+  void restore();
   // Stores the window's current choices, replacing everything stored before. Fails with error 70 when they
   // cannot be written.
-  void Save();
+  void save();
 
   // The settings' application name for the window.
-  static QString ApplicationOf(const QWidget& window);
+  static QString applicationOf(const QWidget& window);
   // A control's name in the settings: "name", or "name(index)" for a member of a control array.
-  static QString IdentityOf(const QWidget& control);
+  static QString identityOf(const QWidget& control);
 
  private:
   QWidget& window_;
 };
 
-}  // namespace suite
+}  // namespace suite::utility

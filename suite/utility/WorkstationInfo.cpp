@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <vector>
 
-namespace suite {
+namespace suite::utility {
 
 QString WorkstationInfo::FirstIdentity() const {
   return QSysInfo::machineHostName();
@@ -33,4 +33,4 @@ void WorkstationInfo::DressWindow(QWidget& window) {
   window.setProperty("Workstation", FirstIdentity().toUpper() + u'|' + SecondIdentity().toUpper());
 }
 
-}  // namespace suite
+}  // namespace suite::utility

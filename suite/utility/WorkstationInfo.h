@@ -2,7 +2,7 @@
 
 #include "components/WorkstationInfo.h"
 
-namespace suite {
+namespace suite::utility {
 
 // Names this workstation by the machine and the person at it: the host name and the login name. Together they
 // name the workstation's section of the suite's INI file, so two users of one machine keep their own
@@ -16,4 +16,4 @@ class WorkstationInfo final : public components::WorkstationInfo {
   void DressWindow(QWidget& window) override;
 };
 
-}  // namespace suite
+}  // namespace suite::utility

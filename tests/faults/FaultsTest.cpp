@@ -16,17 +16,17 @@
 #include <functional>
 #include <memory>
 
-#include "components/Resources.h"
 #include "odbc/DataSources.h"
 #include "report_window/Dalvemo.h"
 #include "report_window/HandlerGuard.h"
 #include "runner/RunnerTestSupport.h"
+#include "runtime/Resources.h"
 #include "session/ModGlobal.h"
+#include "suite/data_session/DataSession.h"
 #include "suite/icons/Icons.h"
 #include "suite/odbc/Connection.h"
 #include "suite/report_runner/ReportRunner.h"
 #include "suite/toolbar/ReportToolbar.h"
-#include "suite/utility/DataSession.h"
 #include "suite/utility/FieldTools.h"
 #include "suite/utility/IniReader.h"
 #include "support/Doubles.h"
@@ -41,9 +41,9 @@ namespace dbtest {
 namespace {
 
 using namespace Qt::StringLiterals;
-using components::ProgramEnded;
-using components::RuntimeError;
 using doubles::InstalledDoubles;
+using doubles::ProgramEnded;
+using runtime::RuntimeError;
 namespace prompt = components::prompt;
 
 // The fault tests' own PostgreSQL server, which the LostServer cases stop and start again.
@@ -66,25 +66,25 @@ void ownServer(const char* command) {
 // The real data session, installed as the program's, its messages recorded instead of shown.
 struct RealSession {
   explicit RealSession() {
-    auto owned = std::make_unique<suite::DataSession>(
+    auto owned = std::make_unique<suite::data_session::DataSession>(
         [this](const QString&, const QString& text) { messages << text; });
     session = owned.get();
     components::Shared<components::DataSession>::Install(std::move(owned));
   }
-  suite::DataSession* session;
+  suite::data_session::DataSession* session;
   QStringList messages;
 };
 
 // The real report runner, installed as the program's, writing into a PDF file instead of the screen.
 struct RealRunner {
   explicit RealRunner(const QTemporaryDir& dir) : pdf(dir.filePath(u"report.pdf"_s)) {
-    auto owned = std::make_unique<suite::ReportRunner>();
+    auto owned = std::make_unique<suite::report_runner::ReportRunner>();
     runner = owned.get();
     runner->SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
-    runner->SetPdfOutput(pdf);
+    runner->setPdfOutput(pdf);
     components::Shared<components::ReportRunner>::Install(std::move(owned));
   }
-  suite::ReportRunner* runner;
+  suite::report_runner::ReportRunner* runner;
   QString pdf;
 };
 
@@ -95,8 +95,8 @@ void Write(const QString& path, const QByteArray& bytes) {
 }
 
 // A report request run as the toolbar's handler runs it: under the window's failure rule.
-void RequestReport(suite::ReportRunner& runner, const runner_test::Request& r) {
-  RunHandler([&] { runner_test::run(runner, r); });
+void RequestReport(suite::report_runner::ReportRunner& runner, const runner_test::Request& r) {
+  report_window::RunHandler([&] { runner_test::run(runner, r); });
 }
 
 QString CommandLineFor(const QString& dataSource, const dbtest::Login& login) {
@@ -182,7 +182,7 @@ TEST_F(LostServer, StoppedBetweenTwoReportsTheSecondEndsTheProgramWithTheRunners
 
   ASSERT_EQ(d.platform->messages.size(), 1);
   const auto& [number, description] = d.platform->messages[0];
-  EXPECT_EQ(number, suite::ReportRunner::kConnectionFailed);
+  EXPECT_EQ(number, suite::report_runner::ReportRunner::kConnectionFailed);
   EXPECT_TRUE(description.contains(u"No se pudo conectar"_s)) << dbtest::redacted(description);
   EXPECT_FALSE(description.contains(login.password));
   EXPECT_EQ(d.platform->endedWith, 1);
@@ -201,8 +201,8 @@ TEST_F(LostServer, StoppedBetweenTwoToolbarRequestsTheWindowPromptsThenEnds) {
   session.session->Connect(0, 3);
   ASSERT_TRUE(session.session->IsConnected());
   RealRunner real(dir);
-  components::Shared<components::FieldTools>::Install(std::make_unique<suite::FieldTools>());
-  components::TBarRep::SetFactory([](QWidget* parent) { return new suite::ReportToolbar(parent); });
+  components::Shared<components::FieldTools>::Install(std::make_unique<suite::utility::FieldTools>());
+  components::TBarRep::SetFactory([](QWidget* parent) { return new suite::toolbar::ReportToolbar(parent); });
   d.platform->executableFolder = QStringLiteral(DALVEMO_SOURCE_DIR);  // start-up gives it to the runner
   auto window = std::make_unique<Dalvemo>();
   ASSERT_EQ(window->frmCodigo->title(), u"Artículos"_s);
@@ -217,12 +217,12 @@ TEST_F(LostServer, StoppedBetweenTwoToolbarRequestsTheWindowPromptsThenEnds) {
   std::vector<QString> contexts;
   for (const auto& p : d.tools->prompts) {
     contexts.push_back(p.context);
-    EXPECT_EQ(p.number, components::errors::kProviderError);
+    EXPECT_EQ(p.number, runtime::errors::kProviderError);
     EXPECT_FALSE(p.description.contains(login.password));
   }
   EXPECT_EQ(contexts, (std::vector<QString>{u"Cfg"_s, u"NombreReporte$"_s}));
   ASSERT_EQ(d.platform->messages.size(), 1);
-  EXPECT_EQ(d.platform->messages[0].first, suite::ReportRunner::kReportNotFound);
+  EXPECT_EQ(d.platform->messages[0].first, suite::report_runner::ReportRunner::kReportNotFound);
   EXPECT_FALSE(d.platform->messages[0].second.contains(login.password));
   EXPECT_EQ(d.platform->endedWith, 1);
 
@@ -259,7 +259,7 @@ TEST_F(LostServer, RestartedBetweenTwoReportsTheRunnerGoesOnAndTheSessionsReadsP
   ASSERT_EQ(d.tools->prompts.size(), 2u);
   for (const auto& p : d.tools->prompts) {
     EXPECT_EQ(p.context, u"Cfg"_s);
-    EXPECT_EQ(p.number, components::errors::kProviderError);
+    EXPECT_EQ(p.number, runtime::errors::kProviderError);
     EXPECT_FALSE(p.description.contains(login.password));
   }
 }
@@ -270,14 +270,14 @@ TEST_F(LostServer, RestartedBetweenTwoReportsTheRunnerGoesOnAndTheSessionsReadsP
 // runner's PDF, and the doubles that answer prompts and see the program end.
 struct DatabaseCase {
   explicit DatabaseCase(const dbtest::DataSource& row) : source(row), postgres(row.label == "PostgreSQL") {}
-  suite::DataSession& connect(const QString& dataSource) {
+  suite::data_session::DataSession& connect(const QString& dataSource) {
     real.emplace();
     real->session->SetDbName(dataSource);
     real->session->Connect(0, 3);
     EXPECT_TRUE(real->session->IsConnected()) << dbtest::redacted(real->messages.join(u'\n'));
     return *real->session;
   }
-  odbc::Connection& db() { return real->session->OdbcConnection(); }
+  suite::odbc::Connection& db() { return real->session->odbcConnection(); }
 
   dbtest::DataSource source;
   bool postgres;
@@ -301,7 +301,7 @@ TEST_P(DatabaseFaults, MissingConfigurationTablePromptsWithCfgAndAbortGivesEmpty
   ASSERT_EQ(c.d.tools->prompts.size(), 2u) << "retry runs the query again, abort ends the read";
   for (const auto& p : c.d.tools->prompts) {
     EXPECT_EQ(p.context, u"Cfg"_s);
-    EXPECT_EQ(p.number, components::errors::kProviderError);
+    EXPECT_EQ(p.number, runtime::errors::kProviderError);
     EXPECT_TRUE(p.description.contains(u"TA_CONFIGURACION"_s, Qt::CaseInsensitive))
         << p.description.toStdString();
   }
@@ -323,7 +323,7 @@ TEST_P(DatabaseFaults, MissingConfigurationTableTheWindowStillOpens) {
   DBTEST_SKIP_UNLESS_REGISTERED(dataSource);
   c.connect(dataSource);  // already open: start-up uses the session as it is
   if (c.postgres) c.db().execute(u"SET search_path TO no_such_schema"_s);
-  components::TBarRep::SetFactory([](QWidget* parent) { return new suite::ReportToolbar(parent); });
+  components::TBarRep::SetFactory([](QWidget* parent) { return new suite::toolbar::ReportToolbar(parent); });
 
   auto window = std::make_unique<Dalvemo>();
 
@@ -448,7 +448,7 @@ TEST_P(ReportFileFaults, EndInTheRunnersMessage) {
   r.connection = dbtest::windowConnectionString(source.writable);
   RequestReport(*real.runner, r);
   ASSERT_EQ(c.d.platform->messages.size(), 1);
-  EXPECT_EQ(c.d.platform->messages[0].first, suite::ReportRunner::kReportNotFound);
+  EXPECT_EQ(c.d.platform->messages[0].first, suite::report_runner::ReportRunner::kReportNotFound);
   EXPECT_TRUE(c.d.platform->messages[0].second.contains(u"No se encuentra el archivo del informe «"_s + file +
                                                         u"»"_s))
       << c.d.platform->messages[0].second.toStdString();
@@ -463,12 +463,12 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(ReportFileFault{"NullFileIgnoredGivesEmptyText",
                                           QVariant(QMetaType::fromType<QString>()),
                                           {prompt::kIgnore},
-                                          {{components::errors::kInvalidUseOfNull, u"NombreReporte$"_s}},
+                                          {{runtime::errors::kInvalidUseOfNull, u"NombreReporte$"_s}},
                                           false},
                           ReportFileFault{"NullFileAbortedGivesEmptyText",
                                           QVariant(QMetaType::fromType<QString>()),
                                           {prompt::kAbort},
-                                          {{components::errors::kInvalidUseOfNull, u"NombreReporte$"_s}},
+                                          {{runtime::errors::kInvalidUseOfNull, u"NombreReporte$"_s}},
                                           false},
                           ReportFileFault{"MissingFile", u"reports/NoExiste.rep"_s, {}, {}, true})),
     [](const auto& info) { return std::get<0>(info.param).label + "_" + std::get<1>(info.param).tag; });
@@ -502,7 +502,7 @@ TEST_P(OutputFaults, EndInTheRunnersMessage) {
   const QString path = GetParam().path(dir);
   if (path.isEmpty()) GTEST_SKIP() << "this machine has no full device: /dev/full is no character device";
   RealRunner real(dir);
-  real.runner->SetPdfOutput(path);
+  real.runner->setPdfOutput(path);
   runner_test::Request r;
   r.criteria[1].From = u"BEB"_s;
   r.criteria[1].To = u"BEB9"_s;
@@ -510,7 +510,7 @@ TEST_P(OutputFaults, EndInTheRunnersMessage) {
   RequestReport(*real.runner, r);
 
   ASSERT_EQ(d.platform->messages.size(), 1) << "the report was said to be written";
-  EXPECT_EQ(d.platform->messages[0].first, suite::ReportRunner::kOutputFailed);
+  EXPECT_EQ(d.platform->messages[0].first, suite::report_runner::ReportRunner::kOutputFailed);
   EXPECT_TRUE(d.platform->messages[0].second.contains(u"No se puede escribir el informe"_s))
       << d.platform->messages[0].second.toStdString();
   EXPECT_EQ(d.platform->endedWith, 1);
@@ -565,7 +565,7 @@ TEST(LongCommandLine, KeysBeyondTheLimitStopStartupAndTheFirstReadPrompts) {
   EXPECT_EQ(ModGlobal::Cfg(u"NombreArticulos"_s), QString());
   ASSERT_EQ(d.tools->prompts.size(), 1u);
   EXPECT_EQ(d.tools->prompts[0].context, u"Cfg"_s);
-  EXPECT_EQ(d.tools->prompts[0].number, components::errors::kObjectNotSet);
+  EXPECT_EQ(d.tools->prompts[0].number, runtime::errors::kObjectNotSet);
   EXPECT_TRUE(d.tools->prompts[0].description.contains(u"not connected"_s))
       << d.tools->prompts[0].description.toStdString();
 }
@@ -584,7 +584,7 @@ void PrintTo(const IniFault& f, std::ostream* os) {
 
 class IniFaults : public ::testing::TestWithParam<IniFault> {
  protected:
-  static void SetUpTestSuite() { suite::InitIcons(); }
+  static void SetUpTestSuite() { suite::icons::initIcons(); }
 };
 
 // The real INI reader on the faulty file, then the window dressing with it: a reader that cannot read the
@@ -596,15 +596,15 @@ TEST_P(IniFaults, GiveTheDefaultsAndTheWindowIsStillDressed) {
   GetParam().make(dir.filePath(u"Kelvorn.INI"_s));
   InstalledDoubles d;
   components::Shared<components::IniReader>::Install(
-      std::make_unique<suite::IniReader>(QStringList{dir.path()}));
+      std::make_unique<suite::utility::IniReader>(QStringList{dir.path()}));
 
   EXPECT_EQ(components::iniReader().ReadValue(u"Kelvorn.INI"_s, u"CAJA1|ANA"_s, u"FlatToolbars"_s, u"1"_s),
             u"1"_s);
 
   QWidget window;
-  auto* toolbar = new suite::ReportToolbar(&window);
+  auto* toolbar = new suite::toolbar::ReportToolbar(&window);
   toolbar->setObjectName(u"TBarRep1"_s);
-  const QIcon before = components::LoadResPicture(u"CLIENTES"_s, components::kResourceIcon);
+  const QIcon before = runtime::LoadResPicture(u"CLIENTES"_s, runtime::kResourceIcon);
   window.setWindowIcon(before);
   ModGlobal::ToolbarStyle = 2;
 
@@ -612,8 +612,7 @@ TEST_P(IniFaults, GiveTheDefaultsAndTheWindowIsStillDressed) {
 
   const QString expected = GetParam().keepsIcon ? u"CLIENTES"_s : u"ICONZEL"_s;
   const auto picture = [](const QIcon& icon) { return icon.pixmap(QSize(32, 32)).toImage(); };
-  EXPECT_EQ(picture(window.windowIcon()),
-            picture(components::LoadResPicture(expected, components::kResourceIcon)));
+  EXPECT_EQ(picture(window.windowIcon()), picture(runtime::LoadResPicture(expected, runtime::kResourceIcon)));
   EXPECT_EQ(toolbar->StyleBar().toDouble(), 2.0);
 }
 
@@ -639,7 +638,8 @@ INSTANTIATE_TEST_SUITE_P(
             false},
         IniFault{"LargerThanAnyIniFile",
                  [](const QString& p) {
-                   Write(p, "[Iconos]\nIconoDelSistema=CLIENTES\n" + QByteArray(suite::kMaxIniFileSize, ';'));
+                   Write(p, "[Iconos]\nIconoDelSistema=CLIENTES\n" +
+                                QByteArray(suite::utility::kMaxIniFileSize, ';'));
                  },
                  false},
         IniFault{"UnreadableBecauseItIsAFolder", [](const QString& p) { QDir().mkpath(p); }, false},

@@ -10,8 +10,8 @@
 #include "odbc/DataSources.h"
 #include "runner/RunnerTestSupport.h"
 #include "session/ModGlobal.h"
+#include "suite/data_session/DataSession.h"
 #include "suite/report_runner/ReportRunner.h"
-#include "suite/utility/DataSession.h"
 #include "support/Doubles.h"
 
 namespace dbtest {
@@ -31,8 +31,8 @@ TEST_P(SessionToRunner, TheStartupConnectionStringRunsAReport) {
   DBTEST_SKIP_UNLESS_REGISTERED(dataSource);
   doubles::InstalledDoubles d;
   QStringList messages;
-  components::Shared<components::DataSession>::Install(
-      std::make_unique<suite::DataSession>([&](const QString&, const QString& text) { messages << text; }));
+  components::Shared<components::DataSession>::Install(std::make_unique<suite::data_session::DataSession>(
+      [&](const QString&, const QString& text) { messages << text; }));
   const dbtest::Login login = dbtest::login(dataSource);
   d.platform->commandLine = u"@Server=127.0.0.1; @DbName="_s + dataSource + u"; @Usuario="_s + login.user +
                             u"; @Password="_s + login.password + u"; @Menu=Stock;"_s;
@@ -45,16 +45,16 @@ TEST_P(SessionToRunner, TheStartupConnectionStringRunsAReport) {
 
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  suite::ReportRunner runner;
+  suite::report_runner::ReportRunner runner;
   runner.SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
-  runner.SetPdfOutput(dir.filePath(u"report.pdf"_s));
+  runner.setPdfOutput(dir.filePath(u"report.pdf"_s));
   runner_test::Request r;
   r.connection = ModGlobal::SessionSettings.ConnectionString;
   r.criteria[1].From = u"BEB"_s;
   r.criteria[1].To = u"BEB9"_s;
   try {
     runner_test::run(runner, r);
-  } catch (const components::RuntimeError& e) {
+  } catch (const runtime::RuntimeError& e) {
     FAIL() << e.number() << ": " << dbtest::redacted(e.description());
   }
 
@@ -72,8 +72,8 @@ TEST_P(SessionToRunner, TheStartupConnectionStringRunsAReport) {
   try {
     runner_test::run(runner, r);
     ADD_FAILURE() << "a wrong password connected";
-  } catch (const components::RuntimeError& e) {
-    EXPECT_EQ(e.number(), suite::ReportRunner::kConnectionFailed);
+  } catch (const runtime::RuntimeError& e) {
+    EXPECT_EQ(e.number(), suite::report_runner::ReportRunner::kConnectionFailed);
     EXPECT_FALSE(e.description().contains(u"not-the-password"_s));
   }
 }

@@ -79,9 +79,9 @@ const ConfigCase kConfig[] = {
     {"AsLongAsTheColumnTakes", fill(u"Distribuidora «Ñandú» O'Brien; "_s), u"21"_s,
      fill(u"artículo ñandú; --{x} "_s), fill(u"Artículo Ñandú; --{x} "_s).trimmed()},
     {"VatThatIsNoNumber", u"O'Brien"_s, u"21'; DELETE FROM MA_ARTICULOS; --"_s, u"Código"_s, u"Código"_s,
-     suite::ReportRunner::kFormulaValue},
+     suite::report_runner::ReportRunner::kFormulaValue},
     {"VatInApostrophesOfItsOwn", u"O'Brien"_s, u"'21'"_s, u"Código"_s, u"Código"_s,
-     suite::ReportRunner::kFormulaValue},
+     suite::report_runner::ReportRunner::kFormulaValue},
 };
 
 struct Source {
@@ -103,13 +103,13 @@ class HostileConfig : public ::testing::TestWithParam<std::tuple<Source, ConfigC
     }
     companyBefore = companyOutside();
     ASSERT_NO_FATAL_FAILURE(real.connect(source.dataSource));
-    handle = real.session->OdbcConnection().handle();
+    handle = real.session->odbcConnection().handle();
     ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(
         handle, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER)));
     const ConfigCase& c = std::get<1>(GetParam());
     for (const auto& [key, value] :
          {std::pair{u"NOMBRE"_s, c.company}, {u"PIVA"_s, c.vat}, {u"NombreArticulos"_s, c.articles}}) {
-      EXPECT_NE(real.session->OdbcConnection().execute(
+      EXPECT_NE(real.session->odbcConnection().execute(
                     u"UPDATE TA_CONFIGURACION SET Valor = ? WHERE CLAVE = ?"_s, {value, key}),
                 0)
           << key.toStdString() << " is not in the demo configuration";

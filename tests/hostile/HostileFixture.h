@@ -20,11 +20,11 @@
 
 #include "odbc/DataSources.h"
 #include "report_window/Dalvemo.h"
+#include "suite/data_session/DataSession.h"
 #include "suite/odbc/Connection.h"
 #include "suite/odbc/Statement.h"
 #include "suite/report_runner/ReportRunner.h"
 #include "suite/toolbar/ReportToolbar.h"
-#include "suite/utility/DataSession.h"
 #include "suite/utility/FieldTools.h"
 #include "support/Doubles.h"
 
@@ -38,7 +38,7 @@ namespace hostile {
 
 // The number of rows of every table, by name: what "the database is unchanged" compares.
 inline std::map<QString, qint64> rowCounts(const QString& dataSource) {
-  auto db = odbc::Connection::connect(dataSource, {}, {});
+  auto db = suite::odbc::Connection::connect(dataSource, {}, {});
   const QString list = db.dbmsName().contains(QStringLiteral("SQLite"), Qt::CaseInsensitive)
                            ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")
                            : QStringLiteral(
@@ -46,13 +46,13 @@ inline std::map<QString, qint64> rowCounts(const QString& dataSource) {
                                  "current_schema() AND table_type = 'BASE TABLE'");
   QStringList tables;
   {
-    odbc::Statement s(db);
+    suite::odbc::Statement s(db);
     s.execute(list);
     while (s.fetch()) tables << s.value(0).toString();
   }
   std::map<QString, qint64> counts;
   for (const QString& table : tables) {
-    odbc::Statement s(db);
+    suite::odbc::Statement s(db);
     s.execute(QStringLiteral("SELECT COUNT(*) FROM ") + db.quoteIdentifier(table));
     counts[table.toUpper()] = s.fetch() ? s.value(0).toLongLong() : -1;
   }
@@ -86,17 +86,18 @@ class RealWindow {
  public:
   // Connects the real data session to the data source with its login, so that start-up uses it as it is.
   void connect(const QString& dataSource) {
-    components::Shared<components::FieldTools>::Install(std::make_unique<suite::FieldTools>());
-    auto session = std::make_unique<suite::DataSession>(
+    components::Shared<components::FieldTools>::Install(std::make_unique<suite::utility::FieldTools>());
+    auto session = std::make_unique<suite::data_session::DataSession>(
         [this](const QString&, const QString& text) { sessionMessages << text; });
     this->session = session.get();
     components::Shared<components::DataSession>::Install(std::move(session));
-    auto runner = std::make_unique<suite::ReportRunner>();
+    auto runner = std::make_unique<suite::report_runner::ReportRunner>();
     pdf = dir.filePath(QStringLiteral("report.pdf"));
-    runner->SetPdfOutput(pdf);
+    runner->setPdfOutput(pdf);
     this->runner = runner.get();
     components::Shared<components::ReportRunner>::Install(std::move(runner));
-    components::TBarRep::SetFactory([](QWidget* parent) { return new suite::ReportToolbar(parent); });
+    components::TBarRep::SetFactory(
+        [](QWidget* parent) { return new suite::toolbar::ReportToolbar(parent); });
     doubles.platform->executableFolder = QStringLiteral(DALVEMO_SOURCE_DIR);
 
     const dbtest::Login login = dbtest::login(dataSource);
@@ -141,8 +142,8 @@ class RealWindow {
   }
 
   doubles::InstalledDoubles doubles;
-  suite::DataSession* session = nullptr;
-  suite::ReportRunner* runner = nullptr;
+  suite::data_session::DataSession* session = nullptr;
+  suite::report_runner::ReportRunner* runner = nullptr;
   QStringList sessionMessages;
   QTemporaryDir dir;
   QString pdf;

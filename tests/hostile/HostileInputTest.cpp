@@ -9,8 +9,8 @@
 
 #include "HostileFixture.h"
 #include "runner/RunnerTestSupport.h"
-#include "suite/utility/LookupDialog.h"
-#include "suite/utility/LookupModel.h"
+#include "suite/data_session/LookupDialog.h"
+#include "suite/data_session/LookupModel.h"
 #include "support/Eventually.h"
 #include "support/WhenModal.h"
 
@@ -181,7 +181,7 @@ TEST_P(HostileSearch, TheDialogShowsTheRowsThatHoldTheLiteralText) {
   QStringList shown;
   qint64 matching = -1;
   support::whenModal([&](QWidget& modal) {
-    auto& dialog = static_cast<suite::LookupDialog&>(modal);
+    auto& dialog = static_cast<suite::data_session::LookupDialog&>(modal);
     auto& box = *dialog.findChild<QLineEdit*>(u"searchBox"_s);
     hostile::type(box, c.text);
     EXPECT_EQ(box.text(), c.text);
@@ -257,7 +257,7 @@ TEST_P(HostileTableNames, TheLookupCommandRefusesThemNamingTheTable) {
   const auto& messages = real.doubles.platform->messages;
   if (c.catalogued) {
     ASSERT_EVENTUALLY(!messages.empty());
-    EXPECT_EQ(messages[0].first, components::errors::kProviderError);
+    EXPECT_EQ(messages[0].first, runtime::errors::kProviderError);
     EXPECT_TRUE(messages[0].second.contains(c.tag)) << dbtest::redacted(messages[0].second);
     EXPECT_EQ(real.doubles.platform->endedWith, 1) << "the window's failure rule ends the program";
     EXPECT_TRUE(watcher.seen.isEmpty()) << dbtest::redacted(watcher.seen.join(u'\n'));
@@ -267,7 +267,8 @@ TEST_P(HostileTableNames, TheLookupCommandRefusesThemNamingTheTable) {
     EXPECT_TRUE(watcher.seen[0].contains(c.tag)) << dbtest::redacted(watcher.seen[0]);
     EXPECT_TRUE(messages.empty()) << real.shownErrors();
   }
-  for (const QString& seen : watcher.seen) EXPECT_FALSE(seen.startsWith(u"suite::LookupDialog"_s));
+  for (const QString& seen : watcher.seen)
+    EXPECT_FALSE(seen.startsWith(u"suite::data_session::LookupDialog"_s));
   EXPECT_EQ(field.text(), QString());
   EXPECT_EQ(hostile::rowCounts(source.readOnly), before) << "the database changed";
 }

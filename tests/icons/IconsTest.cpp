@@ -53,14 +53,14 @@ Painted Inspect(const QImage& image) {
 }
 
 TEST(IconNames, AreTheSuitesModules) {
-  EXPECT_EQ(suite::IconNames(), kModules);
+  EXPECT_EQ(suite::icons::iconNames(), kModules);
 }
 
 class ModuleIcon : public ::testing::TestWithParam<QString> {};
 
 // A tile with a pictogram on it: most of the square opaque, and more than the tile's one colour.
 TEST_P(ModuleIcon, PaintsATileWithAPictogram) {
-  const QIcon icon = suite::LoadIconResource(GetParam());
+  const QIcon icon = suite::icons::loadIconResource(GetParam());
   ASSERT_FALSE(icon.isNull());
   for (int size : {16, 32}) {
     const QImage image = Render(icon, size);
@@ -79,15 +79,15 @@ INSTANTIATE_TEST_SUITE_P(Modules, ModuleIcon, ::testing::ValuesIn(kModules.begin
 TEST(ModuleIcons, AreAllDifferentPictures) {
   QSet<QByteArray> pictures;
   for (const QString& name : kModules) {
-    const QImage image = Render(suite::LoadIconResource(name), 32);
+    const QImage image = Render(suite::icons::loadIconResource(name), 32);
     pictures.insert(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
   }
   EXPECT_EQ(pictures.size(), kModules.size());
 }
 
 TEST(LoadIconResource, IgnoresLetterCase) {
-  const QImage upper = Render(suite::LoadIconResource(u"CLIENTES"_s), 32);
-  EXPECT_EQ(Render(suite::LoadIconResource(u"Clientes"_s), 32), upper);
+  const QImage upper = Render(suite::icons::loadIconResource(u"CLIENTES"_s), 32);
+  EXPECT_EQ(Render(suite::icons::loadIconResource(u"Clientes"_s), 32), upper);
 }
 
 struct Unknown {
@@ -98,7 +98,7 @@ struct Unknown {
 class UnknownIcon : public ::testing::TestWithParam<Unknown> {};
 
 TEST_P(UnknownIcon, IsNull) {
-  EXPECT_TRUE(suite::LoadIconResource(GetParam().name).isNull());
+  EXPECT_TRUE(suite::icons::loadIconResource(GetParam().name).isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, UnknownIcon,

@@ -8,15 +8,15 @@
 #include <map>
 #include <vector>
 
-#include "support/Eventually.h"
 #include "catalog/Def_QConsulta.h"
-#include "components/KeyCodes.h"
+#include "runtime/KeyCodes.h"
 #include "suite/utility/FieldTools.h"
+#include "support/Eventually.h"
 #include "window/WindowFixture.h"
 
 namespace {
 
-namespace keys = components::keys;
+namespace keys = runtime::keys;
 
 // Field tools that record what reaches them and replace the codes that a test names.
 class ScriptedFieldTools final : public components::FieldTools {
@@ -27,7 +27,7 @@ class ScriptedFieldTools final : public components::FieldTools {
   std::map<int16_t, int16_t> keyReplacements;
   std::map<int16_t, int16_t> charReplacements;
 
-  int32_t IndexOfField(const QString&, const components::ControlArrayBase&, const QVariant&) override {
+  int32_t IndexOfField(const QString&, const runtime::ControlArrayBase&, const QVariant&) override {
     return -1;
   }
   void TranslateKeyDown(int16_t& keyCode) override {
@@ -256,7 +256,7 @@ TEST_F(CriteriaTest, WindowShortcutsDoNotTakeKeysFromAFieldButAccessKeysStillWor
 class CriteriaWithSuiteTools : public window_test::WindowTest {
  protected:
   CriteriaWithSuiteTools() {
-    components::Shared<components::FieldTools>::Install(std::make_unique<suite::FieldTools>());
+    components::Shared<components::FieldTools>::Install(std::make_unique<suite::utility::FieldTools>());
   }
   doubles::FakeToolbar& toolbar() const { return static_cast<doubles::FakeToolbar&>(*window->TBarRep1); }
 };

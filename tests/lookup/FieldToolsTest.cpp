@@ -7,14 +7,14 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "components/ControlArray.h"
-#include "components/KeyCodes.h"
+#include "runtime/ControlArray.h"
+#include "runtime/KeyCodes.h"
 #include "suite/utility/FieldTools.h"
 
 namespace {
 
-using components::ControlArray;
-namespace keys = components::keys;
+using runtime::ControlArray;
+namespace keys = runtime::keys;
 
 // ---- IndexOfField ----------------------------------------------------------------------------------------
 
@@ -37,7 +37,7 @@ TEST_P(IndexOfFieldTest, FindsTheMemberBoundToTheField) {
     box->setProperty("DataField", QString::fromLatin1(dataField));
     fields.Add(index, box);
   }
-  suite::FieldTools tools;
+  suite::utility::FieldTools tools;
   EXPECT_EQ(tools.IndexOfField(GetParam().field, fields), GetParam().expected);
 }
 
@@ -52,13 +52,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, IndexOfFieldTest,
 
 TEST(IndexOfField, NoMatchMakesTheArrayAccessFailWithError340) {
   ControlArray<QLineEdit> fields(QStringLiteral("txtFields"));
-  suite::FieldTools tools;
+  suite::utility::FieldTools tools;
   const int32_t index = tools.IndexOfField(QStringLiteral("codigo_desde"), fields);
   try {
     fields(index);
     FAIL() << "access by the index of a missing field succeeded";
-  } catch (const components::RuntimeError& error) {
-    EXPECT_EQ(error.number(), components::errors::kControlArrayElementMissing);
+  } catch (const runtime::RuntimeError& error) {
+    EXPECT_EQ(error.number(), runtime::errors::kControlArrayElementMissing);
   }
 }
 
@@ -96,7 +96,7 @@ class KeyDownTest : public ::testing::Test {
   QLineEdit* first = nullptr;
   QLineEdit* second = nullptr;
   QCheckBox* check = nullptr;
-  suite::FieldTools tools;
+  suite::utility::FieldTools tools;
 };
 
 TEST_F(KeyDownTest, EnterAndDownMoveToTheNextControlAndAreSwallowed) {
@@ -141,7 +141,7 @@ TEST_F(KeyDownTest, OtherKeysAreLeftAlone) {
 
 TEST(KeyDown, EnterWithoutAFocusedControlIsStillSwallowed) {
   ASSERT_EQ(QApplication::focusWidget(), nullptr);
-  suite::FieldTools tools;
+  suite::utility::FieldTools tools;
   int16_t code = keys::kReturn;
   tools.TranslateKeyDown(code);
   EXPECT_EQ(code, 0);
@@ -153,7 +153,7 @@ TEST(KeyDown, EnterWithoutAFocusedControlIsStillSwallowed) {
 TEST(FilterKeyPress, SwallowsTheEnterCharacterAndKeepsEveryOther) {
   QLineEdit box;
   box.setMaxLength(4);  // a short code field: its letters keep their case as well
-  suite::FieldTools tools;
+  suite::utility::FieldTools tools;
   const std::pair<int16_t, int16_t> cases[] = {{13, 0}, {'a', 'a'}, {'Z', 'Z'},       {'5', '5'}, {' ', ' '},
                                                {8, 8},  {27, 27},   {0x00F1, 0x00F1}, {0, 0}};
   for (const auto& [in, out] : cases) {

@@ -16,21 +16,21 @@
 #include <functional>
 #include <optional>
 
-#include "components/RuntimeError.h"
 #include "odbc/DataSources.h"
+#include "runtime/RuntimeError.h"
+#include "suite/data_session/LookupDialog.h"
+#include "suite/data_session/LookupModel.h"
+#include "suite/data_session/LookupQuery.h"
 #include "suite/odbc/Connection.h"
 #include "suite/odbc/Statement.h"
 #include "suite/utility/FieldTools.h"
-#include "suite/utility/LookupDialog.h"
-#include "suite/utility/LookupModel.h"
-#include "suite/utility/LookupQuery.h"
 #include "support/Eventually.h"
 #include "support/WhenModal.h"
 #include "window/WindowFixture.h"
 
 namespace {
 
-using components::RuntimeError;
+using runtime::RuntimeError;
 
 struct Row {
   QString key;
@@ -38,8 +38,8 @@ struct Row {
 };
 
 // Every row of a table read straight from the database, in key order: what the dialog must agree with.
-std::vector<Row> allRows(odbc::Connection& connection, const QString& select) {
-  odbc::Statement statement(connection);
+std::vector<Row> allRows(suite::odbc::Connection& connection, const QString& select) {
+  suite::odbc::Statement statement(connection);
   statement.execute(select);
   std::vector<Row> rows;
   while (statement.fetch()) {
@@ -63,18 +63,18 @@ std::vector<Row> matching(const std::vector<Row>& rows, const QString& text) {
   return found;
 }
 
-QTableView& rowsView(suite::LookupDialog& dialog) {
+QTableView& rowsView(suite::data_session::LookupDialog& dialog) {
   return *dialog.findChild<QTableView*>(QStringLiteral("rowsView"));
 }
-QLineEdit& searchBox(suite::LookupDialog& dialog) {
+QLineEdit& searchBox(suite::data_session::LookupDialog& dialog) {
   return *dialog.findChild<QLineEdit*>(QStringLiteral("searchBox"));
 }
-int currentRow(suite::LookupDialog& dialog) {
+int currentRow(suite::data_session::LookupDialog& dialog) {
   return rowsView(dialog).currentIndex().row();
 }
 // The matches as the dialog counts them, through the cursor it sums in steps.
-qint64 matchesByCursor(suite::LookupQuery& query) {
-  odbc::Statement cursor = query.openMatchCursor();
+qint64 matchesByCursor(suite::data_session::LookupQuery& query) {
+  suite::odbc::Statement cursor = query.openMatchCursor();
   qint64 matches = 0;
   while (cursor.fetch()) matches += cursor.value(0).toInt();
   return matches;
@@ -89,20 +89,20 @@ class DemoLookup : public ::testing::TestWithParam<dbtest::DataSource> {
  protected:
   void SetUp() override {
     DBTEST_SKIP_UNLESS_REGISTERED(GetParam().readOnly);
-    connection.emplace(odbc::Connection::connect(GetParam().readOnly, {}, {}));
+    connection.emplace(suite::odbc::Connection::connect(GetParam().readOnly, {}, {}));
     rubros =
         allRows(*connection, QStringLiteral("SELECT IDRUBRO, DESCRIPCION FROM V_TA_RUBROS ORDER BY IDRUBRO"));
     ASSERT_GE(rubros.size(), 3u) << "the demo data has categories";
   }
 
-  std::optional<odbc::Connection> connection;
+  std::optional<suite::odbc::Connection> connection;
   std::vector<Row> rubros;
 };
 
 TEST_P(DemoLookup, OpensWithEveryRowInKeyOrderAndTheirNumber) {
-  suite::LookupQuery query(*connection, QStringLiteral("v_ta_rubros"), QStringLiteral("idrubro"),
-                           QStringLiteral("Descripcion"), QString());
-  suite::LookupDialog dialog(query, {});
+  suite::data_session::LookupQuery query(*connection, QStringLiteral("v_ta_rubros"),
+                                         QStringLiteral("idrubro"), QStringLiteral("Descripcion"), QString());
+  suite::data_session::LookupDialog dialog(query, {});
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   ASSERT_EVENTUALLY(dialog.model().counted());
@@ -131,7 +131,7 @@ TEST_P(DemoLookup, TypingSearchesKeysAndDescriptionsArrowsMoveAndEnterPicks) {
   QString table = QStringLiteral("V_TA_RUBROS");
   QString key = QStringLiteral("IDRUBRO");
   whenModal([&](QWidget& modal) {
-    auto& dialog = static_cast<suite::LookupDialog&>(modal);
+    auto& dialog = static_cast<suite::data_session::LookupDialog&>(modal);
     QTest::keyClicks(&searchBox(dialog), word);
     ASSERT_EVENTUALLY(dialog.model().matchingRows() == static_cast<qint64>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -146,7 +146,8 @@ TEST_P(DemoLookup, TypingSearchesKeysAndDescriptionsArrowsMoveAndEnterPicks) {
     QTest::keyClick(&searchBox(dialog), Qt::Key_Down);
     QTest::keyClick(&searchBox(dialog), Qt::Key_Return);
   });
-  suite::RunLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"), {});
+  suite::data_session::runLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"),
+                                       {});
 
   EXPECT_EQ(table, QStringLiteral("V_TA_RUBROS")) << "a pick leaves the table argument as it was";
   EXPECT_EQ(key, expected[std::min<size_t>(1, expected.size() - 1)].key);
@@ -157,11 +158,12 @@ TEST_P(DemoLookup, EnterRightAfterTypingPicksTheFirstMatchOfWhatWasTyped) {
   QString table = QStringLiteral("V_TA_RUBROS");
   QString key = QStringLiteral("IDRUBRO");
   whenModal([&](QWidget& modal) {
-    auto& dialog = static_cast<suite::LookupDialog&>(modal);
+    auto& dialog = static_cast<suite::data_session::LookupDialog&>(modal);
     QTest::keyClicks(&searchBox(dialog), wanted.key);
     QTest::keyClick(&searchBox(dialog), Qt::Key_Enter);
   });
-  suite::RunLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"), {});
+  suite::data_session::runLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"),
+                                       {});
   EXPECT_EQ(key, matching(rubros, wanted.key).front().key);
 }
 
@@ -169,14 +171,15 @@ TEST_P(DemoLookup, DoubleClickPicksTheRowClicked) {
   QString table = QStringLiteral("V_TA_RUBROS");
   QString key = QStringLiteral("IDRUBRO");
   whenModal([&](QWidget& modal) {
-    auto& dialog = static_cast<suite::LookupDialog&>(modal);
+    auto& dialog = static_cast<suite::data_session::LookupDialog&>(modal);
     QTableView& view = rowsView(dialog);
     const QRect cell = view.visualRect(dialog.model().index(2, 1));
     // QTest's double-click is the second press alone; the user's first press comes before it.
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, cell.center());
   });
-  suite::RunLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"), {});
+  suite::data_session::runLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"),
+                                       {});
   EXPECT_EQ(table, QStringLiteral("V_TA_RUBROS"));
   EXPECT_EQ(key, rubros[2].key);
 }
@@ -185,27 +188,29 @@ TEST_P(DemoLookup, EscapeCancelsEmptyingTheTableAndKeepingTheKeyArgument) {
   QString table = QStringLiteral("V_TA_RUBROS");
   QString key = QStringLiteral("IDRUBRO");
   whenModal([](QWidget& modal) {
-    auto& dialog = static_cast<suite::LookupDialog&>(modal);
+    auto& dialog = static_cast<suite::data_session::LookupDialog&>(modal);
     QTest::keyClick(&searchBox(dialog), Qt::Key_Down);
     QTest::keyClick(&searchBox(dialog), Qt::Key_Escape);
   });
-  suite::RunLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"), {});
+  suite::data_session::runLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"),
+                                       {});
   EXPECT_TRUE(table.isEmpty());
   EXPECT_EQ(key, QStringLiteral("IDRUBRO"));
 }
 
 TEST_P(DemoLookup, TheInitialSearchAndAnExtraColumnNamedLikeTheKeyAreHonoured) {
-  suite::LookupQuery query(*connection, QStringLiteral("V_TA_RUBROS"), QStringLiteral("IDRUBRO"),
-                           QStringLiteral("DESCRIPCION"), QStringLiteral("idrubro"));
+  suite::data_session::LookupQuery query(*connection, QStringLiteral("V_TA_RUBROS"),
+                                         QStringLiteral("IDRUBRO"), QStringLiteral("DESCRIPCION"),
+                                         QStringLiteral("idrubro"));
   EXPECT_EQ(query.columnNames().size(), 2) << "a column named twice is shown once";
-  suite::LookupDialog dialog(query, rubros[0].key);
+  suite::data_session::LookupDialog dialog(query, rubros[0].key);
   EXPECT_EQ(searchBox(dialog).text(), rubros[0].key);
   EXPECT_EQ(dialog.model().matchingRows(), static_cast<qint64>(matching(rubros, rubros[0].key).size()));
 }
 
 TEST_P(DemoLookup, HostileSearchTextsAreMatchedLiterally) {
-  suite::LookupQuery query(*connection, QStringLiteral("V_TA_RUBROS"), QStringLiteral("IDRUBRO"),
-                           QStringLiteral("DESCRIPCION"), QString());
+  suite::data_session::LookupQuery query(*connection, QStringLiteral("V_TA_RUBROS"),
+                                         QStringLiteral("IDRUBRO"), QStringLiteral("DESCRIPCION"), QString());
   for (const QString& text : {QStringLiteral("%' OR 1=1 --"), QStringLiteral("_"), QStringLiteral("%"),
                               QStringLiteral("'); DROP TABLE TA_RUBROS; --")}) {
     query.setSearch(text);
@@ -217,9 +222,9 @@ TEST_P(DemoLookup, HostileSearchTextsAreMatchedLiterally) {
 }
 
 // The articles, unlike the categories, fill more than a page, so their count is not known from the first one.
-std::optional<suite::LookupQuery> articles(odbc::Connection& connection,
-                                           std::optional<suite::LookupLogin> login) {
-  std::optional<suite::LookupQuery> query;
+std::optional<suite::data_session::LookupQuery> articles(
+    suite::odbc::Connection& connection, std::optional<suite::data_session::LookupLogin> login) {
+  std::optional<suite::data_session::LookupQuery> query;
   query.emplace(connection, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IdArticulo"),
                 QStringLiteral("Descripcion"), QString(), std::move(login));
   return query;
@@ -227,16 +232,17 @@ std::optional<suite::LookupQuery> articles(odbc::Connection& connection,
 
 TEST_P(DemoLookup, WithTheLoginTheCountComesFromItsOwnConnectionAndOnlyForTheNewestSearch) {
   const dbtest::Login stored = dbtest::login(GetParam().readOnly);
-  auto query = articles(*connection, suite::LookupLogin{GetParam().readOnly, stored.user, stored.password});
+  auto query = articles(*connection,
+                        suite::data_session::LookupLogin{GetParam().readOnly, stored.user, stored.password});
   const qint64 all = query->count();
   query->setSearch(QStringLiteral("1"));
   const qint64 narrower = query->count();
   query->setSearch({});
-  ASSERT_GT(narrower, suite::LookupModel::kPageRows) << "both searches must need a count";
+  ASSERT_GT(narrower, suite::data_session::LookupModel::kPageRows) << "both searches must need a count";
   ASSERT_LT(narrower, all);
 
-  suite::LookupDialog dialog(*query, {});
-  suite::LookupModel& model = dialog.model();
+  suite::data_session::LookupDialog dialog(*query, {});
+  suite::data_session::LookupModel& model = dialog.model();
   const QLabel& label = *dialog.findChild<QLabel*>(QStringLiteral("countLabel"));
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -260,9 +266,9 @@ TEST_P(DemoLookup, WithTheLoginTheCountComesFromItsOwnConnectionAndOnlyForTheNew
 
 TEST_P(DemoLookup, ACountThatCannotConnectClosesTheDialogWithAnErrorWithoutThePassword) {
   const QString password = QStringLiteral("pw-Qx81-secret");
-  auto query = articles(*connection, suite::LookupLogin{QStringLiteral("NoSuchLookupSource"),
-                                                        QStringLiteral("clerk"), password});
-  suite::LookupDialog dialog(*query, {});
+  auto query = articles(*connection, suite::data_session::LookupLogin{QStringLiteral("NoSuchLookupSource"),
+                                                                      QStringLiteral("clerk"), password});
+  suite::data_session::LookupDialog dialog(*query, {});
   EXPECT_FALSE(dialog.model().counted());
   ASSERT_EVENTUALLY(dialog.error().has_value());
   EXPECT_FALSE(dialog.error()->description().contains(password));
@@ -283,11 +289,11 @@ class DemoLookupErrors : public ::testing::TestWithParam<std::tuple<dbtest::Data
 TEST_P(DemoLookupErrors, AMissingTableOrColumnIsAnErrorNamingIt) {
   const auto& [source, c] = GetParam();
   DBTEST_SKIP_UNLESS_REGISTERED(source.readOnly);
-  odbc::Connection connection = odbc::Connection::connect(source.readOnly, {}, {});
+  suite::odbc::Connection connection = suite::odbc::Connection::connect(source.readOnly, {}, {});
   QString table = c.table;
   QString key = c.key;
   try {
-    suite::RunLookupDialog(connection, table, 0, key, c.extra, c.description, {});
+    suite::data_session::runLookupDialog(connection, table, 0, key, c.extra, c.description, {});
     FAIL() << "no error";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.number(), c.number);
@@ -302,39 +308,39 @@ const MissingCase kMissing[] = {
      QStringLiteral("IDRUBRO"),
      QStringLiteral("DESCRIPCION"),
      {},
-     components::errors::kProviderError,
+     runtime::errors::kProviderError,
      QStringLiteral("V_TA_NADA")},
     {"TableNameWithSql",
      QStringLiteral("V_TA_RUBROS\"; DROP TABLE TA_RUBROS; --"),
      QStringLiteral("IDRUBRO"),
      QStringLiteral("DESCRIPCION"),
      {},
-     components::errors::kProviderError,
+     runtime::errors::kProviderError,
      QStringLiteral("DROP TABLE")},
     {"TableNameWithWildcard",
      QStringLiteral("V_TA_RUBRO_"),
      QStringLiteral("IDRUBRO"),
      QStringLiteral("DESCRIPCION"),
      {},
-     components::errors::kProviderError,
+     runtime::errors::kProviderError,
      QStringLiteral("V_TA_RUBRO_")},
     {"NoSuchKey",
      QStringLiteral("V_TA_RUBROS"),
      QStringLiteral("CODIGO"),
      QStringLiteral("DESCRIPCION"),
      {},
-     components::errors::kItemNotFound,
+     runtime::errors::kItemNotFound,
      QStringLiteral("CODIGO")},
     {"NoSuchDescription",
      QStringLiteral("V_TA_RUBROS"),
      QStringLiteral("IDRUBRO"),
      QStringLiteral("NOMBRE"),
      {},
-     components::errors::kItemNotFound,
+     runtime::errors::kItemNotFound,
      QStringLiteral("NOMBRE")},
     {"ExtraColumnWithSql", QStringLiteral("V_TA_RUBROS"), QStringLiteral("IDRUBRO"),
      QStringLiteral("DESCRIPCION"), QStringLiteral("IDRUBRO\" FROM TA_RUBROS --"),
-     components::errors::kItemNotFound, QStringLiteral("FROM TA_RUBROS")},
+     runtime::errors::kItemNotFound, QStringLiteral("FROM TA_RUBROS")},
 };
 
 INSTANTIATE_TEST_SUITE_P(, DemoLookup, ::testing::ValuesIn(dbtest::dataSources()), dbtest::rowName);
@@ -348,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(, DemoLookupErrors,
 TEST(LookupWithoutColumns, TellsTheUserAndChoosesNothing) {
   // No database is reached: a table the catalogue does not know has nothing to show.
   DBTEST_SKIP_UNLESS_REGISTERED(QStringLiteral("STOCK"));
-  odbc::Connection connection = odbc::Connection::connect(QStringLiteral("STOCK"), {}, {});
+  suite::odbc::Connection connection = suite::odbc::Connection::connect(QStringLiteral("STOCK"), {}, {});
   QString table = QStringLiteral("TA_DESCONOCIDA");
   QString key;
   QString shown;
@@ -358,7 +364,7 @@ TEST(LookupWithoutColumns, TellsTheUserAndChoosesNothing) {
     shown = box->text();
     box->accept();
   });
-  suite::RunLookupDialog(connection, table, 0, key, QString(), QString(), {});
+  suite::data_session::runLookupDialog(connection, table, 0, key, QString(), QString(), {});
   EXPECT_TRUE(table.isEmpty());
   EXPECT_TRUE(shown.contains(QStringLiteral("TA_DESCONOCIDA"))) << shown.toStdString();
 }
@@ -380,10 +386,10 @@ class SqliteFile {
   }
   sqlite3* handle() { return db_; }
 
-  odbc::Connection connect() {
+  suite::odbc::Connection connect() {
     sqlite3_close(db_);
     db_ = nullptr;
-    return odbc::Connection::connectWithString(
+    return suite::odbc::Connection::connectWithString(
         QStringLiteral("DRIVER=%1;Database=%2").arg(QStringLiteral(DALVEMO_SQLITE_ODBC_DRIVER), path_));
   }
   // A second writer beside the ODBC connection, as another user of the database would be.
@@ -401,9 +407,9 @@ TEST(LookupOnOddData, WildcardsQuotesAndEscapesInTheSearchAreLiteral) {
       "CREATE TABLE CODES (CODE VARCHAR(10) PRIMARY KEY, NAME VARCHAR(40));"
       "INSERT INTO CODES VALUES ('A_1', 'under_score'), ('AB1', 'plain'), ('A%1', 'fifty%off'),"
       "  ('A!1', 'bang!'), ('Q1', 'it''s'), ('X1', 'back\\slash'), ('Z1', 'OR 1=1');");
-  odbc::Connection connection = file.connect();
-  suite::LookupQuery query(connection, QStringLiteral("codes"), QStringLiteral("code"),
-                           QStringLiteral("name"), {});
+  suite::odbc::Connection connection = file.connect();
+  suite::data_session::LookupQuery query(connection, QStringLiteral("codes"), QStringLiteral("code"),
+                                         QStringLiteral("name"), {});
 
   const std::pair<QString, QStringList> cases[] = {
       {QStringLiteral("_"), {QStringLiteral("A_1")}},
@@ -434,9 +440,10 @@ TEST(LookupOnOddData, NamesWithQuotesAreQuotedAsTheDatabaseSpellsThem) {
       "CREATE TABLE \"Odd \"\"Table\"\"\" (\"Key \"\"Col\"\"\" INTEGER PRIMARY KEY, \"Desc;--\" TEXT, Extra "
       "TEXT);"
       "INSERT INTO \"Odd \"\"Table\"\"\" VALUES (7, 'seven', 'x'), (12, 'twelve', 'y');");
-  odbc::Connection connection = file.connect();
-  suite::LookupQuery query(connection, QStringLiteral("odd \"table\""), QStringLiteral("KEY \"COL\""),
-                           QStringLiteral("desc;--"), QStringLiteral("EXTRA"));
+  suite::odbc::Connection connection = file.connect();
+  suite::data_session::LookupQuery query(connection, QStringLiteral("odd \"table\""),
+                                         QStringLiteral("KEY \"COL\""), QStringLiteral("desc;--"),
+                                         QStringLiteral("EXTRA"));
   EXPECT_EQ(query.columnNames(),
             (QStringList{QStringLiteral("Key \"Col\""), QStringLiteral("Desc;--"), QStringLiteral("Extra")}));
   query.setSearch(QStringLiteral("1"));
@@ -462,11 +469,11 @@ TEST(LookupOnOddData, AMillionRowsOpenAtOnceAndScrollToTheEnd) {
   }
   sqlite3_finalize(insert);
   file.exec("COMMIT;");
-  odbc::Connection connection = file.connect();
+  suite::odbc::Connection connection = file.connect();
 
-  suite::LookupQuery query(connection, QStringLiteral("BIG"), QStringLiteral("ID"), QStringLiteral("NAME"),
-                           {});
-  suite::LookupDialog dialog(query, {});
+  suite::data_session::LookupQuery query(connection, QStringLiteral("BIG"), QStringLiteral("ID"),
+                                         QStringLiteral("NAME"), {});
+  suite::data_session::LookupDialog dialog(query, {});
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   ASSERT_EVENTUALLY_WITHIN(dialog.model().counted(), 60'000);
@@ -495,10 +502,11 @@ TEST(LookupOnOddData, RowsAndKeysComeBeforeTheCountAndAnOlderCountNeverReplacesA
   file.exec(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
       "INSERT INTO T SELECT i, CASE i % 2 WHEN 0 THEN 'even ' ELSE 'odd ' END || i FROM n;");
-  odbc::Connection connection = file.connect();
-  suite::LookupQuery query(connection, QStringLiteral("T"), QStringLiteral("ID"), QStringLiteral("NAME"), {});
-  suite::LookupDialog dialog(query, {});
-  suite::LookupModel& model = dialog.model();
+  suite::odbc::Connection connection = file.connect();
+  suite::data_session::LookupQuery query(connection, QStringLiteral("T"), QStringLiteral("ID"),
+                                         QStringLiteral("NAME"), {});
+  suite::data_session::LookupDialog dialog(query, {});
+  suite::data_session::LookupModel& model = dialog.model();
   model.holdCount(true);
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -511,12 +519,12 @@ TEST(LookupOnOddData, RowsAndKeysComeBeforeTheCountAndAnOlderCountNeverReplacesA
   EXPECT_EQ(currentRow(dialog), 1);
   // The scroll range reaches past the first page by reading on, with the count still held.
   QTest::keyClick(&searchBox(dialog), Qt::Key_End, Qt::ControlModifier);
-  ASSERT_EVENTUALLY(model.rowCount() > suite::LookupModel::kPageRows);
+  ASSERT_EVENTUALLY(model.rowCount() > suite::data_session::LookupModel::kPageRows);
   EXPECT_FALSE(model.counted());
 
   // The count of every row gets under way, then a narrower search replaces it.
   model.holdCount(false);
-  ASSERT_EVENTUALLY(model.rowCount() > 4 * suite::LookupModel::kPageRows);
+  ASSERT_EVENTUALLY(model.rowCount() > 4 * suite::data_session::LookupModel::kPageRows);
   model.holdCount(true);
   ASSERT_FALSE(model.counted()) << "the table is too small to show an older count being overtaken";
   QTest::keyClicks(&searchBox(dialog), QStringLiteral("even"));
@@ -546,16 +554,18 @@ TEST(LookupOnOddData, ADatabaseFailureWhileTheDialogIsOpenClosesItWithTheError) 
   file.exec(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
       "INSERT INTO GONE SELECT i, 'row ' || i FROM n;");
-  odbc::Connection connection = file.connect();
+  suite::odbc::Connection connection = file.connect();
   file.reopen();
 
-  const std::pair<const char*, std::function<void(suite::LookupDialog&)>> steps[] = {
+  const std::pair<const char*, std::function<void(suite::data_session::LookupDialog&)>> steps[] = {
       {"ScrollingToRowsNotReadYet",
-       [](suite::LookupDialog& dialog) {
+       [](suite::data_session::LookupDialog& dialog) {
          QTest::keyClick(&searchBox(dialog), Qt::Key_End, Qt::ControlModifier);
        }},
       {"Searching",
-       [](suite::LookupDialog& dialog) { QTest::keyClicks(&searchBox(dialog), QStringLiteral("7")); }},
+       [](suite::data_session::LookupDialog& dialog) {
+         QTest::keyClicks(&searchBox(dialog), QStringLiteral("7"));
+       }},
   };
   for (const auto& [name, step] : steps) {
     SCOPED_TRACE(name);
@@ -565,13 +575,13 @@ TEST(LookupOnOddData, ADatabaseFailureWhileTheDialogIsOpenClosesItWithTheError) 
     QString key = QStringLiteral("ID");
     whenModal([&, step = step](QWidget& modal) {
       file.exec("DROP TABLE GONE;");
-      step(static_cast<suite::LookupDialog&>(modal));
+      step(static_cast<suite::data_session::LookupDialog&>(modal));
     });
     try {
-      suite::RunLookupDialog(connection, table, 0, key, {}, QStringLiteral("NAME"), {});
+      suite::data_session::runLookupDialog(connection, table, 0, key, {}, QStringLiteral("NAME"), {});
       ADD_FAILURE() << "no error";
     } catch (const RuntimeError& error) {
-      EXPECT_EQ(error.number(), components::errors::kProviderError);
+      EXPECT_EQ(error.number(), runtime::errors::kProviderError);
       EXPECT_TRUE(error.description().contains(QStringLiteral("GONE"), Qt::CaseInsensitive))
           << error.description().toStdString();
     }
@@ -589,18 +599,19 @@ class WindowWithDialog : public window_test::WindowTest {
  protected:
   void SetUp() override {
     DBTEST_SKIP_UNLESS_REGISTERED(QStringLiteral("STOCK"));
-    components::Shared<components::FieldTools>::Install(std::make_unique<suite::FieldTools>());
-    connection.emplace(odbc::Connection::connect(QStringLiteral("STOCK"), {}, {}));
+    components::Shared<components::FieldTools>::Install(std::make_unique<suite::utility::FieldTools>());
+    connection.emplace(suite::odbc::Connection::connect(QStringLiteral("STOCK"), {}, {}));
     doubles.session->lookupChoice = [this](QString& table, QString& key) {
       const auto& call = doubles.session->lookups.back();
-      suite::RunLookupDialog(*connection, table, call.mode, key, call.extra, call.description, {});
+      suite::data_session::runLookupDialog(*connection, table, call.mode, key, call.extra, call.description,
+                                           {});
     };
     rubros =
         allRows(*connection, QStringLiteral("SELECT IDRUBRO, DESCRIPCION FROM V_TA_RUBROS ORDER BY IDRUBRO"));
     ASSERT_GE(rubros.size(), 2u);
   }
 
-  std::optional<odbc::Connection> connection;
+  std::optional<suite::odbc::Connection> connection;
   std::vector<Row> rubros;
 };
 
@@ -611,7 +622,7 @@ TEST_F(WindowWithDialog, ARightClickPicksFromTheDialogAndTheFocusGoesOnToTheNext
   w.txtFields(2).setFocus();
   ASSERT_EVENTUALLY(w.txtFields(2).hasFocus());
   whenModal([](QWidget& modal) {
-    auto& dialog = static_cast<suite::LookupDialog&>(modal);
+    auto& dialog = static_cast<suite::data_session::LookupDialog&>(modal);
     QTest::keyClick(&searchBox(dialog), Qt::Key_Down);
     QTest::keyClick(&searchBox(dialog), Qt::Key_Return);
   });

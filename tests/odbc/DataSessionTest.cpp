@@ -5,16 +5,16 @@
 #include <QStringList>
 
 #include "DataSources.h"
-#include "components/Recordset.h"
-#include "components/RuntimeError.h"
+#include "runtime/Recordset.h"
+#include "runtime/RuntimeError.h"
+#include "suite/data_session/DataSession.h"
 #include "suite/odbc/Connection.h"
 #include "suite/odbc/Statement.h"
-#include "suite/utility/DataSession.h"
 
 using namespace Qt::StringLiterals;
-using components::Recordset;
-using components::RuntimeError;
 using dbtest::DataSource;
+using runtime::Recordset;
+using runtime::RuntimeError;
 
 namespace dbtest {
 // Failure messages show the data source, not the bytes of the row.
@@ -33,7 +33,7 @@ struct Message {
 // A data session whose messages are recorded instead of shown.
 struct RecordingSession {
   std::vector<Message> messages;
-  suite::DataSession session{[this](const QString& title, const QString& text) {
+  suite::data_session::DataSession session{[this](const QString& title, const QString& text) {
     messages.push_back({title, text});
   }};
 };
@@ -72,7 +72,7 @@ class DataSessionTest : public testing::TestWithParam<DataSource> {
   // A configuration row of this test's own, so that parallel tests never meet.
   QString insertConfiguration(const QVariant& value) {
     const QString key = dbtest::uniqueKey(u"odbc-test"_s);
-    session().OdbcConnection().execute(u"INSERT INTO TA_CONFIGURACION (CLAVE, Valor) VALUES (?, ?)"_s,
+    session().odbcConnection().execute(u"INSERT INTO TA_CONFIGURACION (CLAVE, Valor) VALUES (?, ?)"_s,
                                        {key, value});
     keys_ << key;
     return key;
@@ -80,11 +80,11 @@ class DataSessionTest : public testing::TestWithParam<DataSource> {
 
   void TearDown() override {
     for (const QString& key : keys_) {
-      session().OdbcConnection().execute(u"DELETE FROM TA_CONFIGURACION WHERE CLAVE = ?"_s, {key});
+      session().odbcConnection().execute(u"DELETE FROM TA_CONFIGURACION WHERE CLAVE = ?"_s, {key});
     }
   }
 
-  suite::DataSession& session() { return recording_.session; }
+  suite::data_session::DataSession& session() { return recording_.session; }
 
   RecordingSession recording_;
   QStringList keys_;
@@ -98,10 +98,10 @@ TEST_P(DataSessionTest, ReadsAFieldByNameWithoutRegardToCase) {
   EXPECT_FALSE(rs.Eof());
   EXPECT_EQ(rs.FieldValue(u"Valor"_s).toString(), u"Ferretería Los Andes S.A."_s);
   EXPECT_EQ(rs.FieldValue(u"VALOR"_s), rs.FieldValue(u"valor"_s));
-  EXPECT_EQ(errorOf([&] { rs.FieldValue(u"NoSuchField"_s); }).number(), components::errors::kItemNotFound);
+  EXPECT_EQ(errorOf([&] { rs.FieldValue(u"NoSuchField"_s); }).number(), runtime::errors::kItemNotFound);
   rs.MoveNext();
   EXPECT_TRUE(rs.Eof());
-  EXPECT_EQ(errorOf([&] { rs.MoveNext(); }).number(), components::errors::kNoRowCurrent);
+  EXPECT_EQ(errorOf([&] { rs.MoveNext(); }).number(), runtime::errors::kNoRowCurrent);
   session().CloseRecordset(rs);
   EXPECT_FALSE(rs.IsOpen());
 }
@@ -111,7 +111,7 @@ TEST_P(DataSessionTest, NoRowsMeansBof) {
   open(u"SELECT * FROM TA_CONFIGURACION WHERE CLAVE = 'no such key'"_s, rs);
   EXPECT_TRUE(rs.Bof());
   EXPECT_TRUE(rs.Eof());
-  EXPECT_EQ(errorOf([&] { rs.FieldValue(u"Valor"_s); }).number(), components::errors::kNoRowCurrent);
+  EXPECT_EQ(errorOf([&] { rs.FieldValue(u"Valor"_s); }).number(), runtime::errors::kNoRowCurrent);
 }
 
 TEST_P(DataSessionTest, NullIsANullVariantAndEmptyTextIsNot) {
@@ -131,7 +131,7 @@ TEST_P(DataSessionTest, NullIsANullVariantAndEmptyTextIsNot) {
 TEST_P(DataSessionTest, DriverFailureIsAProviderErrorWithTheDiagnostics) {
   Recordset rs;
   const RuntimeError e = errorOf([&] { open(u"SELECT * FROM TA_NO_EXISTE"_s, rs); });
-  EXPECT_EQ(e.number(), components::errors::kProviderError);
+  EXPECT_EQ(e.number(), runtime::errors::kProviderError);
   EXPECT_TRUE(e.description().startsWith(u"["_s)) << e.description().toStdString();
   EXPECT_TRUE(e.description().contains(u"TA_NO_EXISTE"_s, Qt::CaseInsensitive))
       << e.description().toStdString();
@@ -176,7 +176,7 @@ TEST_P(DataSessionTest, CommandTimeoutReachesTheStatements) {
   EXPECT_EQ(connection.CommandTimeout(), 30) << "ADO's default until the program sets its own";
   connection.SetCommandTimeout(360);
   EXPECT_EQ(connection.CommandTimeout(), 360);
-  odbc::Statement statement(session().OdbcConnection());
+  suite::odbc::Statement statement(session().odbcConnection());
   EXPECT_EQ(statement.queryTimeout(), 360);
 }
 
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(DataSources, DataSessionTest, testing::ValuesIn(dbtest:
 
 TEST(DataSessionConnect, FailureIsShownWithDataSourceUserAndReasonButNoPassword) {
   RecordingSession recording;
-  suite::DataSession& session = recording.session;
+  suite::data_session::DataSession& session = recording.session;
   const QString password = u"Clave-Secreta-77"_s;
   session.SetUsuario(u"ana"_s);
   session.SetDbName(u"NO_SUCH_DSN"_s);
@@ -216,7 +216,7 @@ TEST(DataSessionConnect, FailureIsShownWithDataSourceUserAndReasonButNoPassword)
 TEST(DataSessionConnect, RefusedLoginIsShownWithTheServersReasonButNoPassword) {
   DBTEST_SKIP_UNLESS_REGISTERED(u"STOCK_PG"_s);
   RecordingSession recording;
-  suite::DataSession& session = recording.session;
+  suite::data_session::DataSession& session = recording.session;
   const QString password = u"Equivocada-Ñandú-9"_s;
   session.SetDbName(u"STOCK_PG"_s);
   session.SetUsuario(dbtest::login(u"STOCK_PG"_s).user);
@@ -232,9 +232,9 @@ TEST(DataSessionConnect, RefusedLoginIsShownWithTheServersReasonButNoPassword) {
 
 TEST(DataSessionConnect, ClosedSessionRefusesItsConnection) {
   RecordingSession recording;
-  suite::DataSession& session = recording.session;
-  EXPECT_EQ(errorOf([&] { session.Connection(); }).number(), components::errors::kObjectNotSet);
-  EXPECT_EQ(errorOf([&] { session.OdbcConnection(); }).number(), components::errors::kObjectNotSet);
+  suite::data_session::DataSession& session = recording.session;
+  EXPECT_EQ(errorOf([&] { session.Connection(); }).number(), runtime::errors::kObjectNotSet);
+  EXPECT_EQ(errorOf([&] { session.odbcConnection(); }).number(), runtime::errors::kObjectNotSet);
   Recordset rs;
   EXPECT_EQ(errorOf([&] { session.OpenRecordset(u"SELECT 1"_s, rs, nullptr, 0, 1, -1); }).number(), 3709);
   EXPECT_TRUE(recording.messages.empty());
@@ -243,7 +243,7 @@ TEST(DataSessionConnect, ClosedSessionRefusesItsConnection) {
 TEST(DataSessionConnect, AFailedReconnectClosesTheSession) {
   DBTEST_SKIP_UNLESS_REGISTERED(u"STOCK"_s);
   RecordingSession recording;
-  suite::DataSession& session = recording.session;
+  suite::data_session::DataSession& session = recording.session;
   session.SetDbName(u"STOCK"_s);
   session.Connect(0, 3);
   ASSERT_TRUE(session.IsConnected());

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 namespace dbtest {
 
 bool isRegistered(const QString& dataSource) {
-  std::shared_ptr<odbc::Environment> environment = odbc::Environment::shared();
+  std::shared_ptr<suite::odbc::Environment> environment = suite::odbc::Environment::shared();
   SQLWCHAR name[SQL_MAX_DSN_LENGTH + 1];
   SQLWCHAR description[256];
   SQLSMALLINT nameLength = 0;

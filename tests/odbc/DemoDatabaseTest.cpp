@@ -22,17 +22,17 @@ class DemoDatabaseTest : public testing::TestWithParam<DataSource> {
  protected:
   void SetUp() override {
     DBTEST_SKIP_UNLESS_REGISTERED(GetParam().readOnly);
-    connection_.emplace(odbc::Connection::connect(GetParam().readOnly, {}, {}, 5));
+    connection_.emplace(suite::odbc::Connection::connect(GetParam().readOnly, {}, {}, 5));
   }
 
   // The one value the query gives, as text.
   QString scalar(const QString& sql, const QVariantList& parameters = {}) {
-    odbc::Statement statement(*connection_);
+    suite::odbc::Statement statement(*connection_);
     statement.execute(sql, parameters);
     return statement.fetch() ? statement.value(0).toString() : u"<no row>"_s;
   }
 
-  std::optional<odbc::Connection> connection_;
+  std::optional<suite::odbc::Connection> connection_;
 };
 
 TEST_P(DemoDatabaseTest, ConfigurationAndReportCatalogueHoldTheProgramsKeys) {
@@ -58,8 +58,8 @@ TEST_P(DemoDatabaseTest, LookupTablesHaveTheirKeyAndDescriptionColumns) {
   };
   for (const auto& [table, key, description] : lookups) {
     SCOPED_TRACE(table.toStdString());
-    EXPECT_TRUE(odbc::findColumn(*connection_, table, key));
-    EXPECT_TRUE(odbc::findColumn(*connection_, table, description));
+    EXPECT_TRUE(suite::odbc::findColumn(*connection_, table, key));
+    EXPECT_TRUE(suite::odbc::findColumn(*connection_, table, description));
     EXPECT_NE(scalar(u"SELECT COUNT(*) FROM "_s + table), u"0"_s);
   }
 }

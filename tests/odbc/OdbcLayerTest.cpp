@@ -29,11 +29,11 @@ class OdbcLayerTest : public testing::TestWithParam<DataSource> {
  protected:
   void SetUp() override {
     DBTEST_SKIP_UNLESS_REGISTERED(GetParam().readOnly);
-    connection_.emplace(odbc::Connection::connect(GetParam().readOnly, {}, {}, 5));
+    connection_.emplace(suite::odbc::Connection::connect(GetParam().readOnly, {}, {}, 5));
   }
-  odbc::Connection& connection() { return *connection_; }
+  suite::odbc::Connection& connection() { return *connection_; }
 
-  std::optional<odbc::Connection> connection_;
+  std::optional<suite::odbc::Connection> connection_;
 };
 
 // ---- connecting ----
@@ -44,17 +44,17 @@ TEST_P(OdbcLayerTest, ConnectsAndReportsTheDbms) {
   EXPECT_EQ(connection().identifierQuote(), u"\""_s);
 
   // The same data source through a connection string reaches the same database.
-  odbc::Connection byString =
-      odbc::Connection::connectWithString(u"DSN="_s + GetParam().readOnly + u";"_s, 5);
+  suite::odbc::Connection byString =
+      suite::odbc::Connection::connectWithString(u"DSN="_s + GetParam().readOnly + u";"_s, 5);
   EXPECT_EQ(byString.dbmsName(), dbms);
 }
 
 TEST(OdbcConnect, UnknownDataSourceFailsWithTheDriverManagersReason) {
   const QString password = u"Zorro-Ñandú-42"_s;
   try {
-    odbc::Connection::connect(u"NO_SUCH_DSN"_s, u"ana"_s, password, 3);
+    suite::odbc::Connection::connect(u"NO_SUCH_DSN"_s, u"ana"_s, password, 3);
     FAIL() << "connected to a data source that does not exist";
-  } catch (const odbc::Error& e) {
+  } catch (const suite::odbc::Error& e) {
     EXPECT_EQ(e.sqlState(), u"IM002"_s);
     EXPECT_TRUE(e.description().startsWith(u"[IM002]"_s)) << e.description().toStdString();
     EXPECT_FALSE(e.description().contains(password));
@@ -65,16 +65,16 @@ TEST(OdbcConnect, UnknownDataSourceFailsWithTheDriverManagersReason) {
 TEST(OdbcConnect, ConnectionStringPasswordNeverReachesTheMessage) {
   const QString password = u"hunter2-secret"_s;
   try {
-    odbc::Connection::connectWithString(u"DSN=NO_SUCH_DSN;UID=ana;PWD="_s + password + u";"_s, 3);
+    suite::odbc::Connection::connectWithString(u"DSN=NO_SUCH_DSN;UID=ana;PWD="_s + password + u";"_s, 3);
     FAIL() << "connected to a data source that does not exist";
-  } catch (const odbc::Error& e) {
+  } catch (const suite::odbc::Error& e) {
     EXPECT_FALSE(e.sqlState().isEmpty());
     EXPECT_FALSE(e.description().contains(password));
   }
 }
 
 TEST(OdbcDiagnostics, ScrubRemovesEchoedSecretsInEveryForm) {
-  odbc::Diagnostics diagnostics;
+  suite::odbc::Diagnostics diagnostics;
   diagnostics.records.push_back({u"28000"_s, 7, u"login failed for password s3cr3t"_s});
   diagnostics.records.push_back(
       {u"08001"_s, 0, u"bad string DSN=X;UID=u;PWD={a;b};Port=1 and pwd = other;"_s});
@@ -91,11 +91,11 @@ TEST(OdbcDiagnostics, ScrubRemovesEchoedSecretsInEveryForm) {
 // ---- statements ----
 
 TEST_P(OdbcLayerTest, FailedStatementCarriesTheDriversDiagnostics) {
-  odbc::Statement statement(connection());
+  suite::odbc::Statement statement(connection());
   try {
     statement.execute(u"SELECT * FROM NO_SUCH_TABLE_AT_ALL"_s);
     FAIL() << "a query on a missing table ran";
-  } catch (const odbc::Error& e) {
+  } catch (const suite::odbc::Error& e) {
     EXPECT_EQ(e.sqlState().size(), 5);
     EXPECT_TRUE(e.description().contains(u"NO_SUCH_TABLE_AT_ALL"_s, Qt::CaseInsensitive))
         << e.description().toStdString();
@@ -104,7 +104,7 @@ TEST_P(OdbcLayerTest, FailedStatementCarriesTheDriversDiagnostics) {
 
 TEST_P(OdbcLayerTest, QueryTimeoutOfTheConnectionReachesNewStatements) {
   connection().setQueryTimeout(360);
-  odbc::Statement statement(connection());
+  suite::odbc::Statement statement(connection());
   EXPECT_EQ(statement.queryTimeout(), 360);
   statement.execute(u"SELECT CLAVE FROM TA_CONFIGURACION"_s);
   EXPECT_TRUE(statement.fetch());
@@ -130,7 +130,7 @@ TEST_P(OdbcLayerTest, ParametersRoundTrip) {
   for (const RoundTrip& c : cases) {
     connection().execute(u"INSERT INTO tmp_roundtrip (n, t) VALUES (?, ?)"_s, {++n, c.value});
   }
-  odbc::Statement statement(connection());
+  suite::odbc::Statement statement(connection());
   statement.execute(u"SELECT n, t FROM tmp_roundtrip ORDER BY n"_s);
   for (const RoundTrip& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,7 +148,7 @@ TEST_P(OdbcLayerTest, NumbersRoundTripAsNumbers) {
       u"CREATE TEMPORARY TABLE tmp_numbers (amount BIGINT, ratio DOUBLE PRECISION, missing INTEGER)"_s);
   connection().execute(u"INSERT INTO tmp_numbers (amount, ratio, missing) VALUES (?, ?, ?)"_s,
                        {qlonglong(1) << 40, 1234.5, QVariant(QMetaType::fromType<int>())});
-  odbc::Statement statement(connection());
+  suite::odbc::Statement statement(connection());
   statement.execute(u"SELECT amount, ratio, missing FROM tmp_numbers"_s);
   ASSERT_TRUE(statement.fetch());
   EXPECT_EQ(statement.value(0).toLongLong(), qlonglong(1) << 40);
@@ -165,16 +165,16 @@ TEST_P(OdbcLayerTest, WideValuesInAnIntegerColumnAreNotWrapped) {
   connection().execute(u"INSERT INTO tmp_wide (n) VALUES (?), (?)"_s, {wide, 5});
   const QString sql = u"SELECT n FROM tmp_wide ORDER BY n DESC"_s;
 
-  odbc::Statement rowByRow(connection());
+  suite::odbc::Statement rowByRow(connection());
   rowByRow.execute(sql);
   ASSERT_TRUE(rowByRow.fetch());
   EXPECT_EQ(rowByRow.value(0), QVariant(wide));
   ASSERT_TRUE(rowByRow.fetch());
   EXPECT_EQ(rowByRow.value(0), QVariant(5));
 
-  odbc::Statement block(connection());
+  suite::odbc::Statement block(connection());
   block.execute(sql);
-  odbc::BlockReader reader(block);
+  suite::odbc::BlockReader reader(block);
   ASSERT_TRUE(reader.next());
   EXPECT_EQ(reader.value(0), QVariant(wide));
   EXPECT_EQ(reader.integer(0), wide);
@@ -183,8 +183,8 @@ TEST_P(OdbcLayerTest, WideValuesInAnIntegerColumnAreNotWrapped) {
 // ---- block fetch ----
 
 // Every value of every column of the article view, in order, as row-by-row reading gives it.
-std::vector<QVariantList> readRowByRow(odbc::Connection& connection, const QString& sql) {
-  odbc::Statement statement(connection);
+std::vector<QVariantList> readRowByRow(suite::odbc::Connection& connection, const QString& sql) {
+  suite::odbc::Statement statement(connection);
   statement.execute(sql);
   std::vector<QVariantList> rows;
   while (statement.fetch()) {
@@ -204,11 +204,11 @@ TEST_P(OdbcLayerTest, BlockFetchGivesTheSameRowsAsRowByRow) {
 
   for (SQLULEN rowsPerBlock : {SQLULEN(7), SQLULEN(1024)}) {
     SCOPED_TRACE(rowsPerBlock);
-    odbc::Statement statement(connection());
+    suite::odbc::Statement statement(connection());
     statement.execute(sql);
-    odbc::BlockReader::Options options;
+    suite::odbc::BlockReader::Options options;
     options.rowsPerBlock = rowsPerBlock;
-    odbc::BlockReader reader(statement, options);
+    suite::odbc::BlockReader reader(statement, options);
     EXPECT_EQ(reader.rowsPerBlock(), rowsPerBlock);
     size_t row = 0;
     while (reader.next()) {
@@ -216,7 +216,7 @@ TEST_P(OdbcLayerTest, BlockFetchGivesTheSameRowsAsRowByRow) {
       for (int c = 0; c < reader.columnCount(); ++c) {
         const QVariant value = reader.value(c);
         ASSERT_EQ(value, expected[row][c]) << "row " << row << ", column " << c;
-        if (reader.columns()[c].kind() == odbc::ValueKind::Text) {
+        if (reader.columns()[c].kind() == suite::odbc::ValueKind::Text) {
           ASSERT_EQ(reader.textView(c), value.toString());
         }
       }
@@ -227,24 +227,24 @@ TEST_P(OdbcLayerTest, BlockFetchGivesTheSameRowsAsRowByRow) {
 }
 
 TEST_P(OdbcLayerTest, BlockFetchRefusesToCutLongValues) {
-  odbc::Statement statement(connection());
+  suite::odbc::Statement statement(connection());
   statement.execute(u"SELECT Descripcion FROM MA_ARTICULOS WHERE Descripcion LIKE '%Amoladora angular%'"_s);
-  odbc::BlockReader::Options options;
+  suite::odbc::BlockReader::Options options;
   options.maxTextChars = 10;
-  odbc::BlockReader reader(statement, options);
+  suite::odbc::BlockReader reader(statement, options);
   try {
     reader.next();
     FAIL() << "a value longer than its buffer came back cut";
-  } catch (const odbc::Error& e) {
+  } catch (const suite::odbc::Error& e) {
     EXPECT_EQ(e.sqlState(), u"01004"_s);
     EXPECT_TRUE(e.description().contains(u"Descripcion"_s, Qt::CaseInsensitive));
   }
 }
 
 TEST_P(OdbcLayerTest, BlockFetchOfNoRows) {
-  odbc::Statement statement(connection());
+  suite::odbc::Statement statement(connection());
   statement.execute(u"SELECT CLAVE, Valor FROM TA_CONFIGURACION WHERE 1 = 0"_s);
-  odbc::BlockReader reader(statement);
+  suite::odbc::BlockReader reader(statement);
   EXPECT_FALSE(reader.next());
   EXPECT_FALSE(reader.next());
 }
@@ -270,34 +270,34 @@ TEST_P(OdbcLayerTest, FindsTablesWithoutRegardToCaseAndNothingElse) {
   };
   for (const TableCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::optional<odbc::TableName> table = odbc::findTable(connection(), c.asked);
+    std::optional<suite::odbc::TableName> table = suite::odbc::findTable(connection(), c.asked);
     ASSERT_EQ(table.has_value(), c.found.has_value());
     if (table) {
       EXPECT_EQ(table->name.compare(*c.found, Qt::CaseInsensitive), 0) << table->name.toStdString();
     }
   }
-  EXPECT_TRUE(odbc::tableExists(connection(), u"TA_REPORTES"_s));
+  EXPECT_TRUE(suite::odbc::tableExists(connection(), u"TA_REPORTES"_s));
 }
 
 TEST_P(OdbcLayerTest, ColumnsComeWithTheirRealNames) {
-  std::optional<odbc::TableName> table = odbc::findTable(connection(), u"ta_configuracion"_s);
+  std::optional<suite::odbc::TableName> table = suite::odbc::findTable(connection(), u"ta_configuracion"_s);
   ASSERT_TRUE(table);
-  std::vector<odbc::ColumnInfo> columns = odbc::tableColumns(connection(), *table);
+  std::vector<suite::odbc::ColumnInfo> columns = suite::odbc::tableColumns(connection(), *table);
   ASSERT_EQ(columns.size(), 2u);
   EXPECT_EQ(columns[0].name.compare(u"CLAVE"_s, Qt::CaseInsensitive), 0);
-  EXPECT_EQ(columns[0].nullability, odbc::Nullability::NoNulls);
-  EXPECT_EQ(columns[1].nullability, odbc::Nullability::Nullable);
+  EXPECT_EQ(columns[0].nullability, suite::odbc::Nullability::NoNulls);
+  EXPECT_EQ(columns[1].nullability, suite::odbc::Nullability::Nullable);
 
-  EXPECT_EQ(odbc::findColumn(connection(), u"TA_CONFIGURACION"_s, u"VALOR"_s), columns[1].name);
-  EXPECT_EQ(odbc::findColumn(connection(), u"TA_CONFIGURACION"_s, u"NOPE"_s), std::nullopt);
-  EXPECT_EQ(odbc::findColumn(connection(), u"NO_SUCH_TABLE"_s, u"VALOR"_s), std::nullopt);
+  EXPECT_EQ(suite::odbc::findColumn(connection(), u"TA_CONFIGURACION"_s, u"VALOR"_s), columns[1].name);
+  EXPECT_EQ(suite::odbc::findColumn(connection(), u"TA_CONFIGURACION"_s, u"NOPE"_s), std::nullopt);
+  EXPECT_EQ(suite::odbc::findColumn(connection(), u"NO_SUCH_TABLE"_s, u"VALOR"_s), std::nullopt);
 
   // The view has every column that the report request names, whatever case the database keeps.
   for (const QString& name :
        {u"IdArticulo"_s, u"idrubro"_s, u"cuentaproveedor"_s, u"idTipo"_s, u"Descripcion"_s, u"USASERIE"_s,
         u"USALOTE"_s, u"EXENTO"_s, u"SUSPENDIDO"_s, u"Stock"_s, u"Unidad"_s, u"Costo"_s, u"Precio1"_s,
         u"Precio4"_s, u"precio5"_s, u"DescRubro"_s}) {
-    EXPECT_TRUE(odbc::findColumn(connection(), u"V_MA_ARTICULOS"_s, name)) << name.toStdString();
+    EXPECT_TRUE(suite::odbc::findColumn(connection(), u"V_MA_ARTICULOS"_s, name)) << name.toStdString();
   }
 }
 
@@ -305,23 +305,23 @@ TEST_P(OdbcLayerTest, QuotedIdentifiersStayOneName) {
   const QString hostile = u"a\"b; DROP TABLE TA_REPORTES; --"_s;
   const QString quoted = connection().quoteIdentifier(hostile);
   EXPECT_EQ(quoted, u"\"a\"\"b; DROP TABLE TA_REPORTES; --\""_s);
-  odbc::Statement statement(connection());
+  suite::odbc::Statement statement(connection());
   statement.execute(u"SELECT 1 AS "_s + quoted);
   ASSERT_EQ(statement.columns().size(), 1u);
   EXPECT_EQ(statement.columns()[0].name, hostile);
-  EXPECT_TRUE(odbc::tableExists(connection(), u"TA_REPORTES"_s));
+  EXPECT_TRUE(suite::odbc::tableExists(connection(), u"TA_REPORTES"_s));
 
   EXPECT_THROW(connection().quoteIdentifier(QString()), std::invalid_argument);
   EXPECT_THROW(connection().quoteIdentifier(u"a"_s + QChar(0) + u"b"_s), std::invalid_argument);
 }
 
 TEST(OdbcCatalog, PlainIdentifiers) {
-  EXPECT_TRUE(odbc::isPlainIdentifier(u"V_MA_ARTICULOS"_s));
-  EXPECT_TRUE(odbc::isPlainIdentifier(u"_x1"_s));
-  EXPECT_FALSE(odbc::isPlainIdentifier(u"1x"_s));
-  EXPECT_FALSE(odbc::isPlainIdentifier(u"a b"_s));
-  EXPECT_FALSE(odbc::isPlainIdentifier(u"a\"b"_s));
-  EXPECT_FALSE(odbc::isPlainIdentifier(u""_s));
+  EXPECT_TRUE(suite::odbc::isPlainIdentifier(u"V_MA_ARTICULOS"_s));
+  EXPECT_TRUE(suite::odbc::isPlainIdentifier(u"_x1"_s));
+  EXPECT_FALSE(suite::odbc::isPlainIdentifier(u"1x"_s));
+  EXPECT_FALSE(suite::odbc::isPlainIdentifier(u"a b"_s));
+  EXPECT_FALSE(suite::odbc::isPlainIdentifier(u"a\"b"_s));
+  EXPECT_FALSE(suite::odbc::isPlainIdentifier(u""_s));
 }
 
 INSTANTIATE_TEST_SUITE_P(DataSources, OdbcLayerTest, testing::ValuesIn(dbtest::dataSources()),

@@ -18,8 +18,8 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "components/CheckValue.h"
 #include "report_window/Dalvemo.h"
+#include "runtime/CheckValue.h"
 #include "session/ModGlobal.h"
 #include "suite/toolbar/ReportToolbar.h"
 #include "suite/utility/FieldTools.h"
@@ -50,7 +50,7 @@ class RecordingFieldTools final : public components::FieldTools, public doubles:
  public:
   explicit RecordingFieldTools(doubles::CallLog& log) : Recording(log, QStringLiteral("FieldTools")) {}
 
-  int32_t IndexOfField(const QString& fieldName, const components::ControlArrayBase& controls,
+  int32_t IndexOfField(const QString& fieldName, const runtime::ControlArrayBase& controls,
                        const QVariant& optional) override {
     const QString array = controls.Count() ? controls.Member(controls.LBound())->objectName() : QString();
     record(QStringLiteral("IndexOfField"),
@@ -64,7 +64,7 @@ class RecordingFieldTools final : public components::FieldTools, public doubles:
   }
 
  private:
-  suite::FieldTools real_;
+  suite::utility::FieldTools real_;
 };
 
 // How the user leaves a check box before the request. Greying is not a user's click: the suite's own code
@@ -117,7 +117,7 @@ void Click(QAbstractButton& button) {
 
 void MarkBox(QCheckBox& box, Mark mark) {
   if (mark == Mark::Ticked) Click(box);
-  if (mark == Mark::Greyed) components::SetCheckValue(box, 2);
+  if (mark == Mark::Greyed) runtime::SetCheckValue(box, 2);
 }
 
 void ExpectCriteria(const components::RangeCriteria& criteria, const Expected& want) {
@@ -156,7 +156,8 @@ class RequestWindow : public ::testing::Test {
     doubles_.session->rowsFor = [this](const QString& select) { return RowsFor(select); };
     doubles_.runner->selectionFor = [this](const components::RangeCriteria&) { return runnerSelection_; };
     if (realToolbar_) {
-      components::TBarRep::SetFactory([](QWidget* parent) { return new suite::ReportToolbar(parent); });
+      components::TBarRep::SetFactory(
+          [](QWidget* parent) { return new suite::toolbar::ReportToolbar(parent); });
     }
 
     window_ = std::make_unique<Dalvemo>();
@@ -755,7 +756,7 @@ class RunnerFailure : public RequestWindow, public ::testing::WithParamInterface
 
 TEST_P(RunnerFailure, ReachesTheMessageBoxAndEndsTheProgram) {
   const FailureCase& c = GetParam();
-  doubles_.runner->failures.emplace(c.operation, components::RuntimeError(c.number, c.description));
+  doubles_.runner->failures.emplace(c.operation, runtime::RuntimeError(c.number, c.description));
 
   Press(QStringLiteral("PANTALLA"));
 
@@ -802,7 +803,7 @@ TEST_F(RequestWindow, MissingBoxStopsTheRequestWithNothingCarriedOver) {
   Press(QStringLiteral("PANTALLA"));
 
   ASSERT_EQ(doubles_.platform->messages.size(), 1u);
-  EXPECT_EQ(doubles_.platform->messages[0].first, components::errors::kControlArrayElementMissing);
+  EXPECT_EQ(doubles_.platform->messages[0].first, runtime::errors::kControlArrayElementMissing);
   EXPECT_EQ(doubles_.platform->endedWith, 1);
   EXPECT_EQ(doubles_.runner->requests.size(), 1u);
   EXPECT_FALSE(doubles_.log.join(QLatin1Char('\n')).contains(S("BuildSelection")));

@@ -2,7 +2,7 @@
 
 #include "suite/report_runner/ConnectionString.h"
 
-using suite::report::ConnectionString;
+using suite::report_runner::ConnectionString;
 
 namespace {
 

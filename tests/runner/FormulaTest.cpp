@@ -3,7 +3,7 @@
 #include "suite/report_runner/Formula.h"
 #include "suite/report_runner/SqlWriter.h"
 
-using namespace suite::report;
+using namespace suite::report_runner;
 
 namespace {
 

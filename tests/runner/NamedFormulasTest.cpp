@@ -2,7 +2,7 @@
 
 #include "suite/report_runner/NamedFormulas.h"
 
-using suite::report::NamedFormulas;
+using suite::report_runner::NamedFormulas;
 
 namespace {
 

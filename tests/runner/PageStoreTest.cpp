@@ -8,7 +8,7 @@
 
 #include "suite/report_runner/PageStore.h"
 
-using namespace suite::report;
+using namespace suite::report_runner;
 
 namespace {
 

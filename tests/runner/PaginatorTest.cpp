@@ -2,7 +2,7 @@
 
 #include "suite/report_runner/Paginator.h"
 
-using namespace suite::report;
+using namespace suite::report_runner;
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "support/Eventually.h"
 
 using namespace runner_test;
-using suite::report::PreviewWindow;
+using suite::report_runner::PreviewWindow;
 
 namespace {
 
@@ -44,7 +44,7 @@ class Preview : public ::testing::Test {
   void SetUp() override {
     runner.SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
     runner.SetDestination(runner.ScreenDestination());
-    runner.SetPageHook([this](int page) {
+    runner.setPageHook([this](int page) {
       if (page >= 2) gate.acquire();
     });
   }
@@ -54,7 +54,7 @@ class Preview : public ::testing::Test {
     ASSERT_EVENTUALLY(previews().empty());
   }
 
-  suite::ReportRunner runner;
+  suite::report_runner::ReportRunner runner;
   QSemaphore gate;
 };
 

@@ -5,7 +5,7 @@
 
 #include "suite/report_runner/ReportDefinition.h"
 
-using namespace suite::report;
+using namespace suite::report_runner;
 
 namespace {
 

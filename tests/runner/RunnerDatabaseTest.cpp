@@ -13,7 +13,7 @@
 #include "support/Eventually.h"
 
 using namespace runner_test;
-using components::RuntimeError;
+using runtime::RuntimeError;
 
 namespace {
 
@@ -52,7 +52,7 @@ class OnDemo : public ::testing::TestWithParam<std::tuple<dbtest::DataSource, Ro
     components::Shared<components::IniReader>::Install(std::unique_ptr<components::IniReader>(ini));
     runner.SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
     pdf = dir.filePath(QStringLiteral("report.pdf"));
-    runner.SetPdfOutput(pdf);
+    runner.setPdfOutput(pdf);
   }
   void TearDown() override { components::Shared<components::IniReader>::Reset(); }
 
@@ -71,7 +71,7 @@ class OnDemo : public ::testing::TestWithParam<std::tuple<dbtest::DataSource, Ro
   doubles::FakeIniReader* ini = nullptr;
   QTemporaryDir dir;
   QString pdf;
-  suite::ReportRunner runner;
+  suite::report_runner::ReportRunner runner;
 };
 
 using RunnerOnDemo = OnDemo<>;
@@ -250,7 +250,7 @@ TEST_P(RunnerOnDemo, HostileBoundsSelectByTheirLiteralText) {
   const QStringList hostile{QStringLiteral("';DROP TABLE TA_RUBROS;--"), QStringLiteral("R' OR '1'='1"),
                             QStringLiteral("R{V_MA_ARTICULOS.Stock}}"), QStringLiteral("R\" OR \"\"=\""),
                             QStringLiteral("R/* x */ ñ €")};
-  auto db = odbc::Connection::connect(source().writable, QString(), QString());
+  auto db = suite::odbc::Connection::connect(source().writable, QString(), QString());
   db.execute(QStringLiteral("DELETE FROM MA_ARTICULOS WHERE Descripcion LIKE 'RUNNER-HOSTIL-%'"));
   for (int i = 0; i < hostile.size(); ++i) {
     db.execute(QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion) VALUES (?, ?)"),
@@ -282,11 +282,11 @@ TEST_P(RunnerOnDemo, HostileBoundsSelectByTheirLiteralText) {
 
 TEST_P(RunnerOnDemo, WithoutAPrinterTheReportGoesToThePdfFolderOfTheIniFile) {
   if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a printer";
-  runner.SetPdfOutput(QString());
+  runner.setPdfOutput(QString());
   const QString folder = dir.filePath(QStringLiteral("informes/sub"));
   ini->set(QStringLiteral("Reportes"), QStringLiteral("CarpetaPDF"), folder);
   QStringList told;
-  runner.SetNotifier([&](const QString& text) { told << text; });
+  runner.setNotifier([&](const QString& text) { told << text; });
   runner.SetDestination(runner.PrinterDestination());
   Request r = request();
   r.criteria[1].From = QStringLiteral("BEB");
@@ -416,9 +416,9 @@ class LostConnection : public ::testing::Test {
     const QString application = dbtest::uniqueKey(QStringLiteral("runner_lost"));
     request.connection = QStringLiteral("DSN=%1; UID=%2; PWD=%3; ConnSettings=SET application_name = '%4'")
                              .arg(kSource, login.user, login.password, application);
-    runner.SetPageHook([this, application](int page) {
+    runner.setPageHook([this, application](int page) {
       if (page == 1) {
-        auto admin = odbc::Connection::connect(kSource, QString(), QString());
+        auto admin = suite::odbc::Connection::connect(kSource, QString(), QString());
         admin.execute(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                      "WHERE application_name = '%1'")
                           .arg(application));
@@ -428,17 +428,18 @@ class LostConnection : public ::testing::Test {
 
   const QString kSource = QStringLiteral("STOCK_PG");
   QTemporaryDir dir;
-  suite::ReportRunner runner;
+  suite::report_runner::ReportRunner runner;
   Request request;
 };
 
 TEST_F(LostConnection, FailsThePrintedReportWithItsNumber) {
-  runner.SetPdfOutput(dir.filePath(QStringLiteral("lost.pdf")));
+  runner.setPdfOutput(dir.filePath(QStringLiteral("lost.pdf")));
   try {
     run(runner, request);
     FAIL() << "no error";
   } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.number(), suite::ReportRunner::kDatabaseFailed) << dbtest::redacted(e.description());
+    EXPECT_EQ(e.number(), suite::report_runner::ReportRunner::kDatabaseFailed)
+        << dbtest::redacted(e.description());
     EXPECT_FALSE(e.description().contains(dbtest::login(kSource).password));
   }
 }
@@ -446,9 +447,9 @@ TEST_F(LostConnection, FailsThePrintedReportWithItsNumber) {
 TEST_F(LostConnection, ThePreviewKeepsItsPagesAndSaysWhatWentWrong) {
   runner.SetDestination(runner.ScreenDestination());
   run(runner, request);
-  suite::report::PreviewWindow* preview = nullptr;
+  suite::report_runner::PreviewWindow* preview = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* p = qobject_cast<suite::report::PreviewWindow*>(w); p && p->isVisible()) preview = p;
+    if (auto* p = qobject_cast<suite::report_runner::PreviewWindow*>(w); p && p->isVisible()) preview = p;
   }
   ASSERT_NE(preview, nullptr);
   ASSERT_EVENTUALLY_WITHIN(!preview->error().isEmpty(), 30000);

@@ -41,7 +41,7 @@ struct Request {
 };
 
 // The selection as the window joins it: the runner's ranges, then the extra conditions.
-inline QString selectionOf(suite::ReportRunner& runner, const Request& r) {
+inline QString selectionOf(suite::report_runner::ReportRunner& runner, const Request& r) {
   QString selection;
   runner.BuildSelection(r.criteria, selection);
   if (!r.extraSelection.trimmed().isEmpty()) {
@@ -50,7 +50,7 @@ inline QString selectionOf(suite::ReportRunner& runner, const Request& r) {
   return selection;
 }
 
-inline void run(suite::ReportRunner& runner, const Request& r) {
+inline void run(suite::report_runner::ReportRunner& runner, const Request& r) {
   runner.SetFlagB(-1);
   runner.SetFlagA(-1);
   runner.ExtraFormulas({r.vat}, 5);
@@ -76,8 +76,8 @@ inline QStringList codesIn(const QString& text) {
 
 inline std::vector<QVariantList> query(const QString& dsn, const QString& sql,
                                        const QVariantList& params = {}) {
-  auto db = odbc::Connection::connect(dsn, QString(), QString());
-  odbc::Statement s(db);
+  auto db = suite::odbc::Connection::connect(dsn, QString(), QString());
+  suite::odbc::Statement s(db);
   s.execute(sql, params);
   std::vector<QVariantList> rows;
   while (s.fetch()) {

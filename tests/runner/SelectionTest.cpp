@@ -4,7 +4,7 @@
 #include "suite/report_runner/Selection.h"
 #include "suite/report_runner/SqlWriter.h"
 
-using namespace suite::report;
+using namespace suite::report_runner;
 using components::RangeCriteria;
 using components::RangeCriterion;
 

@@ -29,13 +29,14 @@ class WindowToPdf : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     doubles::ResetSessionState();
-    components::Shared<components::FieldTools>::Install(std::make_unique<suite::FieldTools>());
-    auto runner = std::make_unique<suite::ReportRunner>();
+    components::Shared<components::FieldTools>::Install(std::make_unique<suite::utility::FieldTools>());
+    auto runner = std::make_unique<suite::report_runner::ReportRunner>();
     pdf = dir.filePath(QStringLiteral("window.pdf"));
-    runner->SetPdfOutput(pdf);
+    runner->setPdfOutput(pdf);
     this->runner = runner.get();
     components::Shared<components::ReportRunner>::Install(std::move(runner));
-    components::TBarRep::SetFactory([](QWidget* parent) { return new suite::ReportToolbar(parent); });
+    components::TBarRep::SetFactory(
+        [](QWidget* parent) { return new suite::toolbar::ReportToolbar(parent); });
     doubles.platform->commandLine = QStringLiteral("@Server=local;@DbName=STOCK;@Usuario=;@Password=;");
     doubles.platform->executableFolder = QStringLiteral(DALVEMO_SOURCE_DIR);
     // The reads of the configuration and the report catalogue, answered from the demo database itself.
@@ -74,7 +75,7 @@ class WindowToPdf : public ::testing::Test {
   }
 
   doubles::InstalledDoubles doubles;
-  suite::ReportRunner* runner = nullptr;
+  suite::report_runner::ReportRunner* runner = nullptr;
   QTemporaryDir dir;
   QString pdf;
   std::unique_ptr<Dalvemo> window;
@@ -131,11 +132,11 @@ TEST_F(WindowToPdf, ValuedReportAtClassTwoWithVatFromThePrinterButton) {
 
 // The screen button: the preview opens beside the window with page 1 on it, and the window answers at once.
 TEST_F(WindowToPdf, ScreenButtonOpensThePreviewBesideTheWindow) {
-  runner->SetPdfOutput(QString());
+  runner->setPdfOutput(QString());
   press("PANTALLA");
-  suite::report::PreviewWindow* preview = nullptr;
+  suite::report_runner::PreviewWindow* preview = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* p = qobject_cast<suite::report::PreviewWindow*>(w); p && p->isVisible()) preview = p;
+    if (auto* p = qobject_cast<suite::report_runner::PreviewWindow*>(w); p && p->isVisible()) preview = p;
   }
   ASSERT_NE(preview, nullptr);
   EXPECT_GE(preview->pageCount(), 1);
@@ -143,7 +144,7 @@ TEST_F(WindowToPdf, ScreenButtonOpensThePreviewBesideTheWindow) {
   QTest::keyClicks(&member<QLineEdit>("txtFields", 0), QStringLiteral("A"));
   EXPECT_EQ(member<QLineEdit>("txtFields", 0).text(), QStringLiteral("A"));
   ASSERT_EVENTUALLY_WITHIN(preview->isFinished(), 60000);
-  EXPECT_EQ(preview->page(1).lines.front().kind, suite::report::LineKind::Row);
+  EXPECT_EQ(preview->page(1).lines.front().kind, suite::report_runner::LineKind::Row);
   preview->close();
 }
 

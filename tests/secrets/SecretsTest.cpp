@@ -34,7 +34,7 @@
 
 namespace {
 
-using components::RuntimeError;
+using runtime::RuntimeError;
 
 // Everything that reaches the screen or an output channel while the test runs.
 class Witness {
@@ -147,8 +147,8 @@ class Secrets : public ::testing::Test {
     ini.write("[Reportes]\nCarpetaPDF=" + QFile::encodeName(home_.filePath(QStringLiteral("pdf"))) + "\n");
     ini.close();
 
-    suite::InitIcons();
-    suite::InstallComponents();
+    suite::icons::initIcons();
+    suite::installComponents();
     auto platform = std::make_unique<doubles::RecordingPlatform>(platformLog_);
     platform_ = platform.get();
     platform_->executableFolder = QStringLiteral(DALVEMO_SOURCE_DIR);  // where reports/ is
@@ -212,7 +212,7 @@ class Secrets : public ::testing::Test {
 TEST_F(Secrets, StartUpThatCannotConnectShowsNoPassword) {
   Witness witness;
   platform_->commandLine = commandLine(QStringLiteral("NO_SUCH_DATA_SOURCE"), QStringLiteral("ana"));
-  EXPECT_THROW(ModGlobal::StartSession(), components::ProgramEnded);
+  EXPECT_THROW(ModGlobal::StartSession(), doubles::ProgramEnded);
   witness.finish();
   EXPECT_FALSE(witness.shown().isEmpty()) << "the data session said nothing about the failed connection";
   expectNowhere(witness);
@@ -223,7 +223,7 @@ TEST_F(Secrets, RefusedServerLoginShowsNoPassword) {
   Witness witness;
   platform_->commandLine =
       commandLine(QStringLiteral("STOCK_PG"), dbtest::login(QStringLiteral("STOCK_PG")).user);
-  EXPECT_THROW(ModGlobal::StartSession(), components::ProgramEnded);
+  EXPECT_THROW(ModGlobal::StartSession(), doubles::ProgramEnded);
   witness.finish();
   EXPECT_FALSE(witness.shown().isEmpty()) << "the refused login was not shown";
   expectNowhere(witness);
@@ -274,11 +274,11 @@ TEST_F(Secrets, FailingReportsAndTheWindowsFailureRuleShowNoPassword) {
   runner.SetAppFolder(nowhere.path() + QLatin1Char('/'));
   window_->show();
   QString key = QStringLiteral("PANTALLA");
-  RunHandler([&] { window_->TBarRep1_ButtonClick(key); });
+  report_window::RunHandler([&] { window_->TBarRep1_ButtonClick(key); });
 
   // Closing the window saves its settings.
   int16_t cancel = 0;
-  RunHandler([&] { window_->Form_Unload(cancel); });
+  report_window::RunHandler([&] { window_->Form_Unload(cancel); });
   witness.finish();
   EXPECT_FALSE(platform_->messages.empty()) << "the failing report reached no message box";
   expectNowhere(witness);

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "Printing.h"
-#include "components/Resources.h"
+#include "runtime/Resources.h"
 #include "session/ModGlobal.h"
 #include "suite/icons/Icons.h"
 #include "support/Doubles.h"
@@ -38,13 +38,12 @@ QImage Picture(const QIcon& icon) {
 }
 
 bool SameIcon(const QIcon& a, const QString& resource) {
-  return !a.isNull() &&
-         Picture(a) == Picture(components::LoadResPicture(resource, components::kResourceIcon));
+  return !a.isNull() && Picture(a) == Picture(runtime::LoadResPicture(resource, runtime::kResourceIcon));
 }
 
 class DressFormTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { suite::InitIcons(); }
+  static void SetUpTestSuite() { suite::icons::initIcons(); }
 
   // A window shaped like the report window: one toolbar, "TBarRep1", inside a container.
   DressFormTest() {
@@ -79,7 +78,7 @@ TEST_F(DressFormTest, TheIniEntryNamesTheIcon) {
 }
 
 TEST_F(DressFormTest, AnUnknownIconKeepsTheOldOneAndTheStyleIsStillSet) {
-  window.setWindowIcon(components::LoadResPicture(u"STOCK"_s, components::kResourceIcon));
+  window.setWindowIcon(runtime::LoadResPicture(u"STOCK"_s, runtime::kResourceIcon));
   d.ini->set(u"Iconos"_s, u"IconoDelSistema"_s, u"NOEXISTE"_s);
   ModGlobal::ToolbarStyle = 0;
 
@@ -124,8 +123,8 @@ TEST_F(DressFormTest, AMemberWithoutStyleBarIsSkippedAndGetsNoDynamicProperty) {
 }
 
 TEST_F(DressFormTest, FailingStepsAreSkippedSilently) {
-  d.ini->failures.emplace(u"ReadValue"_s, components::RuntimeError(53, u"File not found"_s));
-  d.workstation->failures.emplace(u"DressWindow"_s, components::RuntimeError(5, u"Invalid"_s));
+  d.ini->failures.emplace(u"ReadValue"_s, runtime::RuntimeError(53, u"File not found"_s));
+  d.workstation->failures.emplace(u"DressWindow"_s, runtime::RuntimeError(5, u"Invalid"_s));
   ModGlobal::ToolbarStyle = 1;
   const QIcon before = window.windowIcon();
 
@@ -212,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StyleCase{"StartupEndedBeforeReadingTheIni",
                                 [](auto& d) {
                                   d.workstation->failures.emplace(u"FirstIdentity"_s,
-                                                                  components::RuntimeError(13, u"x"_s));
+                                                                  runtime::RuntimeError(13, u"x"_s));
                                 },
                                 QVariant()}),
     [](const auto& info) { return std::string(info.param.tag); });

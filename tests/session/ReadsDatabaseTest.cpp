@@ -8,8 +8,8 @@
 
 #include "Printing.h"
 #include "session/ModGlobal.h"
+#include "suite/data_session/DataSession.h"
 #include "suite/odbc/Connection.h"
-#include "suite/utility/DataSession.h"
 #include "support/Doubles.h"
 
 // Cfg and NombreReporte through the real data session and the ODBC driver manager, on the writable copy of
@@ -29,7 +29,7 @@ QString UniqueKey() {
 // What a case works with: its own key (K) and the helpers to insert rows and call the function.
 struct Fixture {
   QString key;
-  odbc::Connection* db;
+  suite::odbc::Connection* db;
   void insertConfig(const QString& clave, const QVariant& valor) const {
     db->execute(u"INSERT INTO TA_CONFIGURACION (CLAVE, Valor) VALUES (?, ?)"_s, {clave, valor});
   }
@@ -59,16 +59,16 @@ TEST_P(ReadsDatabaseTest, ReadsTheRowsTheCaseInserted) {
   const DbCase& c = GetParam();
   doubles::InstalledDoubles d;
   QStringList messages;
-  auto owned =
-      std::make_unique<suite::DataSession>([&](const QString&, const QString& text) { messages << text; });
-  suite::DataSession* session = owned.get();
+  auto owned = std::make_unique<suite::data_session::DataSession>(
+      [&](const QString&, const QString& text) { messages << text; });
+  suite::data_session::DataSession* session = owned.get();
   components::Shared<components::DataSession>::Install(std::move(owned));
   session->SetDbName(u"STOCK_TEST"_s);
   session->Connect(0, 3);
   ASSERT_TRUE(session->IsConnected())
       << "the demo fixture registers STOCK_TEST in ODBCINI: " << messages.join(u'\n').toStdString();
 
-  const Fixture f{UniqueKey(), &session->OdbcConnection()};
+  const Fixture f{UniqueKey(), &session->odbcConnection()};
   c.arrange(f);
   d.tools->promptAnswers = c.answers;
 
@@ -129,7 +129,7 @@ const DbCase kCases[] = {
      [](const Fixture& f) { return ModGlobal::NombreReporte(f.key, {}); },
      [](const Fixture&) { return QString(); },
      {prompt::kIgnore},
-     {{components::errors::kInvalidUseOfNull, u"NombreReporte$"_s}}},
+     {{runtime::errors::kInvalidUseOfNull, u"NombreReporte$"_s}}},
     // The name goes into the SQL unescaped: an apostrophe breaks the statement, and the driver's error is
     // prompted like any other database error.
     {"ReportDatabaseErrorRetriedThenAborted",
@@ -137,8 +137,8 @@ const DbCase kCases[] = {
      [](const Fixture& f) { return ModGlobal::NombreReporte(f.key + u"'"_s, {}); },
      [](const Fixture&) { return QString(); },
      {prompt::kRetry, prompt::kAbort},
-     {{components::errors::kProviderError, u"NombreReporte$"_s},
-      {components::errors::kProviderError, u"NombreReporte$"_s}}},
+     {{runtime::errors::kProviderError, u"NombreReporte$"_s},
+      {runtime::errors::kProviderError, u"NombreReporte$"_s}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Session, ReadsDatabaseTest, ::testing::ValuesIn(kCases),

@@ -13,8 +13,8 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-using components::RuntimeError;
 using doubles::InstalledDoubles;
+using runtime::RuntimeError;
 namespace prompt = components::prompt;
 
 constexpr int16_t kRetry = prompt::kRetry;
@@ -39,9 +39,9 @@ doubles::Rows Valor(const QVariant& value) {
   return {{{u"CLAVE"_s, u"NOMBRE"_s}, {u"Valor"_s, value}}};
 }
 
-const RuntimeError kTypeMismatch(components::errors::kTypeMismatch, u"Type mismatch"_s);
-constexpr int kProvider = components::errors::kProviderError;
-constexpr int kClosed = components::errors::kObjectClosed;
+const RuntimeError kTypeMismatch(runtime::errors::kTypeMismatch, u"Type mismatch"_s);
+constexpr int kProvider = runtime::errors::kProviderError;
+constexpr int kClosed = runtime::errors::kObjectClosed;
 
 class CfgPromptTest : public ::testing::TestWithParam<PromptCase> {};
 
@@ -99,19 +99,19 @@ INSTANTIATE_TEST_SUITE_P(
                    [](auto& d) { d.tools->failures.emplace(u"NullToText"_s, kTypeMismatch); },
                    {kIgnore},
                    u""_s,
-                   {components::errors::kTypeMismatch},
+                   {runtime::errors::kTypeMismatch},
                    true},
         PromptCase{"IgnoredCloseKeepsTheValue",
                    [](auto& d) { d.session->failures.emplace(u"CloseRecordset"_s, kTypeMismatch); },
                    {kIgnore},
                    u"Dalvemo S.A."_s,
-                   {components::errors::kTypeMismatch},
+                   {runtime::errors::kTypeMismatch},
                    true},
         PromptCase{"AbortedCloseGivesEmptyTextThoughTheValueWasRead",
                    [](auto& d) { d.session->failures.emplace(u"CloseRecordset"_s, kTypeMismatch); },
                    {kAbort},
                    u""_s,
-                   {components::errors::kTypeMismatch},
+                   {runtime::errors::kTypeMismatch},
                    true},
         PromptCase{"ConnectionFailureRetriedWithTheOpen",
                    [](auto& d) {
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {kRetry},
                    u"Dalvemo S.A."_s,
-                   {components::errors::kTypeMismatch},
+                   {runtime::errors::kTypeMismatch},
                    true}),
     [](const auto& info) { return std::string(info.param.tag); });
 
@@ -160,7 +160,7 @@ TEST_P(NombreReportePromptTest, ActsOnTheAnswer) {
   EXPECT_EQ(d.session->liveRecordsets, 0) << "the record set is released when NombreReporte returns";
 }
 
-constexpr int kNull = components::errors::kInvalidUseOfNull;
+constexpr int kNull = runtime::errors::kInvalidUseOfNull;
 
 void NullFile(InstalledDoubles& d) {
   d.session->rowsFor = [](const QString&) {

@@ -12,14 +12,14 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-using components::RuntimeError;
 using doubles::InstalledDoubles;
+using runtime::RuntimeError;
 
 // Runs the start-up; the exit code when the program ended.
 std::optional<int> RunStartSession() {
   try {
     ModGlobal::StartSession();
-  } catch (const components::ProgramEnded& ended) {
+  } catch (const doubles::ProgramEnded& ended) {
     return ended.exitCode;
   }
   return std::nullopt;
@@ -279,7 +279,7 @@ void PrintTo(const SkipCase& c, std::ostream* os) {
   *os << c.tag;
 }
 
-const RuntimeError kInvalid(components::errors::kInvalidArgument, u"Invalid procedure call or argument"_s);
+const RuntimeError kInvalid(runtime::errors::kInvalidArgument, u"Invalid procedure call or argument"_s);
 
 class SkipOnError5Test : public ::testing::TestWithParam<SkipCase> {};
 
@@ -447,7 +447,7 @@ INSTANTIATE_TEST_SUITE_P(
                  u"GeneralTools.RemoveText(=SRV1, =)"_s},
         StopCase{"ConnectProviderErrorDoesNotEndTheProgram",
                  [](auto& d) {
-                   d.session->failures.emplace(u"Connect"_s, Error(components::errors::kProviderError));
+                   d.session->failures.emplace(u"Connect"_s, Error(runtime::errors::kProviderError));
                  },
                  u"DataSession.Connect(0, 3)"_s,
                  [] { EXPECT_TRUE(ModGlobal::SessionSettings.ConnectionString.isEmpty()); }},

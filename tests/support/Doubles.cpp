@@ -6,17 +6,19 @@
 
 namespace doubles {
 
-using components::RuntimeError;
+using runtime::RuntimeError;
 
 namespace {
 
-QString joined(std::initializer_list<QString> parts) { return QStringList(parts).join(QStringLiteral(", ")); }
+QString joined(std::initializer_list<QString> parts) {
+  return QStringList(parts).join(QStringLiteral(", "));
+}
 
 QString iniKey(const QString& section, const QString& key) {
   return section.toUpper() + QLatin1Char('|') + key.toUpper();
 }
 
-class FakeCursor final : public components::RecordsetCursor {
+class FakeCursor final : public runtime::RecordsetCursor {
  public:
   FakeCursor(Rows rows, int& live) : rows_(std::move(rows)), live_(live) { ++live_; }
   ~FakeCursor() override { --live_; }
@@ -61,15 +63,19 @@ QString RecordingPlatform::ExecutableFolder() const {
   return executableFolder;
 }
 
+// Once the program has ended nothing more happens in a real process, so nothing more is recorded: a failure
+// guard that catches the end and goes on ending the program adds no message and no second end.
 void RecordingPlatform::ShowErrorMessage(int number, const QString& description) {
+  if (endedWith) return;
   record(QStringLiteral("ShowErrorMessage"), QString::number(number) + QStringLiteral(", ") + description);
   messages.emplace_back(number, description);
 }
 
 void RecordingPlatform::EndProgram(int exitCode) {
+  if (endedWith) throw doubles::ProgramEnded{*endedWith};
   record(QStringLiteral("EndProgram"), QString::number(exitCode));
   endedWith = exitCode;
-  throw components::ProgramEnded{exitCode};
+  throw doubles::ProgramEnded{exitCode};
 }
 
 // IniReader
@@ -211,17 +217,18 @@ QString FakeDataSession::CatalogSetting() const {
 }
 
 void FakeDataSession::Connect(int16_t promptMode, int32_t loginTimeoutSeconds) {
-  record(QStringLiteral("Connect"), joined({QString::number(promptMode), QString::number(loginTimeoutSeconds)}));
+  record(QStringLiteral("Connect"),
+         joined({QString::number(promptMode), QString::number(loginTimeoutSeconds)}));
   connected = connectSucceeds;
 }
 
 components::DbConnection& FakeDataSession::Connection() {
   record(QStringLiteral("Connection"));
-  if (!connected) throw RuntimeError(components::errors::kObjectNotSet, QStringLiteral("Not connected"));
+  if (!connected) throw RuntimeError(runtime::errors::kObjectNotSet, QStringLiteral("Not connected"));
   return connection;
 }
 
-void FakeDataSession::OpenRecordset(const QString& select, components::Recordset& recordset,
+void FakeDataSession::OpenRecordset(const QString& select, runtime::Recordset& recordset,
                                     components::DbConnection* connectionArg, int16_t cursorType,
                                     int16_t lockType, int32_t options) {
   record(QStringLiteral("OpenRecordset"),
@@ -230,18 +237,19 @@ void FakeDataSession::OpenRecordset(const QString& select, components::Recordset
   selects << select;
   if (openFailures > 0) {
     --openFailures;
-    throw RuntimeError(components::errors::kProviderError, QStringLiteral("[HY000] no such table"));
+    throw RuntimeError(runtime::errors::kProviderError, QStringLiteral("[HY000] no such table"));
   }
   recordset.Open(std::make_unique<FakeCursor>(rowsFor ? rowsFor(select) : Rows{}, liveRecordsets));
 }
 
-void FakeDataSession::CloseRecordset(components::Recordset& recordset) {
+void FakeDataSession::CloseRecordset(runtime::Recordset& recordset) {
   record(QStringLiteral("CloseRecordset"));
   recordset.Close();
 }
 
-void FakeDataSession::LookupDialog(QString& table, int32_t mode, QString& keyColumn, const QString& extraColumn,
-                                   const QString& descriptionColumn, const QVariant& initialSearch) {
+void FakeDataSession::LookupDialog(QString& table, int32_t mode, QString& keyColumn,
+                                   const QString& extraColumn, const QString& descriptionColumn,
+                                   const QVariant& initialSearch) {
   record(QStringLiteral("LookupDialog"),
          joined({table, QString::number(mode), keyColumn, extraColumn, descriptionColumn}));
   lookups.push_back({table, mode, keyColumn, extraColumn, descriptionColumn, initialSearch.isValid()});
@@ -272,7 +280,8 @@ void RecordingReportRunner::SetDestination(int32_t value) {
 
 void RecordingReportRunner::BuildSelection(const components::RangeCriteria& criteria, QString& selection,
                                            const QVariant& optional) {
-  record(QStringLiteral("BuildSelection"), selection + (optional.isValid() ? QStringLiteral(", optional") : QString()));
+  record(QStringLiteral("BuildSelection"),
+         selection + (optional.isValid() ? QStringLiteral(", optional") : QString()));
   lastCriteria_ = criteria;
   selection = selectionFor ? selectionFor(criteria) : QString();
 }
@@ -288,20 +297,27 @@ void RecordingReportRunner::SetFlagB(int32_t value) {
 }
 
 void RecordingReportRunner::ExtraFormulas(const QStringList& formulas, int32_t count) {
-  record(QStringLiteral("ExtraFormulas"), formulas.join(QLatin1Char('|')) + QStringLiteral(", ") +
-                                              QString::number(count));
+  record(QStringLiteral("ExtraFormulas"),
+         formulas.join(QLatin1Char('|')) + QStringLiteral(", ") + QString::number(count));
   lastExtra_ = formulas;
   lastExtraCount_ = count;
 }
 
 void RecordingReportRunner::PrintReport(const QString& reportFile, const QStringList& sortFields,
                                         const QString& selection, const QString& connection,
-                                        const QString& formula1, const QString& formula2, const QString& formula3,
-                                        const QString& formula4, const QString& formula5) {
+                                        const QString& formula1, const QString& formula2,
+                                        const QString& formula3, const QString& formula4,
+                                        const QString& formula5) {
   // The connection string carries the password: it is kept for the test to compare, never logged.
   record(QStringLiteral("PrintReport"), reportFile);
-  requests.push_back({lastCriteria_, reportFile, sortFields, selection, connection,
-                      {formula1, formula2, formula3, formula4, formula5}, lastExtra_, lastExtraCount_,
+  requests.push_back({lastCriteria_,
+                      reportFile,
+                      sortFields,
+                      selection,
+                      connection,
+                      {formula1, formula2, formula3, formula4, formula5},
+                      lastExtra_,
+                      lastExtraCount_,
                       destination});
 }
 

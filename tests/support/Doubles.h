@@ -1,8 +1,8 @@
 #pragma once
 
 // Recording doubles of the outside components, for tests that check exact calls, their order and their
-// arguments. Every double writes to one shared call log, so that a test can check the order across components.
-// Passwords are never written to the log: the data session double logs "***" for a non-empty one.
+// arguments. Every double writes to one shared call log, so that a test can check the order across
+// components. Passwords are never written to the log: the data session double logs "***" for a non-empty one.
 
 #include <QSet>
 #include <QString>
@@ -19,10 +19,16 @@
 
 namespace doubles {
 
+// What the recording platform throws where the real one ends the process, so that no code after the end runs
+// in a test either. Failures are std::exceptions; this is none, so no failure rule of the program catches it.
+struct ProgramEnded {
+  int exitCode = 0;
+};
+
 using CallLog = QStringList;
 
 // A double throws this from an operation named in its failures set, e.g. {"Connect", RuntimeError(...)}.
-using Failures = std::map<QString, components::RuntimeError>;
+using Failures = std::map<QString, runtime::RuntimeError>;
 
 class Recording {
  public:
@@ -83,7 +89,7 @@ class RecordingGeneralTools final : public components::GeneralTools, public Reco
   QVariant NullToText(const QVariant& value) override;
   QString RemoveText(const QString& text, const QVariant& toRemove, const QVariant& start,
                      const QVariant& compare) override;
-  int16_t ErrorPrompt(const components::RuntimeError& error, const QVariant& title,
+  int16_t ErrorPrompt(const runtime::RuntimeError& error, const QVariant& title,
                       const QVariant& context) override;
   void PrepareWindow(QWidget& window, QVariant& mode) override;
   void ApplyWindowSettings(QWidget& window) override;
@@ -165,10 +171,10 @@ class FakeDataSession final : public components::DataSession, public Recording {
   QString CatalogSetting() const override;
   void Connect(int16_t promptMode, int32_t loginTimeoutSeconds) override;
   components::DbConnection& Connection() override;
-  void OpenRecordset(const QString& select, components::Recordset& recordset,
+  void OpenRecordset(const QString& select, runtime::Recordset& recordset,
                      components::DbConnection* connection, int16_t cursorType, int16_t lockType,
                      int32_t options) override;
-  void CloseRecordset(components::Recordset& recordset) override;
+  void CloseRecordset(runtime::Recordset& recordset) override;
   void LookupDialog(QString& table, int32_t mode, QString& keyColumn, const QString& extraColumn,
                     const QString& descriptionColumn, const QVariant& initialSearch) override;
 };
@@ -241,8 +247,8 @@ class FakeToolbar final : public components::TBarRep {
 };
 
 // Installs a full set of doubles as the program's shared instances, and the program's module state fresh;
-// everything is dropped again when it goes out of scope. Components not replaced here (FieldTools) are left to
-// the test.
+// everything is dropped again when it goes out of scope. Components not replaced here (FieldTools) are left
+// to the test.
 struct InstalledDoubles {
   InstalledDoubles();
   ~InstalledDoubles();

@@ -27,7 +27,7 @@ void PrintTo(const CommandLineCase& c, std::ostream* os) {
 class CommandLineTable : public ::testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(CommandLineTable, IsTheArgumentsAfterTheProgramsName) {
-  EXPECT_EQ(suite::DesktopPlatform(GetParam().arguments).CommandLine(), GetParam().expected);
+  EXPECT_EQ(suite::platform::DesktopPlatform(GetParam().arguments).CommandLine(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.tag); });
 
 TEST(DesktopPlatform, ExecutableFolderIsTheProgramsFolder) {
-  EXPECT_EQ(suite::DesktopPlatform().ExecutableFolder(), QCoreApplication::applicationDirPath());
-  EXPECT_FALSE(suite::DesktopPlatform().ExecutableFolder().endsWith(u'/'));
+  EXPECT_EQ(suite::platform::DesktopPlatform().ExecutableFolder(), QCoreApplication::applicationDirPath());
+  EXPECT_FALSE(suite::platform::DesktopPlatform().ExecutableFolder().endsWith(u'/'));
 }
 
 TEST(DesktopPlatform, ErrorMessageShowsNumberAndDescriptionUnderTheProgramsCaption) {
@@ -64,7 +64,8 @@ TEST(DesktopPlatform, ErrorMessageShowsNumberAndDescriptionUnderTheProgramsCapti
     icon = box->icon();
     QTest::keyClick(box, Qt::Key_Return);
   });
-  suite::DesktopPlatform().ShowErrorMessage(91, u"Object variable or With block variable not set"_s);
+  suite::platform::DesktopPlatform().ShowErrorMessage(91,
+                                                      u"Object variable or With block variable not set"_s);
   EXPECT_EQ(title, u"Dalvemo"_s);
   EXPECT_TRUE(text.contains(u"91"_s)) << text.toStdString();
   EXPECT_TRUE(text.contains(u"Object variable or With block variable not set"_s)) << text.toStdString();
@@ -76,7 +77,7 @@ TEST(DesktopPlatformDeathTest, EndProgramEndsTheProcessAtOnceWithItsCode) {
   EXPECT_EXIT(
       {
         std::fputs("written before the end", stderr);
-        suite::DesktopPlatform().EndProgram(7);
+        suite::platform::DesktopPlatform().EndProgram(7);
         std::fputs("after the end", stderr);
       },
       ::testing::ExitedWithCode(7),

@@ -31,8 +31,8 @@ int16_t answerPrompt(const std::function<void(QWidget&)>& answer, QString* seen 
     answered = QTest::qWaitFor([&] { return !dialog.isVisible(); });
     if (!answered) dialog.close();  // never leave the test hanging in the prompt's loop
   });
-  const int16_t result = suite::GeneralTools().ErrorPrompt(
-      components::RuntimeError(3265, u"Item cannot be found in the collection"_s), QVariant(), u"Cfg"_s);
+  const int16_t result = suite::utility::GeneralTools().ErrorPrompt(
+      runtime::RuntimeError(3265, u"Item cannot be found in the collection"_s), QVariant(), u"Cfg"_s);
   EXPECT_TRUE(answered);
   return result;
 }
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.tag); });
 
 TEST(ErrorPrompt, DescriptionIsShownAsPlainText) {
-  suite::ErrorPromptDialog dialog(1, u"<b>not bold</b>"_s, u"Cfg"_s, u"t"_s);
+  suite::utility::ErrorPromptDialog dialog(1, u"<b>not bold</b>"_s, u"Cfg"_s, u"t"_s);
   const auto* label = dialog.findChild<QLabel*>(u"descriptionLabel"_s);
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->textFormat(), Qt::PlainText);

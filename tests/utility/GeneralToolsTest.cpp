@@ -11,7 +11,7 @@
 namespace {
 
 using namespace Qt::StringLiterals;
-using components::RuntimeError;
+using runtime::RuntimeError;
 
 // Runs the call and gives the error number it fails with, 0 when it does not fail.
 template <class Call>
@@ -41,7 +41,7 @@ class RemoveTextTable : public ::testing::TestWithParam<RemoveCase> {};
 
 TEST_P(RemoveTextTable, RemovesEveryOccurrence) {
   const RemoveCase& c = GetParam();
-  suite::GeneralTools tools;
+  suite::utility::GeneralTools tools;
   EXPECT_EQ(tools.RemoveText(c.text, c.toRemove, c.start, c.compare), c.expected);
 }
 
@@ -65,11 +65,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, RemoveTextTable,
                          [](const auto& info) { return std::string(info.param.tag); });
 
 TEST(RemoveText, BadArgumentsFailWithTheRuntimesNumbers) {
-  suite::GeneralTools tools;
-  EXPECT_EQ(errorOf([&] { tools.RemoveText(u"a"_s, QVariant()); }), components::errors::kInvalidUseOfNull);
-  EXPECT_EQ(errorOf([&] { tools.RemoveText(u"a"_s, u"a"_s, 0); }), components::errors::kInvalidArgument);
-  EXPECT_EQ(errorOf([&] { tools.RemoveText(u"a"_s, u"a"_s, {}, 2); }), components::errors::kInvalidArgument);
-  EXPECT_EQ(errorOf([&] { tools.RemoveText(u"a"_s, u"a"_s, u"x"_s); }), components::errors::kTypeMismatch);
+  suite::utility::GeneralTools tools;
+  EXPECT_EQ(errorOf([&] { tools.RemoveText(u"a"_s, QVariant()); }), runtime::errors::kInvalidUseOfNull);
+  EXPECT_EQ(errorOf([&] { tools.RemoveText(u"a"_s, u"a"_s, 0); }), runtime::errors::kInvalidArgument);
+  EXPECT_EQ(errorOf([&] { tools.RemoveText(u"a"_s, u"a"_s, {}, 2); }), runtime::errors::kInvalidArgument);
+  EXPECT_EQ(errorOf([&] { tools.RemoveText(u"a"_s, u"a"_s, u"x"_s); }), runtime::errors::kTypeMismatch);
 }
 
 struct BackslashCase {
@@ -85,7 +85,7 @@ void PrintTo(const BackslashCase& c, std::ostream* os) {
 class WithBackslashTable : public ::testing::TestWithParam<BackslashCase> {};
 
 TEST_P(WithBackslashTable, EndsInExactlyOneSeparator) {
-  suite::GeneralTools tools;
+  suite::utility::GeneralTools tools;
   EXPECT_EQ(tools.WithBackslash(GetParam().folder), GetParam().expected);
 }
 
@@ -111,7 +111,7 @@ void PrintTo(const TextCase& c, std::ostream* os) {
 class NullToTextTable : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(NullToTextTable, GivesTheValueAsText) {
-  suite::GeneralTools tools;
+  suite::utility::GeneralTools tools;
   const QVariant result = tools.NullToText(GetParam().value);
   EXPECT_EQ(result.typeId(), QMetaType::QString);
   EXPECT_FALSE(result.toString().isNull());
@@ -130,16 +130,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.tag); });
 
 TEST(NullToText, ValueWithoutTextFormIsATypeMismatch) {
-  suite::GeneralTools tools;
+  suite::utility::GeneralTools tools;
   EXPECT_EQ(errorOf([&] { tools.NullToText(QVariant::fromValue(QSize(1, 2))); }),
-            components::errors::kTypeMismatch);
+            runtime::errors::kTypeMismatch);
 }
 
 TEST(PrepareWindow, ModeZeroCentresTheWindowOnItsScreen) {
   QWidget window;
   window.resize(400, 300);
   QVariant mode = int16_t{0};
-  suite::GeneralTools().PrepareWindow(window, mode);
+  suite::utility::GeneralTools().PrepareWindow(window, mode);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
@@ -156,8 +156,8 @@ TEST(PrepareWindow, OtherModesAreInvalid) {
   QWidget window;
   for (const QVariant& given : {QVariant(1), QVariant(u"x"_s), QVariant()}) {
     QVariant mode = given;
-    EXPECT_EQ(errorOf([&] { suite::GeneralTools().PrepareWindow(window, mode); }),
-              components::errors::kInvalidArgument)
+    EXPECT_EQ(errorOf([&] { suite::utility::GeneralTools().PrepareWindow(window, mode); }),
+              runtime::errors::kInvalidArgument)
         << given.toString().toStdString();
   }
 }

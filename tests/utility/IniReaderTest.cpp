@@ -41,7 +41,7 @@ TEST_P(IniReaderTable, ReadsTheValueOrTheDefault) {
   ASSERT_TRUE(folder.isValid());
   if (!c.fileOnDisk.isEmpty()) writeFile(folder.filePath(c.fileOnDisk), c.contents);
 
-  suite::IniReader reader({folder.path()});
+  suite::utility::IniReader reader({folder.path()});
   EXPECT_EQ(reader.ReadValue(u"Kelvorn.INI"_s, c.section, c.key, kDefault), c.expected);
 }
 
@@ -117,12 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Utf16WithByteOrderMark", bytesOf(kUtf16), u"Kelvorn.INI"_s, u"S"_s, u"K"_s, u"\u00F1"_s},
         Case{"BinaryGarbageIsMissing", bytesOf(kBinary), u"Kelvorn.INI"_s, u"S"_s, u"Key"_s, kDefault},
         Case{"FileNameInOtherLetterCase", "[S]\nKey=found\n", u"kelvorn.ini"_s, u"S"_s, u"Key"_s, u"found"_s},
-        Case{"HugeFileIsMissing", "[S]\nKey=1\n" + QByteArray(suite::kMaxIniFileSize, ' '), u"Kelvorn.INI"_s,
-             u"S"_s, u"Key"_s, kDefault}),
+        Case{"HugeFileIsMissing", "[S]\nKey=1\n" + QByteArray(suite::utility::kMaxIniFileSize, ' '),
+             u"Kelvorn.INI"_s, u"S"_s, u"Key"_s, kDefault}),
     [](const auto& info) { return std::string(info.param.tag); });
 
 TEST(IniReader, DefaultIsTheVariantsTextAndEmptyWhenLeftOut) {
-  suite::IniReader reader(QStringList{});
+  suite::utility::IniReader reader(QStringList{});
   EXPECT_EQ(reader.ReadValue(u"Kelvorn.INI"_s, u"S"_s, u"K"_s, u"1"_s), u"1"_s);
   EXPECT_EQ(reader.ReadValue(u"Kelvorn.INI"_s, u"S"_s, u"K"_s, QVariant()), QString());
 }
@@ -132,8 +132,8 @@ TEST(IniReader, FirstFolderHoldingTheFileIsTheOneRead) {
   writeFile(second.filePath(u"KELVORN.INI"_s), "[S]\nKey=second\n");
   writeFile(third.filePath(u"Kelvorn.INI"_s), "[S]\nKey=third\nOther=third\n");
 
-  suite::IniReader reader({first.path(), second.path(), third.path()});
-  EXPECT_EQ(reader.Locate(u"Kelvorn.INI"_s), QFileInfo(second.filePath(u"KELVORN.INI"_s)).absoluteFilePath());
+  suite::utility::IniReader reader({first.path(), second.path(), third.path()});
+  EXPECT_EQ(reader.locate(u"Kelvorn.INI"_s), QFileInfo(second.filePath(u"KELVORN.INI"_s)).absoluteFilePath());
   EXPECT_EQ(reader.ReadValue(u"Kelvorn.INI"_s, u"S"_s, u"Key"_s, kDefault), u"second"_s);
   // The files are not merged: a key only the later file has is missing.
   EXPECT_EQ(reader.ReadValue(u"Kelvorn.INI"_s, u"S"_s, u"Other"_s, kDefault), kDefault);
@@ -142,7 +142,7 @@ TEST(IniReader, FirstFolderHoldingTheFileIsTheOneRead) {
 TEST(IniReader, AbsolutePathIsReadDirectly) {
   QTemporaryDir folder;
   writeFile(folder.filePath(u"Suite.ini"_s), "[S]\nKey=direct\n");
-  suite::IniReader reader(QStringList{});
+  suite::utility::IniReader reader(QStringList{});
   EXPECT_EQ(reader.ReadValue(folder.filePath(u"SUITE.INI"_s), u"S"_s, u"Key"_s, kDefault), u"direct"_s);
 }
 
@@ -150,7 +150,7 @@ TEST(IniReader, FileChangedOnDiskIsReadAgain) {
   QTemporaryDir folder;
   const QString path = folder.filePath(u"Kelvorn.INI"_s);
   writeFile(path, "[S]\nKey=old\n");
-  suite::IniReader reader({folder.path()});
+  suite::utility::IniReader reader({folder.path()});
   ASSERT_EQ(reader.ReadValue(u"Kelvorn.INI"_s, u"S"_s, u"Key"_s, kDefault), u"old"_s);
 
   writeFile(path, "[S]\nKey=new\n");  // same size: only the time tells
@@ -167,13 +167,13 @@ TEST(IniReader, FileChangedOnDiskIsReadAgain) {
 TEST(IniReader, FolderNamedByTheEnvironmentComesFirst) {
   QTemporaryDir folder;
   qputenv("KELVORN_INI_DIR", folder.path().toLocal8Bit());
-  const QStringList folders = suite::IniReader::DefaultFolders();
+  const QStringList folders = suite::utility::IniReader::defaultFolders();
   qunsetenv("KELVORN_INI_DIR");
   ASSERT_GE(folders.size(), 3);
   EXPECT_EQ(folders[0], folder.path());
   EXPECT_EQ(folders[1], QCoreApplication::applicationDirPath());
   EXPECT_TRUE(folders[2].endsWith(u"/Kelvorn"_s)) << folders[2].toStdString();
-  EXPECT_FALSE(suite::IniReader::DefaultFolders().contains(folder.path()));
+  EXPECT_FALSE(suite::utility::IniReader::defaultFolders().contains(folder.path()));
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "components/ControlArray.h"
-#include "components/RuntimeError.h"
+#include "runtime/ControlArray.h"
+#include "runtime/RuntimeError.h"
 #include "suite/utility/GeneralTools.h"
 #include "suite/utility/WindowSettings.h"
 
@@ -25,12 +25,12 @@ using namespace Qt::StringLiterals;
 // boxes and options, and single check boxes.
 struct TestWindow : QWidget {
   QGroupBox* frmOrden = new QGroupBox(u"Ordenado por"_s, this);
-  components::ControlArray<QRadioButton> optOrden{u"optOrden"_s};
+  runtime::ControlArray<QRadioButton> optOrden{u"optOrden"_s};
   QCheckBox* chkorden = new QCheckBox(u"D&escendente"_s, frmOrden);
   QGroupBox* Frame2 = new QGroupBox(u"Tipo Reporte"_s, this);
-  components::ControlArray<QRadioButton> OptTipoReporte{u"OptTipoReporte"_s};
+  runtime::ControlArray<QRadioButton> OptTipoReporte{u"OptTipoReporte"_s};
   QGroupBox* Frame3 = new QGroupBox(u"Adicionales"_s, this);
-  components::ControlArray<QCheckBox> ChkFiltro{u"ChkFiltro"_s};
+  runtime::ControlArray<QCheckBox> ChkFiltro{u"ChkFiltro"_s};
   QCheckBox* ChkFiltroRubro = new QCheckBox(u"Agrupar Por &Rubro"_s, this);
 
   explicit TestWindow(int options = 4) {
@@ -85,8 +85,8 @@ class WindowSettingsTest : public ::testing::Test {
     file.write(bytes);
   }
 
-  static void save(QWidget& window) { suite::GeneralTools().ReleaseWindow(window); }
-  static void restore(QWidget& window) { suite::GeneralTools().ApplyWindowSettings(window); }
+  static void save(QWidget& window) { suite::utility::GeneralTools().ReleaseWindow(window); }
+  static void restore(QWidget& window) { suite::utility::GeneralTools().ApplyWindowSettings(window); }
 
   QTemporaryDir folder_;
 };
@@ -215,8 +215,8 @@ TEST_F(WindowSettingsTest, SaveThatCannotWriteFailsWithPermissionDenied) {
   try {
     save(window);
     ADD_FAILURE() << "saving did not fail";
-  } catch (const components::RuntimeError& error) {
-    EXPECT_EQ(error.number(), components::errors::kPermissionDenied);
+  } catch (const runtime::RuntimeError& error) {
+    EXPECT_EQ(error.number(), runtime::errors::kPermissionDenied);
   }
 }
 

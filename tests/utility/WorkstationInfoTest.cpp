@@ -12,7 +12,7 @@ namespace {
 using namespace Qt::StringLiterals;
 
 TEST(WorkstationInfo, NamesTheMachineAndTheAccount) {
-  suite::WorkstationInfo info;
+  suite::utility::WorkstationInfo info;
   EXPECT_EQ(info.FirstIdentity(), QSysInfo::machineHostName());
   const passwd* account = getpwuid(geteuid());
   ASSERT_NE(account, nullptr);
@@ -20,7 +20,7 @@ TEST(WorkstationInfo, NamesTheMachineAndTheAccount) {
 }
 
 TEST(WorkstationInfo, DressWindowOnlyRecordsTheWorkstation) {
-  suite::WorkstationInfo info;
+  suite::utility::WorkstationInfo info;
   QWidget window;
   window.setWindowTitle(u"Dalvemo"_s);
   const QRect geometry = window.geometry();

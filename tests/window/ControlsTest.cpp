@@ -9,7 +9,7 @@
 #include <ostream>
 
 #include "WindowFixture.h"
-#include "components/CheckValue.h"
+#include "runtime/CheckValue.h"
 
 using namespace Qt::StringLiterals;
 
@@ -544,7 +544,7 @@ TEST_P(ControlTable, IsCreatedAsLaidOut) {
     EXPECT_TRUE(field->text().isEmpty());
   }
   if (auto* box = qobject_cast<QCheckBox*>(control)) {
-    EXPECT_EQ(components::CheckValue(*box), 0);
+    EXPECT_EQ(runtime::CheckValue(*box), 0);
   }
   if (auto* option = qobject_cast<QRadioButton*>(control)) {
     const bool marked = (expected.name == u"optOrden"_s && expected.index == 0) ||
@@ -638,26 +638,26 @@ TEST_F(WindowTest, CheckValuesMapToQtStatesAndAUserClickNeverGreysABox) {
   open();
   showActive();
   QCheckBox& box = window->ChkFiltro(1);
-  components::SetCheckValue(box, 1);
+  runtime::SetCheckValue(box, 1);
   EXPECT_EQ(box.checkState(), Qt::Checked);
-  EXPECT_EQ(components::CheckValue(box), 1);
-  components::SetCheckValue(box, 2);
+  EXPECT_EQ(runtime::CheckValue(box), 1);
+  runtime::SetCheckValue(box, 2);
   EXPECT_EQ(box.checkState(), Qt::PartiallyChecked);
-  EXPECT_EQ(components::CheckValue(box), 2);
+  EXPECT_EQ(runtime::CheckValue(box), 2);
 
   // From grey a click ticks the box; from then on clicks toggle between 0 and 1.
   const QPoint inside(5, box.height() / 2);
   for (int16_t expected : {1, 0, 1, 0}) {
     QTest::mouseClick(&box, Qt::LeftButton, {}, inside);
-    EXPECT_EQ(components::CheckValue(box), expected);
+    EXPECT_EQ(runtime::CheckValue(box), expected);
   }
   // Greyed by someone who sets Qt's state directly, as restored settings may.
   box.setCheckState(Qt::PartiallyChecked);
   QTest::mouseClick(&box, Qt::LeftButton, {}, inside);
   QTest::mouseClick(&box, Qt::LeftButton, {}, inside);
   QTest::mouseClick(&box, Qt::LeftButton, {}, inside);
-  EXPECT_EQ(components::CheckValue(box), 1);
-  components::SetCheckValue(box, 0);
+  EXPECT_EQ(runtime::CheckValue(box), 1);
+  runtime::SetCheckValue(box, 0);
   EXPECT_EQ(box.checkState(), Qt::Unchecked);
 }
 

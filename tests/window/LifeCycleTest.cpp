@@ -235,8 +235,7 @@ TEST_P(Unload, TheCloseBoxReleasesHidesAndEndsTheProgramEvenWhenReleasingFails) 
   const bool releaseFails = GetParam();
   if (releaseFails) {
     doubles.tools->failures.emplace(
-        u"ReleaseWindow"_s,
-        components::RuntimeError(91, u"Object variable or With block variable not set"_s));
+        u"ReleaseWindow"_s, runtime::RuntimeError(91, u"Object variable or With block variable not set"_s));
   }
   open();
   show();
@@ -287,20 +286,19 @@ TEST_P(FailingHandler, EndsInTheMessageBoxAndTheEndOfTheProgram) {
 INSTANTIATE_TEST_SUITE_P(
     Window, FailingHandler,
     ::testing::Values(Failure{"RuntimeError",
-                              [] {
-                                throw components::RuntimeError(5, u"Invalid procedure call or argument"_s);
-                              },
+                              [] { throw runtime::RuntimeError(5, u"Invalid procedure call or argument"_s); },
                               5, u"Invalid procedure call or argument"_s},
                       Failure{"OutOfMemory", [] { throw std::bad_alloc(); }, 7, u"Out of memory"_s},
                       Failure{"OtherException", [] { throw std::runtime_error("index out of range"); },
-                              kInternalErrorNumber, u"index out of range"_s},
-                      Failure{"Unknown", [] { throw 42; }, kInternalErrorNumber, u"Internal error"_s}),
+                              report_window::kInternalErrorNumber, u"index out of range"_s},
+                      Failure{"Unknown", [] { throw 42; }, report_window::kInternalErrorNumber,
+                              u"Internal error"_s}),
     [](const auto& info) { return std::string(info.param.tag); });
 
 TEST_F(WindowTest, AComponentCallFailingInTheLoadIsShownWithItsNumber) {
-  doubles.workstation->failures.emplace(u"DressWindow"_s, components::RuntimeError(13, u"Type mismatch"_s));
+  doubles.workstation->failures.emplace(u"DressWindow"_s, runtime::RuntimeError(13, u"Type mismatch"_s));
   doubles.tools->failures.emplace(
-      u"PrepareWindow"_s, components::RuntimeError(438, u"Object doesn't support this property or method"_s));
+      u"PrepareWindow"_s, runtime::RuntimeError(438, u"Object doesn't support this property or method"_s));
   open();
   ASSERT_EQ(doubles.platform->messages.size(), 1u);
   EXPECT_EQ(doubles.platform->messages.front().first, 438);

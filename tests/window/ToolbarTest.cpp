@@ -20,7 +20,7 @@ class ToolbarTest : public ::testing::Test {
  protected:
   ToolbarTest() {
     auto* layout = new QVBoxLayout(&host);
-    toolbar = new suite::ReportToolbar(&host);
+    toolbar = new suite::toolbar::ReportToolbar(&host);
     focused = new QCheckBox(u"Otro"_s, &host);
     layout->addWidget(toolbar);
     layout->addWidget(focused);
@@ -38,7 +38,7 @@ class ToolbarTest : public ::testing::Test {
   QToolButton* button(const QString& key) const { return toolbar->findChild<QToolButton*>(key); }
 
   QWidget host;
-  suite::ReportToolbar* toolbar;
+  suite::toolbar::ReportToolbar* toolbar;
   QCheckBox* focused;
 };
 

@@ -41,7 +41,7 @@ inline ::testing::AssertionResult FocusReaches(const QWidget* expected) {
 // Field tools that hand every key through unchanged, so that key tests see the toolkit's own handling.
 class PassThroughFieldTools final : public components::FieldTools {
  public:
-  int32_t IndexOfField(const QString&, const components::ControlArrayBase&, const QVariant&) override {
+  int32_t IndexOfField(const QString&, const runtime::ControlArrayBase&, const QVariant&) override {
     return -1;
   }
   void TranslateKeyDown(int16_t&) override {}
@@ -87,8 +87,8 @@ class WindowTest : public ::testing::Test {
   // Twips of a pixel distance on the window's screen; while the window is being made, the window that the
   // program's global reference holds.
   const QWidget& shown() const { return window ? *window : *TheDalvemo; }
-  double twipsX(int pixels) const { return PixelsToTwips(pixels, shown().logicalDpiX()); }
-  double twipsY(int pixels) const { return PixelsToTwips(pixels, shown().logicalDpiY()); }
+  double twipsX(int pixels) const { return report_window::PixelsToTwips(pixels, shown().logicalDpiX()); }
+  double twipsY(int pixels) const { return report_window::PixelsToTwips(pixels, shown().logicalDpiY()); }
   double pixelTwipsY() const { return 1440.0 / shown().logicalDpiY(); }
 
   // The outer height in twips: with the frame that the window system reports when it has a title bar, or

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
 
   doubles::InstalledDoubles doubles;
   components::Shared<components::FieldTools>::Install(std::make_unique<window_test::PassThroughFieldTools>());
-  components::TBarRep::SetFactory([](QWidget* parent) { return new suite::ReportToolbar(parent); });
+  components::TBarRep::SetFactory([](QWidget* parent) { return new suite::toolbar::ReportToolbar(parent); });
 
   bool ok = true;
   {

@@ -14,7 +14,8 @@ namespace {
 class WithToolbar : public WindowTest {
  protected:
   WithToolbar() {
-    components::TBarRep::SetFactory([](QWidget* parent) { return new suite::ReportToolbar(parent); });
+    components::TBarRep::SetFactory(
+        [](QWidget* parent) { return new suite::toolbar::ReportToolbar(parent); });
   }
 };
 

@@ -7,14 +7,14 @@
 #include "LookupDialog.h"
 #include "LookupQuery.h"
 #include "OdbcRecordset.h"
-#include "components/RuntimeError.h"
+#include "runtime/RuntimeError.h"
 #include "suite/odbc/Error.h"
 #include "suite/odbc/Statement.h"
 
 using namespace Qt::StringLiterals;
-using components::RuntimeError;
+using runtime::RuntimeError;
 
-namespace suite {
+namespace suite::data_session {
 
 namespace {
 
@@ -88,7 +88,7 @@ QString DataSession::failureText(const QString& reason) const {
 DataSessionConnection& DataSession::openConnection() {
   if (!connection_) {
     throw RuntimeError(
-        components::errors::kObjectNotSet,
+        runtime::errors::kObjectNotSet,
         u"Object variable or With block variable not set: the data session is not connected."_s);
   }
   return *connection_;
@@ -98,11 +98,11 @@ components::DbConnection& DataSession::Connection() {
   return openConnection();
 }
 
-odbc::Connection& DataSession::OdbcConnection() {
+odbc::Connection& DataSession::odbcConnection() {
   return openConnection().odbc();
 }
 
-void DataSession::OpenRecordset(const QString& select, components::Recordset& recordset,
+void DataSession::OpenRecordset(const QString& select, runtime::Recordset& recordset,
                                 components::DbConnection* connection, int16_t cursorType, int16_t lockType,
                                 int32_t options) {
   checkArguments(cursorType, lockType, options);
@@ -136,15 +136,15 @@ void DataSession::OpenRecordset(const QString& select, components::Recordset& re
   }
 }
 
-void DataSession::CloseRecordset(components::Recordset& recordset) {
+void DataSession::CloseRecordset(runtime::Recordset& recordset) {
   recordset.Close();
 }
 
 void DataSession::LookupDialog(QString& table, int32_t mode, QString& keyColumn, const QString& extraColumn,
                                const QString& descriptionColumn, const QVariant& initialSearch) {
   const LookupLogin login{dbName_, user_, password_};
-  RunLookupDialog(OdbcConnection(), table, mode, keyColumn, extraColumn, descriptionColumn, initialSearch,
+  runLookupDialog(odbcConnection(), table, mode, keyColumn, extraColumn, descriptionColumn, initialSearch,
                   &login);
 }
 
-}  // namespace suite
+}  // namespace suite::data_session

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <qnamespace.h>
+
 #include <QString>
 #include <cstdint>
-#include <qnamespace.h>
 
 class QKeyEvent;
 
-namespace components {
+namespace runtime {
 
 // Key codes of the Windows kind (virtual-key codes), as key-down handlers and the field tools see them.
 namespace keys {
@@ -60,4 +61,4 @@ int16_t CharCodeOf(const QKeyEvent& event);
 // The text that a character code types.
 QString TextOfCharCode(int16_t charCode);
 
-}  // namespace components
+}  // namespace runtime

@@ -6,11 +6,11 @@
 
 #include "components/DataSession.h"
 
-namespace odbc {
+namespace suite::odbc {
 class Connection;
-}
+}  // namespace suite::odbc
 
-namespace suite {
+namespace suite::data_session {
 
 class DataSessionConnection;
 
@@ -54,17 +54,17 @@ class DataSession final : public components::DataSession {
   // (unspecified), 1 (text) or 8 (unknown); other values fail with RuntimeError 3001. A record set that is
   // already open fails with 3705, a closed session with 3709, a driver failure with kProviderError and the
   // driver's diagnostics.
-  void OpenRecordset(const QString& select, components::Recordset& recordset,
+  void OpenRecordset(const QString& select, runtime::Recordset& recordset,
                      components::DbConnection* connection, int16_t cursorType, int16_t lockType,
                      int32_t options) override;
-  void CloseRecordset(components::Recordset& recordset) override;
+  void CloseRecordset(runtime::Recordset& recordset) override;
 
   void LookupDialog(QString& table, int32_t mode, QString& keyColumn, const QString& extraColumn,
                     const QString& descriptionColumn, const QVariant& initialSearch = {}) override;
 
   // The open ODBC connection, for our components that read through the session (the lookup dialog, the
   // report runner). Throws RuntimeError kObjectNotSet while the session is closed.
-  odbc::Connection& OdbcConnection();
+  odbc::Connection& odbcConnection();
 
  private:
   DataSessionConnection& openConnection();
@@ -78,4 +78,4 @@ class DataSession final : public components::DataSession {
   ShowMessage showMessage_;
 };
 
-}  // namespace suite
+}  // namespace suite::data_session

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "components/RuntimeError.h"
+#include "runtime/RuntimeError.h"
 #include "suite/odbc/Catalog.h"
 #include "suite/odbc/Connection.h"
 #include "suite/odbc/Statement.h"
 
-namespace suite {
+namespace suite::data_session {
 
 namespace {
 
@@ -26,8 +26,8 @@ LookupQuery::LookupQuery(odbc::Connection& connection, const QString& table, con
     : connection_(connection), login_(std::move(login)) {
   const auto found = odbc::findTable(connection, table);
   if (!found) {
-    throw components::RuntimeError(
-        components::errors::kProviderError,
+    throw runtime::RuntimeError(
+        runtime::errors::kProviderError,
         QStringLiteral("La tabla o vista '%1' no existe en la base de datos.").arg(table));
   }
   tableName_ = found->name;
@@ -38,8 +38,8 @@ LookupQuery::LookupQuery(odbc::Connection& connection, const QString& table, con
   auto resolve = [&](const QString& name) -> const odbc::ColumnInfo& {
     const odbc::ColumnInfo* column = columnNamed(columns, name);
     if (column == nullptr) {
-      throw components::RuntimeError(
-          components::errors::kItemNotFound,
+      throw runtime::RuntimeError(
+          runtime::errors::kItemNotFound,
           QStringLiteral("La tabla '%1' no tiene la columna '%2'.").arg(tableName_, name));
     }
     return *column;
@@ -168,4 +168,4 @@ std::vector<QStringList> LookupQuery::rows(qint64 offset, int limit) {
   return result;
 }
 
-}  // namespace suite
+}  // namespace suite::data_session

@@ -8,13 +8,13 @@
 #include <optional>
 #include <vector>
 
-#include "components/RuntimeError.h"
+#include "runtime/RuntimeError.h"
 
-namespace odbc {
+namespace suite::odbc {
 class Statement;
-}
+}  // namespace suite::odbc
 
-namespace suite {
+namespace suite::data_session {
 
 class LookupQuery;
 
@@ -49,7 +49,7 @@ class LookupModel final : public QAbstractTableModel {
   ~LookupModel() override;
 
   // Starts over with the rows that match the text: reads their first page now and counts them afterwards.
-  // Throws components::RuntimeError.
+  // Throws runtime::RuntimeError.
   void setSearch(const QString& text);
   // The number of rows that match the search; -1 while they are being counted.
   qint64 matchingRows() const { return count_; }
@@ -59,7 +59,7 @@ class LookupModel final : public QAbstractTableModel {
   // The key of a row, as text; empty, with failed() raised, when its page cannot be read.
   QString key(int row) const;
   // The failure of a page read, once there was one; nothing more is read afterwards.
-  const std::optional<components::RuntimeError>& error() const { return error_; }
+  const std::optional<runtime::RuntimeError>& error() const { return error_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   bool canFetchMore(const QModelIndex& parent) const override;
@@ -86,7 +86,7 @@ class LookupModel final : public QAbstractTableModel {
   // Tells the view of the rows up to `rows`, or of fewer when the count found fewer than were thought.
   void showRows(qint64 rows);
   void finishCount(qint64 rows);
-  void failWith(const components::RuntimeError& error) const;
+  void failWith(const runtime::RuntimeError& error) const;
 
   LookupQuery& query_;
   qint64 count_ = 0;
@@ -99,7 +99,7 @@ class LookupModel final : public QAbstractTableModel {
   bool threadCounting_ = false;  // the current search's count has been handed to a thread
   std::shared_ptr<CountLink> link_;
   mutable QCache<qint64, Page> pages_{kCachedPages};
-  mutable std::optional<components::RuntimeError> error_;
+  mutable std::optional<runtime::RuntimeError> error_;
 };
 
-}  // namespace suite
+}  // namespace suite::data_session

@@ -1,10 +1,10 @@
 #include "DataSessionConnection.h"
 
-namespace suite {
+namespace suite::data_session {
 
 DataSessionConnection::DataSessionConnection(odbc::Connection connection)
     : connection_(std::move(connection)) {
   connection_.setQueryTimeout(kDefaultCommandTimeout);
 }
 
-}  // namespace suite
+}  // namespace suite::data_session

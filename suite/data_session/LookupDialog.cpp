@@ -17,7 +17,7 @@
 #include "LookupQuery.h"
 #include "suite/odbc/Error.h"
 
-namespace suite {
+namespace suite::data_session {
 
 namespace {
 
@@ -124,7 +124,7 @@ void LookupDialog::runSearch() {
   searchDelay_.stop();
   try {
     model_->setSearch(search_->text());
-  } catch (const components::RuntimeError& error) {
+  } catch (const runtime::RuntimeError& error) {
     fail(error);
     return;
   }
@@ -161,7 +161,7 @@ void LookupDialog::pick(const QModelIndex& index) {
   accept();
 }
 
-void LookupDialog::fail(const components::RuntimeError& error) {
+void LookupDialog::fail(const runtime::RuntimeError& error) {
   if (error_) return;
   error_ = error;
   reject();
@@ -178,7 +178,7 @@ bool LookupDialog::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void RunLookupDialog(odbc::Connection& connection, QString& table, int32_t mode, QString& keyColumn,
+void runLookupDialog(odbc::Connection& connection, QString& table, int32_t mode, QString& keyColumn,
                      const QString& extraColumn, const QString& descriptionColumn,
                      const QVariant& initialSearch, const LookupLogin* login) {
   (void)mode;
@@ -195,11 +195,11 @@ void RunLookupDialog(odbc::Connection& connection, QString& table, int32_t mode,
     query.emplace(connection, table, keyColumn, descriptionColumn, extraColumn,
                   login != nullptr ? std::optional<LookupLogin>(*login) : std::nullopt);
   } catch (const odbc::Error& error) {
-    throw components::RuntimeError(components::errors::kProviderError, error.description());
+    throw runtime::RuntimeError(runtime::errors::kProviderError, error.description());
   } catch (const std::invalid_argument&) {
     // Only a name the driver cannot quote gets here; it cannot be a name the database reported.
-    throw components::RuntimeError(components::errors::kInvalidArgument,
-                                   QStringLiteral("El nombre de la tabla '%1' no se puede usar.").arg(table));
+    throw runtime::RuntimeError(runtime::errors::kInvalidArgument,
+                                QStringLiteral("El nombre de la tabla '%1' no se puede usar.").arg(table));
   }
 
   LookupDialog dialog(*query, initialSearch.isValid() ? initialSearch.toString() : QString(), parent);
@@ -215,4 +215,4 @@ void RunLookupDialog(odbc::Connection& connection, QString& table, int32_t mode,
   }
 }
 
-}  // namespace suite
+}  // namespace suite::data_session

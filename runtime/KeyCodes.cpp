@@ -4,20 +4,36 @@
 #include <array>
 #include <utility>
 
-namespace components {
+namespace runtime {
 
 namespace {
 
 // Keys whose Windows code is not their Qt code; letters and digits share their codes (A is 65, 0 is 48).
 constexpr std::array<std::pair<int, int16_t>, 24> kNamedKeys{{
-    {Qt::Key_Backspace, keys::kBack},   {Qt::Key_Tab, keys::kTab},         {Qt::Key_Backtab, keys::kTab},
-    {Qt::Key_Return, keys::kReturn},    {Qt::Key_Enter, keys::kReturn},    {Qt::Key_Shift, keys::kShift},
-    {Qt::Key_Control, keys::kControl},  {Qt::Key_Alt, keys::kMenu},        {Qt::Key_Escape, keys::kEscape},
-    {Qt::Key_Space, keys::kSpace},      {Qt::Key_PageUp, keys::kPageUp},   {Qt::Key_PageDown, keys::kPageDown},
-    {Qt::Key_End, keys::kEnd},          {Qt::Key_Home, keys::kHome},       {Qt::Key_Left, keys::kLeft},
-    {Qt::Key_Up, keys::kUp},            {Qt::Key_Right, keys::kRight},     {Qt::Key_Down, keys::kDown},
-    {Qt::Key_Insert, keys::kInsert},    {Qt::Key_Delete, keys::kDelete},   {Qt::Key_Pause, 19},
-    {Qt::Key_CapsLock, 20},             {Qt::Key_Print, 44},               {Qt::Key_Menu, 93},
+    {Qt::Key_Backspace, keys::kBack},
+    {Qt::Key_Tab, keys::kTab},
+    {Qt::Key_Backtab, keys::kTab},
+    {Qt::Key_Return, keys::kReturn},
+    {Qt::Key_Enter, keys::kReturn},
+    {Qt::Key_Shift, keys::kShift},
+    {Qt::Key_Control, keys::kControl},
+    {Qt::Key_Alt, keys::kMenu},
+    {Qt::Key_Escape, keys::kEscape},
+    {Qt::Key_Space, keys::kSpace},
+    {Qt::Key_PageUp, keys::kPageUp},
+    {Qt::Key_PageDown, keys::kPageDown},
+    {Qt::Key_End, keys::kEnd},
+    {Qt::Key_Home, keys::kHome},
+    {Qt::Key_Left, keys::kLeft},
+    {Qt::Key_Up, keys::kUp},
+    {Qt::Key_Right, keys::kRight},
+    {Qt::Key_Down, keys::kDown},
+    {Qt::Key_Insert, keys::kInsert},
+    {Qt::Key_Delete, keys::kDelete},
+    {Qt::Key_Pause, 19},
+    {Qt::Key_CapsLock, 20},
+    {Qt::Key_Print, 44},
+    {Qt::Key_Menu, 93},
 }};
 
 }  // namespace
@@ -79,4 +95,4 @@ QString TextOfCharCode(int16_t charCode) {
   return QString(QChar(static_cast<char16_t>(static_cast<uint16_t>(charCode))));
 }
 
-}  // namespace components
+}  // namespace runtime

@@ -9,7 +9,7 @@
 
 #include "RuntimeError.h"
 
-namespace components {
+namespace runtime {
 
 // A control array of the windowing toolkit: controls that share one name and are told apart by an index. The
 // members carry the name as their object name and the index in the property "Index".
@@ -57,4 +57,4 @@ class ControlArray : public ControlArrayBase {
   QString name_;
 };
 
-}  // namespace components
+}  // namespace runtime

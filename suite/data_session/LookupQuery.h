@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-namespace odbc {
+namespace suite::odbc {
 class Connection;
 class Statement;
-}  // namespace odbc
+}  // namespace suite::odbc
 
-namespace suite {
+namespace suite::data_session {
 
 // The session's login, so that the lookup can count on a connection of its own while the window's connection
 // serves the pages. Held in memory only: it is never shown, logged or written anywhere.
@@ -40,7 +40,7 @@ struct LookupCount {
 // matched literally; "%" and "_" are no wildcards.
 class LookupQuery {
  public:
-  // Throws components::RuntimeError naming the table or column when the database has no such table or view,
+  // Throws runtime::RuntimeError naming the table or column when the database has no such table or view,
   // or the table no such column. extraColumn may be empty; a column named twice is shown once. With a login
   // the rows are counted on a connection of their own, made with it; without, on `connection`.
   LookupQuery(odbc::Connection& connection, const QString& table, const QString& keyColumn,
@@ -93,4 +93,4 @@ class LookupQuery {
   QString search_;
 };
 
-}  // namespace suite
+}  // namespace suite::data_session

@@ -3,7 +3,7 @@
 #include "components/DataSession.h"
 #include "suite/odbc/Connection.h"
 
-namespace suite {
+namespace suite::data_session {
 
 // The data session's open connection as the program sees it: an ODBC connection whose command time-out is the
 // query time-out of every statement run on it afterwards.
@@ -24,4 +24,4 @@ class DataSessionConnection final : public components::DbConnection {
   odbc::Connection connection_;
 };
 
-}  // namespace suite
+}  // namespace suite::data_session

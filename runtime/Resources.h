@@ -3,7 +3,7 @@
 #include <QIcon>
 #include <QString>
 
-namespace components {
+namespace runtime {
 
 inline constexpr int kResourceIcon = 1;
 
@@ -11,4 +11,4 @@ inline constexpr int kResourceIcon = 1;
 // the executables of the suite's home platform. Fails with error 326 when the program has no such resource.
 QIcon LoadResPicture(const QString& name, int resourceType);
 
-}  // namespace components
+}  // namespace runtime

@@ -2,7 +2,7 @@
 
 #include <QCheckBox>
 
-namespace components {
+namespace runtime {
 
 int16_t CheckValue(const QCheckBox& box) {
   switch (box.checkState()) {
@@ -41,4 +41,4 @@ void KeepUserClicksTwoState(QCheckBox& box) {
   });
 }
 
-}  // namespace components
+}  // namespace runtime

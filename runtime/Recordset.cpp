@@ -2,18 +2,23 @@
 
 #include "RuntimeError.h"
 
-namespace components {
+namespace runtime {
 
 const RecordsetCursor& Recordset::openCursor() const {
   if (!cursor_) {
-    throw RuntimeError(errors::kObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+    throw RuntimeError(errors::kObjectClosed,
+                       QStringLiteral("Operation is not allowed when the object is closed."));
   }
   return *cursor_;
 }
 
-bool Recordset::Bof() const { return openCursor().Empty(); }
+bool Recordset::Bof() const {
+  return openCursor().Empty();
+}
 
-bool Recordset::Eof() const { return openCursor().AtEnd(); }
+bool Recordset::Eof() const {
+  return openCursor().AtEnd();
+}
 
 QVariant Recordset::FieldValue(const QString& name) const {
   const RecordsetCursor& cursor = openCursor();
@@ -23,10 +28,11 @@ QVariant Recordset::FieldValue(const QString& name) const {
   }
   std::optional<QVariant> value = cursor.Value(name);
   if (!value) {
-    throw RuntimeError(errors::kItemNotFound,
-                       QStringLiteral("Item cannot be found in the collection corresponding to the requested name "
-                                      "or ordinal: %1.")
-                           .arg(name));
+    throw RuntimeError(
+        errors::kItemNotFound,
+        QStringLiteral("Item cannot be found in the collection corresponding to the requested name "
+                       "or ordinal: %1.")
+            .arg(name));
   }
   return *value;
 }
@@ -41,4 +47,4 @@ void Recordset::Close() {
   cursor_.reset();
 }
 
-}  // namespace components
+}  // namespace runtime

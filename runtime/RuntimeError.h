@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QString>
 #include <QByteArray>
+#include <QString>
 #include <exception>
 
-namespace components {
+namespace runtime {
 
 // Error numbers as the suite's runtime numbers them, so that a message reads the way its users know it.
 namespace errors {
@@ -20,15 +20,15 @@ inline constexpr int kDeviceUnavailable = 68;
 inline constexpr int kPermissionDenied = 70;
 inline constexpr int kDiskNotReady = 71;
 inline constexpr int kPathNotFound = 76;
-inline constexpr int kObjectNotSet = 91;     // "Object variable or With block variable not set"
+inline constexpr int kObjectNotSet = 91;  // "Object variable or With block variable not set"
 inline constexpr int kInvalidUseOfNull = 94;
 inline constexpr int kResourceNotFound = 326;
 inline constexpr int kControlArrayElementMissing = 340;
 inline constexpr int kPropertyNotFound = 422;
 inline constexpr int kObjectDoesNotSupport = 438;
-inline constexpr int kNoRowCurrent = 3021;      // "Either BOF or EOF is True"
-inline constexpr int kItemNotFound = 3265;      // no field of that name in the record set
-inline constexpr int kObjectClosed = 3704;      // "Operation is not allowed when the object is closed"
+inline constexpr int kNoRowCurrent = 3021;          // "Either BOF or EOF is True"
+inline constexpr int kItemNotFound = 3265;          // no field of that name in the record set
+inline constexpr int kObjectClosed = 3704;          // "Operation is not allowed when the object is closed"
 inline constexpr int kProviderError = -2147467259;  // 0x80004005, how ADO reports a driver's failure
 }  // namespace errors
 
@@ -49,4 +49,4 @@ class RuntimeError : public std::exception {
   QByteArray what_;
 };
 
-}  // namespace components
+}  // namespace runtime

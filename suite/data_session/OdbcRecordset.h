@@ -2,16 +2,16 @@
 
 #include <vector>
 
-#include "components/Recordset.h"
-#include "components/RuntimeError.h"
+#include "runtime/Recordset.h"
+#include "runtime/RuntimeError.h"
 #include "suite/odbc/Error.h"
 #include "suite/odbc/Statement.h"
 
-namespace suite {
+namespace suite::data_session {
 
 // A read-only, forward-only record set over an executed SELECT: the current row's values are read when the
 // cursor moves onto it, so that fields can be asked for by name, in any order and as often as wanted.
-class OdbcRecordset final : public components::RecordsetCursor {
+class OdbcRecordset final : public runtime::RecordsetCursor {
  public:
   // Takes the statement once it has run, and moves onto its first row. Throws RuntimeError as below.
   explicit OdbcRecordset(odbc::Statement statement);
@@ -32,6 +32,6 @@ class OdbcRecordset final : public components::RecordsetCursor {
 };
 
 // A driver's failure as the program sees it: the provider error, described by the driver's diagnostics.
-components::RuntimeError providerError(const odbc::Error& error);
+runtime::RuntimeError providerError(const odbc::Error& error);
 
-}  // namespace suite
+}  // namespace suite::data_session

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-namespace components {
+namespace runtime {
 
 // What a data session puts behind an open record set: a read-only, forward-only cursor over a SELECT's rows.
 class RecordsetCursor {
@@ -48,4 +48,4 @@ class Recordset {
   std::unique_ptr<RecordsetCursor> cursor_;
 };
 
-}  // namespace components
+}  // namespace runtime

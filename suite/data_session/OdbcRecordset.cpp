@@ -1,9 +1,9 @@
 #include "OdbcRecordset.h"
 
-namespace suite {
+namespace suite::data_session {
 
-components::RuntimeError providerError(const odbc::Error& error) {
-  return components::RuntimeError(components::errors::kProviderError, error.description());
+runtime::RuntimeError providerError(const odbc::Error& error) {
+  return runtime::RuntimeError(runtime::errors::kProviderError, error.description());
 }
 
 OdbcRecordset::OdbcRecordset(odbc::Statement statement) : statement_(std::move(statement)) {
@@ -41,11 +41,11 @@ std::optional<QVariant> OdbcRecordset::Value(const QString& column) const {
 
 void OdbcRecordset::MoveNext() {
   if (atEnd_) {
-    throw components::RuntimeError(components::errors::kNoRowCurrent,
-                                   QStringLiteral("Either BOF or EOF is True, or the current record has been "
-                                                  "deleted. Requested operation requires a current record."));
+    throw runtime::RuntimeError(runtime::errors::kNoRowCurrent,
+                                QStringLiteral("Either BOF or EOF is True, or the current record has been "
+                                               "deleted. Requested operation requires a current record."));
   }
   readRow();
 }
 
-}  // namespace suite
+}  // namespace suite::data_session

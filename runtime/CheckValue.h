@@ -4,7 +4,7 @@
 
 class QCheckBox;
 
-namespace components {
+namespace runtime {
 
 // The suite's check-box values: 0 unticked, 1 ticked, 2 greyed. Qt numbers its states differently
 // (Qt::PartiallyChecked is 1, Qt::Checked is 2), so every reader and writer of a box goes through these two.
@@ -15,4 +15,4 @@ void SetCheckValue(QCheckBox& box, int16_t value);
 // Keeps a box's user clicks between 0 and 1 whoever set it greyed (the window's code or restored settings).
 void KeepUserClicksTwoState(QCheckBox& box);
 
-}  // namespace components
+}  // namespace runtime

@@ -7,18 +7,18 @@
 #include <cstdint>
 #include <optional>
 
-#include "components/RuntimeError.h"
+#include "runtime/RuntimeError.h"
 
 class QLabel;
 class QLineEdit;
 class QModelIndex;
 class QTableView;
 
-namespace odbc {
+namespace suite::odbc {
 class Connection;
-}
+}  // namespace suite::odbc
 
-namespace suite {
+namespace suite::data_session {
 
 class LookupModel;
 class LookupQuery;
@@ -32,10 +32,10 @@ struct LookupLogin;
 // the suite's dialog mode; the only one there is (0) picks one row. initialSearch, when given, is the search
 // the dialog opens with.
 //
-// A table that the database lacks, or a column that the table lacks, is a components::RuntimeError naming it,
+// A table that the database lacks, or a column that the table lacks, is a runtime::RuntimeError naming it,
 // as is a failure of the database while the dialog is open. A table without key or description column (one
 // that the lookup catalogue does not know) has nothing to show: the user is told so, and nothing is chosen.
-void RunLookupDialog(odbc::Connection& connection, QString& table, int32_t mode, QString& keyColumn,
+void runLookupDialog(odbc::Connection& connection, QString& table, int32_t mode, QString& keyColumn,
                      const QString& extraColumn, const QString& descriptionColumn,
                      const QVariant& initialSearch, const LookupLogin* login = nullptr);
 
@@ -54,7 +54,7 @@ class LookupDialog final : public QDialog {
   // The key of the picked row, once the dialog was accepted.
   const QString& chosenKey() const { return chosenKey_; }
   // A database failure that closed the dialog.
-  const std::optional<components::RuntimeError>& error() const { return error_; }
+  const std::optional<runtime::RuntimeError>& error() const { return error_; }
 
   LookupModel& model() const { return *model_; }
 
@@ -67,7 +67,7 @@ class LookupDialog final : public QDialog {
  private:
   void runSearch();
   void pick(const QModelIndex& index);
-  void fail(const components::RuntimeError& error);
+  void fail(const runtime::RuntimeError& error);
   void showCount();
 
   LookupModel* model_;
@@ -76,7 +76,7 @@ class LookupDialog final : public QDialog {
   QLabel* count_;
   QTimer searchDelay_;
   QString chosenKey_;
-  std::optional<components::RuntimeError> error_;
+  std::optional<runtime::RuntimeError> error_;
 };
 
-}  // namespace suite
+}  // namespace suite::data_session

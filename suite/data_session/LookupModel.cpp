@@ -14,12 +14,12 @@
 #include "suite/odbc/Error.h"
 #include "suite/odbc/Statement.h"
 
-namespace suite {
+namespace suite::data_session {
 
 namespace {
 
-components::RuntimeError fromDatabase(const odbc::Error& error) {
-  return components::RuntimeError(components::errors::kProviderError, error.description());
+runtime::RuntimeError fromDatabase(const odbc::Error& error) {
+  return runtime::RuntimeError(runtime::errors::kProviderError, error.description());
 }
 
 int clamped(qint64 rows) {
@@ -114,7 +114,7 @@ void LookupModel::startCountThread() {
 void LookupModel::countArrived(quint64 search, qint64 rows, const QString& failure) {
   if (search != search_ || counted() || error_) return;
   if (!failure.isEmpty()) {
-    failWith(components::RuntimeError(components::errors::kProviderError, failure));
+    failWith(runtime::RuntimeError(runtime::errors::kProviderError, failure));
     return;
   }
   finishCount(rows);
@@ -137,7 +137,7 @@ void LookupModel::setSearch(const QString& text) {
     count_ = 0;
     endResetModel();
     throw fromDatabase(error);
-  } catch (const components::RuntimeError&) {
+  } catch (const runtime::RuntimeError&) {
     count_ = 0;
     endResetModel();
     throw;
@@ -223,7 +223,7 @@ void LookupModel::finishCount(qint64 rows) {
   emit countKnown();
 }
 
-void LookupModel::failWith(const components::RuntimeError& error) const {
+void LookupModel::failWith(const runtime::RuntimeError& error) const {
   error_ = error;
   QMetaObject::invokeMethod(const_cast<LookupModel*>(this), &LookupModel::failed, Qt::QueuedConnection);
 }
@@ -242,7 +242,7 @@ void LookupModel::fetchMore(const QModelIndex& parent) {
   } catch (const odbc::Error& error) {
     failWith(fromDatabase(error));
     return;
-  } catch (const components::RuntimeError& error) {
+  } catch (const runtime::RuntimeError& error) {
     failWith(error);
     return;
   }
@@ -268,7 +268,7 @@ const QStringList* LookupModel::row(int row) const {
       pages_.insert(number, fetched.release());
     } catch (const odbc::Error& error) {
       failWith(fromDatabase(error));
-    } catch (const components::RuntimeError& error) {
+    } catch (const runtime::RuntimeError& error) {
       failWith(error);
     }
     if (error_) return nullptr;
@@ -305,4 +305,4 @@ QVariant LookupModel::headerData(int section, Qt::Orientation orientation, int r
   return section >= 0 && section < names.size() ? QVariant(names.at(section)) : QVariant();
 }
 
-}  // namespace suite
+}  // namespace suite::data_session
