@@ -123,6 +123,7 @@ bool BlockReader::next() {
   }
   started_ = true;
   rowsFetched_ = 0;
+  const Statement::InCall inCall(statement_);
   SQLRETURN rc = SQLFetch(statement_.handle());
   if (rc == SQL_NO_DATA || (detail::succeeded(rc) && rowsFetched_ == 0)) {
     finished_ = true;

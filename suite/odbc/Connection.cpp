@@ -88,6 +88,10 @@ Connection Connection::connect(const QString& dataSource, const QString& user, c
     fail(*state, QStringLiteral("SQLConnect"));
   }
   state->connected = true;
+  state->login.dataSource = dataSource;
+  state->login.user = user;
+  state->login.password = password;
+  state->login.loginTimeoutSeconds = loginTimeoutSeconds;
   readInfo(*state);
   return Connection(std::move(state));
 }
@@ -103,8 +107,17 @@ Connection Connection::connectWithString(const QString& connectionString, int lo
     fail(*state, QStringLiteral("SQLDriverConnect"));
   }
   state->connected = true;
+  state->login.byString = true;
+  state->login.connectionString = connectionString;
+  state->login.loginTimeoutSeconds = loginTimeoutSeconds;
   readInfo(*state);
   return Connection(std::move(state));
+}
+
+Connection Connection::openAnother() const {
+  const detail::ConnectionHandle::Login& login = state_->login;
+  return login.byString ? connectWithString(login.connectionString, login.loginTimeoutSeconds, state_->secret)
+                        : connect(login.dataSource, login.user, login.password, login.loginTimeoutSeconds);
 }
 
 int Connection::queryTimeout() const {

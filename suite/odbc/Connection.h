@@ -25,6 +25,12 @@ class Connection {
   static Connection connectWithString(const QString& connectionString, int loginTimeoutSeconds = 0,
                                       const QString& secret = {});
 
+  // Another connection to the same data source, made the same way with the same login and login time-out
+  // (not this one's query time-out), for work that must not share this one (another thread's reads). Safe
+  // from any thread while this connection lives. Throws odbc::Error, scrubbed of the password as the first
+  // was.
+  Connection openAnother() const;
+
   Connection(Connection&&) noexcept;
   Connection& operator=(Connection&&) noexcept;
   ~Connection();

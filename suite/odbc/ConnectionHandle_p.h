@@ -17,6 +17,14 @@ struct ConnectionHandle {
   SQLHDBC handle = SQL_NULL_HDBC;
   bool connected = false;
   QString secret;  // scrubbed from every diagnostic read on this connection and its statements
+  // How the connection was made, so that another can be made alike (Connection::openAnother). Held in memory
+  // only; the password among them is never shown, logged or written.
+  struct Login {
+    bool byString = false;
+    QString dataSource, user, password;  // SQLConnect
+    QString connectionString;            // SQLDriverConnect
+    int loginTimeoutSeconds = 0;
+  } login;
   int queryTimeoutSeconds = 0;
   QString dbmsName;
   QString identifierQuote;

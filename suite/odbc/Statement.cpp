@@ -28,11 +28,18 @@ Statement::Statement(const Connection& connection) : connection_(connection.stat
   if (connection_->queryTimeoutSeconds > 0) {
     setQueryTimeout(connection_->queryTimeoutSeconds);
   }
+  // Allocated here, in the thread that makes the statement: allocating touches the driver's list of the
+  // connection's statements, which SQLite's driver does not guard.
+  if (connection_->dbmsName == QStringLiteral("SQLite") &&
+      !detail::succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection_->handle, &canceller_))) {
+    canceller_ = SQL_NULL_HSTMT;
+  }
 }
 
 Statement::Statement(Statement&& other) noexcept
     : connection_(std::move(other.connection_)),
       handle_(std::exchange(other.handle_, SQLHSTMT{SQL_NULL_HSTMT})),
+      canceller_(std::exchange(other.canceller_, SQLHSTMT{SQL_NULL_HSTMT})),
       parameters_(std::move(other.parameters_)),
       columns_(std::move(other.columns_)),
       queryTimeoutSeconds_(other.queryTimeoutSeconds_) {}
@@ -42,8 +49,12 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     if (handle_ != SQL_NULL_HSTMT) {
       SQLFreeHandle(SQL_HANDLE_STMT, handle_);
     }
+    if (canceller_ != SQL_NULL_HSTMT) {
+      SQLFreeHandle(SQL_HANDLE_STMT, canceller_);
+    }
     connection_ = std::move(other.connection_);
     handle_ = std::exchange(other.handle_, SQLHSTMT{SQL_NULL_HSTMT});
+    canceller_ = std::exchange(other.canceller_, SQLHSTMT{SQL_NULL_HSTMT});
     parameters_ = std::move(other.parameters_);
     columns_ = std::move(other.columns_);
     queryTimeoutSeconds_ = other.queryTimeoutSeconds_;
@@ -54,6 +65,9 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 Statement::~Statement() {
   if (handle_ != SQL_NULL_HSTMT) {
     SQLFreeHandle(SQL_HANDLE_STMT, handle_);
+  }
+  if (canceller_ != SQL_NULL_HSTMT) {
+    SQLFreeHandle(SQL_HANDLE_STMT, canceller_);
   }
 }
 
@@ -136,6 +150,7 @@ void Statement::clearParameters() {
 
 void Statement::execute() {
   columns_.clear();
+  const InCall inCall(*this);
   SQLRETURN rc = SQLExecute(handle_);
   if (rc != SQL_NO_DATA) {  // a searched UPDATE or DELETE that touched no row
     check(rc, "SQLExecute");
@@ -146,6 +161,7 @@ void Statement::execute() {
 void Statement::execute(const QString& sql, const QVariantList& parameters) {
   if (parameters.isEmpty()) {
     columns_.clear();
+    const InCall inCall(*this);
     SQLRETURN rc = SQLExecDirectW(handle_, detail::wide(sql), static_cast<SQLINTEGER>(sql.size()));
     if (rc != SQL_NO_DATA) {
       check(rc, "SQLExecDirect");
@@ -202,6 +218,7 @@ qint64 Statement::rowsAffected() const {
 }
 
 bool Statement::fetch() {
+  const InCall inCall(*this);
   SQLRETURN rc = SQLFetch(handle_);
   if (rc == SQL_NO_DATA) {
     return false;
@@ -318,6 +335,31 @@ QByteArray Statement::readBinary(int column) {
 
 void Statement::closeCursor() {
   SQLFreeStmt(handle_, SQL_CLOSE);
+}
+
+void Statement::cancel() noexcept {
+  // SQLite's driver cancels by interrupting the connection's database, which is safe from any thread, and
+  // then closes the cancelled statement's result without a lock on Unix, in the middle of the call that
+  // another thread is making on it. Cancelled through another statement of the same connection, the
+  // interrupt still stops that call, and the close touches only the idle handle. PostgreSQL's driver sends
+  // the server a cancel request for a statement that is executing, and does nothing to one that is not; but
+  // the driver manager takes a cancel of a statement with an open cursor for a close, and SQLite's interrupt
+  // would fail the next fetch: between calls, nothing is done.
+  if (calls_ == 0) return;
+  if (canceller_ != SQL_NULL_HSTMT) {
+    SQLCancel(canceller_);
+  } else if (handle_ != SQL_NULL_HSTMT) {
+    SQLCancel(handle_);
+  }
+}
+
+bool Statement::isCancellation(const Error& error) {
+  // HY008: operation cancelled; HYT00: time-out expired; 57014: PostgreSQL's query_canceled, for a cancel and
+  // for its statement time-out alike. SQLite's driver reports its interrupt as a general error.
+  const QString state = error.sqlState();
+  return state == QStringLiteral("HY008") || state == QStringLiteral("HYT00") ||
+         state == QStringLiteral("57014") ||
+         (state == QStringLiteral("HY000") && error.description().contains(QStringLiteral("interrupted")));
 }
 
 void Statement::setQueryTimeout(int seconds) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 namespace suite::odbc {
 
 class Connection;
+class Error;
 namespace detail {
 struct ConnectionHandle;
 }
@@ -57,6 +59,17 @@ class Statement {
   // Ends the current result so that the statement can run again.
   void closeCursor();
 
+  // Stops the call that another thread is making on this statement (execute, fetch, a BlockReader's fetch) as
+  // soon as the driver can: that call then fails with the driver's diagnostic for a cancelled statement. Safe
+  // from any thread while the statement lives, whatever it is doing; between calls it does nothing. A cancel
+  // that comes just before a call begins may be missed by the driver, so a caller that must be sure repeats
+  // it until the call has returned; one that comes as a call ends may leave the statement unusable. Either
+  // way a cancelled statement is done with: the caller throws it away.
+  void cancel() noexcept;
+  // Whether the diagnostics of a failed call are those of a cancelled statement (or one that ran out of its
+  // time-out).
+  static bool isCancellation(const Error& error);
+
   // The time-out this statement asked the driver for (the connection's, when it was made). Some drivers
   // accept the setting and ignore it, SQLite's among them, so this is what was asked, not what the driver
   // enforces.
@@ -72,6 +85,18 @@ class Statement {
 
  private:
   struct Parameter;
+  friend class BlockReader;
+  // Marks a driver call in progress, for cancel().
+  class InCall {
+   public:
+    explicit InCall(const Statement& s) : s_(s) { ++s_.calls_; }
+    ~InCall() { --s_.calls_; }
+    InCall(const InCall&) = delete;
+    InCall& operator=(const InCall&) = delete;
+
+   private:
+    const Statement& s_;
+  };
 
   void describeResult();
   QString readText(int column);
@@ -79,6 +104,10 @@ class Statement {
 
   std::shared_ptr<detail::ConnectionHandle> connection_;
   SQLHSTMT handle_ = SQL_NULL_HSTMT;
+  // SQLite's driver only: a second, idle handle on the same connection that cancel() goes through (see
+  // there).
+  SQLHSTMT canceller_ = SQL_NULL_HSTMT;
+  mutable std::atomic_int calls_ = 0;
   std::map<int, std::unique_ptr<Parameter>> parameters_;
   std::vector<ColumnInfo> columns_;
   int queryTimeoutSeconds_ = 0;

@@ -49,6 +49,24 @@ TEST_P(OdbcLayerTest, ConnectsAndReportsTheDbms) {
   EXPECT_EQ(byString.dbmsName(), dbms);
 }
 
+// Another connection made like the first, by name and login or by connection string, reaches the same
+// database and stands on its own: it outlives the first.
+TEST_P(OdbcLayerTest, AnotherConnectionReachesTheSameDatabaseTheSameWay) {
+  const dbtest::Login login = dbtest::login(GetParam().readOnly);
+  std::optional<suite::odbc::Connection> byName;
+  byName.emplace(suite::odbc::Connection::connect(GetParam().readOnly, login.user, login.password, 5));
+  std::optional<suite::odbc::Connection> byString;
+  byString.emplace(suite::odbc::Connection::connectWithString(u"DSN="_s + GetParam().readOnly + u";"_s, 5));
+  for (std::optional<suite::odbc::Connection>* first : {&byName, &byString}) {
+    suite::odbc::Connection other = (*first)->openAnother();
+    first->reset();
+    suite::odbc::Statement statement(other);
+    statement.execute(u"SELECT COUNT(*) FROM MA_ARTICULOS"_s);
+    ASSERT_TRUE(statement.fetch());
+    EXPECT_GT(statement.value(0).toLongLong(), 0);
+  }
+}
+
 TEST(OdbcConnect, UnknownDataSourceFailsWithTheDriverManagersReason) {
   const QString password = u"Zorro-Ñandú-42"_s;
   try {
