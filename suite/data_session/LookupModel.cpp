@@ -1,13 +1,7 @@
 #include "LookupModel.h"
 
-#include <QElapsedTimer>
 #include <algorithm>
-#include <atomic>
 #include <climits>
-#include <exception>
-#include <functional>
-#include <mutex>
-#include <thread>
 
 #include "LookupQuery.h"
 #include "suite/odbc/Connection.h"
@@ -26,109 +20,57 @@ int clamped(qint64 rows) {
   return static_cast<int>(std::min<qint64>(rows, INT_MAX));
 }
 
-// The counting threads, outliving the models that started them: an outdated count is left to run out, and
-// the last of them are joined when the program ends, before the ODBC layer they use is torn down.
-class CountThreads {
- public:
-  static CountThreads& instance() {
-    static CountThreads threads;
-    return threads;
-  }
-
-  void start(std::function<void()> work) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(running_, [](Running& running) {
-      if (!running.done->load()) return false;
-      running.thread.join();
-      return true;
-    });
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    running_.push_back({std::thread([work = std::move(work), done] {
-                          work();
-                          done->store(true);
-                        }),
-                        done});
-  }
-
-  ~CountThreads() {
-    for (Running& running : running_) running.thread.join();
-  }
-
- private:
-  struct Running {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  std::mutex mutex_;
-  std::vector<Running> running_;
-};
-
 }  // namespace
 
-// What a counting thread shares with its model: the model while it lives. A thread posts its result under
-// the lock, so the model is never destroyed between the check and the post; Qt drops the posted call when the
-// model goes afterwards.
-struct LookupModel::CountLink {
-  std::mutex mutex;
-  LookupModel* model;
-};
+LookupModel::LookupModel(LookupQuery& query, QObject* parent) : QAbstractTableModel(parent), query_(query) {}
 
-LookupModel::LookupModel(LookupQuery& query, QObject* parent)
-    : QAbstractTableModel(parent), query_(query), link_(std::make_shared<CountLink>()) {
-  link_->model = this;
-  countTimer_.setSingleShot(true);
-  countTimer_.setInterval(0);
-  connect(&countTimer_, &QTimer::timeout, this, &LookupModel::countStep);
+LookupModel::~LookupModel() = default;
+
+void LookupModel::startCount() {
+  counter_.start(
+      [this, search = search_, connect = query_.countConnection(),
+       counting = query_.countStatement()](jobs::Job& job) {
+        odbc::Connection connection = connect();
+        job.throwIfCancelled();
+        odbc::Statement statement(connection);
+        statement.setQueryTimeout(kCountTimeoutSeconds);
+        const auto cancel = job.token().onCancel([&statement] { statement.cancel(); });
+        qint64 rows = 0;
+        try {
+          statement.execute(counting.sql, counting.parameters);
+          rows = statement.fetch() ? statement.value(0).toLongLong() : 0;
+        } catch (const odbc::Error& error) {
+          // A count given up at its time-out is no failure of the dialog: the rows are still there to read.
+          if (job.isCancelled() || odbc::Statement::isCancellation(error)) return;
+          throw;
+        }
+        job.post([this, search, rows] { countArrived(search, rows); });
+      },
+      [this](std::exception_ptr failure) {
+        if (counted() || error_) return;
+        try {
+          std::rethrow_exception(failure);
+        } catch (const odbc::Error& error) {
+          failWith(fromDatabase(error));
+        } catch (const std::exception& error) {
+          failWith(
+              runtime::RuntimeError(runtime::errors::kProviderError, QString::fromLocal8Bit(error.what())));
+        }
+      });
 }
 
-LookupModel::~LookupModel() {
-  std::lock_guard lock(link_->mutex);
-  link_->model = nullptr;
-}
-
-void LookupModel::startCountThread() {
-  threadCounting_ = true;
-  CountThreads::instance().start([link = link_, search = search_, login = *query_.login(),
-                                  counting = query_.countStatement()] {
-    qint64 rows = -1;
-    QString failure;
-    try {
-      odbc::Connection connection = odbc::Connection::connect(login.dataSource, login.user, login.password);
-      odbc::Statement statement(connection);
-      statement.execute(counting.sql, counting.parameters);
-      rows = statement.fetch() ? statement.value(0).toLongLong() : 0;
-    } catch (const odbc::Error& error) {
-      failure = error.description();
-    } catch (const std::exception& error) {
-      failure = QString::fromLocal8Bit(error.what());
-    }
-    std::lock_guard lock(link->mutex);
-    if (LookupModel* model = link->model) {
-      QMetaObject::invokeMethod(
-          model, [model, search, rows, failure] { model->countArrived(search, rows, failure); },
-          Qt::QueuedConnection);
-    }
-  });
-}
-
-void LookupModel::countArrived(quint64 search, qint64 rows, const QString& failure) {
+void LookupModel::countArrived(quint64 search, qint64 rows) {
   if (search != search_ || counted() || error_) return;
-  if (!failure.isEmpty()) {
-    failWith(runtime::RuntimeError(runtime::errors::kProviderError, failure));
-    return;
-  }
   finishCount(rows);
 }
 
 void LookupModel::setSearch(const QString& text) {
   beginResetModel();
-  stopCounting();
+  counter_.cancel();
   pages_.clear();
   count_ = -1;
   shown_ = 0;
-  matched_ = 0;
   ++search_;
-  threadCounting_ = false;
   query_.setSearch(text);
   std::unique_ptr<Page> first;
   try {
@@ -149,54 +91,19 @@ void LookupModel::setSearch(const QString& text) {
   endResetModel();
   if (counted()) {
     emit countKnown();
-  } else if (!held_ && query_.login()) {
-    startCountThread();
   } else if (!held_) {
-    // Not counted here: the cursor is opened by the first step, after the first rows have been painted.
-    countTimer_.start();
+    startCount();
   }
 }
 
 void LookupModel::holdCount(bool held) {
+  const bool wasHeld = held_;
   held_ = held;
   if (held_) {
-    countTimer_.stop();
-  } else if (!counted() && !error_) {
-    countTimer_.start();
+    counter_.cancel();
+  } else if (wasHeld && !counted() && !error_) {
+    startCount();
   }
-}
-
-void LookupModel::countStep() {
-  if (held_ || counted() || error_) return;
-  if (query_.login()) {
-    if (!threadCounting_) startCountThread();
-    return;
-  }
-  QElapsedTimer clock;
-  clock.start();
-  try {
-    if (counter_ == nullptr) counter_ = std::make_unique<odbc::Statement>(query_.openMatchCursor());
-    do {
-      for (int i = 0; i < 256; ++i) {
-        if (!counter_->fetch()) {
-          finishCount(matched_);
-          return;
-        }
-        matched_ += counter_->value(0).toInt();
-      }
-    } while (!clock.hasExpired(kCountStepMs));
-  } catch (const odbc::Error& error) {
-    stopCounting();
-    failWith(fromDatabase(error));
-    return;
-  }
-  showRows(matched_);
-  countTimer_.start();
-}
-
-void LookupModel::stopCounting() {
-  countTimer_.stop();
-  counter_.reset();
 }
 
 void LookupModel::showRows(qint64 rows) {
@@ -217,7 +124,7 @@ void LookupModel::showRows(qint64 rows) {
 }
 
 void LookupModel::finishCount(qint64 rows) {
-  stopCounting();
+  counter_.cancel();
   showRows(rows);
   count_ = rows;
   emit countKnown();

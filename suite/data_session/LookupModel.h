@@ -3,16 +3,12 @@
 #include <QAbstractTableModel>
 #include <QCache>
 #include <QStringList>
-#include <QTimer>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "runtime/RuntimeError.h"
-
-namespace suite::odbc {
-class Statement;
-}  // namespace suite::odbc
+#include "suite/jobs/Tracker.h"
 
 namespace suite::data_session {
 
@@ -22,19 +18,19 @@ class LookupQuery;
 //
 // A search shows its first page at once and counts its rows afterwards, so that neither the first rows nor
 // the keys wait for a count that can take a second over a million rows (COUNT(*) has to visit every one).
-// Until the count is known the view is told of the rows read so far (and, when counting here, of those the
-// count has passed), so the scroll range grows as either moves on; then it has its full extent, and the last
-// row is one jump away. A row is read when it is first shown, with its page (LIMIT/OFFSET), and the pages
-// last used stay cached. This costs one OFFSET walk per page the user scrolls to, but it is correct for any
-// key and any order, also for keys that repeat, where a keyset continuation ("key > last seen") would skip
-// rows; and a jump to any place in a million rows is a single query.
+// Until the count is known the view is told of the rows read so far, so the scroll range grows as the user
+// reads on; then it has its full extent, and the last row is one jump away. A row is read when it is first
+// shown, with its page (LIMIT/OFFSET), and the pages last used stay cached. This costs one OFFSET walk per
+// page the user scrolls to, but it is correct for any key and any order, also for keys that repeat, where a
+// keyset continuation ("key > last seen") would skip rows; and a jump to any place in a million rows is a
+// single query.
 //
-// With the session's login the count is one COUNT(*) on a connection of its own, in a thread of its own: some
+// The count is one COUNT(*) that the database plans itself, run as a background job on a connection of its
+// own (made with the session's login when there is one, else like the connection the pages are read on): some
 // drivers (SQLite's) read a whole result when a statement with parameters is executed, which would stop the
-// window for as long. Every search has a number, and a count that comes back for an older one is dropped; an
-// outdated count is not waited for but runs out by itself. Without a login the count reads the
-// same connection as the pages, in short steps through the event loop, through a cursor that a newer search
-// closes. On SQLite either is a read like any other: writers of other connections wait for it.
+// window for as long. A newer search, or the model's end, cancels the count of the older one at the database,
+// and a count that comes back for a search that is no longer current is dropped. On SQLite the count is a
+// read like any other: writers of other connections wait for it.
 class LookupModel final : public QAbstractTableModel {
   Q_OBJECT
 
@@ -42,10 +38,11 @@ class LookupModel final : public QAbstractTableModel {
   static constexpr int kPageRows = 128;
   static constexpr int kCachedPages = 64;
 
+  // The longest a count may run at the database before it gives up, where the driver enforces a time-out;
+  // the count then stays unknown, as if it had not been asked for.
+  static constexpr int kCountTimeoutSeconds = 300;
+
   explicit LookupModel(LookupQuery& query, QObject* parent = nullptr);
-
-  static constexpr int kCountStepMs = 8;
-
   ~LookupModel() override;
 
   // Starts over with the rows that match the text: reads their first page now and counts them afterwards.
@@ -54,8 +51,11 @@ class LookupModel final : public QAbstractTableModel {
   // The number of rows that match the search; -1 while they are being counted.
   qint64 matchingRows() const { return count_; }
   bool counted() const { return count_ >= 0; }
-  // Holds the count where it is (for tests that need the time before it is known) or lets it go on.
+  // Holds back the count of the searches from now on (for tests that need the time before it is known), or
+  // starts the current search's count when it is let go.
   void holdCount(bool held);
+  // Whether the current search's count is running in the background.
+  bool isCounting() const { return counter_.isRunning(); }
   // The key of a row, as text; empty, with failed() raised, when its page cannot be read.
   QString key(int row) const;
   // The failure of a page read, once there was one; nothing more is read afterwards.
@@ -76,13 +76,10 @@ class LookupModel final : public QAbstractTableModel {
 
  private:
   using Page = std::vector<QStringList>;
-  struct CountLink;
   const QStringList* row(int row) const;
-  void countStep();
-  void startCountThread();
-  // The count of search number `search`, or why it failed (failure not empty).
-  void countArrived(quint64 search, qint64 rows, const QString& failure);
-  void stopCounting();
+  void startCount();
+  // The count of search number `search`.
+  void countArrived(quint64 search, qint64 rows);
   // Tells the view of the rows up to `rows`, or of fewer when the count found fewer than were thought.
   void showRows(qint64 rows);
   void finishCount(qint64 rows);
@@ -90,14 +87,10 @@ class LookupModel final : public QAbstractTableModel {
 
   LookupQuery& query_;
   qint64 count_ = 0;
-  qint64 shown_ = 0;    // the rows the view is told of
-  qint64 matched_ = 0;  // the matches the count has passed so far
-  std::unique_ptr<odbc::Statement> counter_;
-  QTimer countTimer_;
+  qint64 shown_ = 0;  // the rows the view is told of
   bool held_ = false;
-  quint64 search_ = 0;           // the number of the current search
-  bool threadCounting_ = false;  // the current search's count has been handed to a thread
-  std::shared_ptr<CountLink> link_;
+  quint64 search_ = 0;  // the number of the current search
+  jobs::Tracker counter_{this};
   mutable QCache<qint64, Page> pages_{kCachedPages};
   mutable std::optional<runtime::RuntimeError> error_;
 };

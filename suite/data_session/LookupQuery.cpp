@@ -137,6 +137,12 @@ qint64 LookupQuery::count() {
   return statement.value(0).toLongLong();
 }
 
+std::function<odbc::Connection()> LookupQuery::countConnection() const {
+  if (!login_) return connection_.opener();
+  return
+      [login = *login_] { return odbc::Connection::connect(login.dataSource, login.user, login.password); };
+}
+
 odbc::Statement LookupQuery::openMatchCursor() {
   odbc::Statement statement(connection_);
   if (search_.isEmpty()) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -58,6 +59,9 @@ class LookupQuery {
   const QString& search() const { return search_; }
 
   const std::optional<LookupLogin>& login() const { return login_; }
+  // Makes the connection of its own that a count runs on, in whatever thread calls it: with the login when
+  // there is one, else like the connection the pages are read on.
+  std::function<odbc::Connection()> countConnection() const;
 
   // The number of rows that match the current search.
   qint64 count();

@@ -115,9 +115,16 @@ Connection Connection::connectWithString(const QString& connectionString, int lo
 }
 
 Connection Connection::openAnother() const {
-  const detail::ConnectionHandle::Login& login = state_->login;
-  return login.byString ? connectWithString(login.connectionString, login.loginTimeoutSeconds, state_->secret)
-                        : connect(login.dataSource, login.user, login.password, login.loginTimeoutSeconds);
+  return opener()();
+}
+
+std::function<Connection()> Connection::opener() const {
+  return [state = state_] {
+    const detail::ConnectionHandle::Login& login = state->login;
+    return login.byString
+               ? connectWithString(login.connectionString, login.loginTimeoutSeconds, state->secret)
+               : connect(login.dataSource, login.user, login.password, login.loginTimeoutSeconds);
+  };
 }
 
 int Connection::queryTimeout() const {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
 namespace suite::odbc {
@@ -30,6 +31,9 @@ class Connection {
   // from any thread while this connection lives. Throws odbc::Error, scrubbed of the password as the first
   // was.
   Connection openAnother() const;
+  // The same, later: a function that makes such a connection whenever it is called, from any thread. It keeps
+  // what it needs alive (this connection's handle among it), so it may outlive this object.
+  std::function<Connection()> opener() const;
 
   Connection(Connection&&) noexcept;
   Connection& operator=(Connection&&) noexcept;

@@ -522,16 +522,15 @@ TEST(LookupOnOddData, RowsAndKeysComeBeforeTheCountAndAnOlderCountNeverReplacesA
   ASSERT_EVENTUALLY(model.rowCount() > suite::data_session::LookupModel::kPageRows);
   EXPECT_FALSE(model.counted());
 
-  // The count of every row gets under way, then a narrower search replaces it.
+  // The count of every row gets under way in the background, and a narrower search replaces it before its
+  // result can be taken in: that count is cancelled, and what it may still deliver is dropped.
   model.holdCount(false);
-  ASSERT_EVENTUALLY(model.rowCount() > 4 * suite::data_session::LookupModel::kPageRows);
-  model.holdCount(true);
-  ASSERT_FALSE(model.counted()) << "the table is too small to show an older count being overtaken";
-  QTest::keyClicks(&searchBox(dialog), QStringLiteral("even"));
-  ASSERT_EVENTUALLY(model.index(0, 1).data().toString() == QStringLiteral("even 2"));
+  ASSERT_TRUE(model.isCounting());
+  model.setSearch(QStringLiteral("even"));
+  EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("even 2"));
   EXPECT_EQ(label.text(), QStringLiteral("contando…"));
-  model.holdCount(false);
   ASSERT_EVENTUALLY_WITHIN(model.counted(), 30'000);
+  QCoreApplication::processEvents();  // room for the older count's result, were it not dropped
   EXPECT_EQ(model.matchingRows(), kRows / 2);
   EXPECT_EQ(model.rowCount(), kRows / 2);
   EXPECT_EQ(label.text(), QStringLiteral("%L1 registros").arg(kRows / 2));
