@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_report_proc runner-pdf|floor-pdf|preview|csv control|valued [OUT]\n");
     return 2;
   }
-  const QString mode = args[1];
+  const QString& mode = args[1];
   const bench::ReportKind kind =
       args[2] == QStringLiteral("valued") ? bench::ReportKind::Valued : bench::ReportKind::ControlSheet;
   const QString out = args.value(3);

@@ -26,7 +26,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kClientWidth = 7380;
-constexpr int kDesignedClientHeight = 4620;
+constexpr int kLaidOutClientHeight = 4620;
 constexpr int kShortOuterHeight = 4995;  // "&Ficha de Control": the price-class frame out of view
 constexpr int kTallOuterHeight = 5865;   // "Valorizado": the price-class frame in view
 // The outer height that the program asked for, kept so that the client area can follow once the window system
@@ -109,16 +109,17 @@ void keepOneTabStop(const std::vector<QRadioButton*>& group) {
 int frameHeight(const QWidget& window) {
   const QWindow* handle = window.windowHandle();
   const QMargins frame = handle ? handle->frameMargins() : QMargins();
-  // The frame of the design is a title bar and borders. Without a window manager (a bare X server) no frame
-  // is reported at all, and before the window is first shown none is known; the offscreen platform reports a
-  // thin border and no title bar. In these cases the window takes the frame of its design, 375 twips (4995
-  // outer for the 4620 of the client area), so that at the shorter height the client area is as laid out.
+  // The window's outer heights count a title bar and borders. Without a window manager (a bare X server) no
+  // frame is reported at all, and before the window is first shown none is known; the offscreen platform
+  // reports a thin border and no title bar. In these cases the window takes the frame its heights were chosen
+  // for, 375 twips (4995 outer for a client area of 4620), so that at the shorter height the client area is
+  // as laid out.
   if (frame.top() > frame.bottom()) return frame.top() + frame.bottom();
-  return report_window::TwipsToPixels(kShortOuterHeight - kDesignedClientHeight, window.logicalDpiY());
+  return report_window::TwipsToPixels(kShortOuterHeight - kLaidOutClientHeight, window.logicalDpiY());
 }
 
-// Fixes the window's size to the client width of the design and to the client height that gives the outer
-// height asked for.
+// Fixes the window's size to the laid-out client width and to the client height that gives the outer height
+// asked for.
 void fitToOuterHeight(QWidget& window) {
   const QVariant outer = window.property(kOuterHeightProperty);
   if (!outer.isValid()) return;
@@ -241,7 +242,7 @@ void Dalvemo::createControls() {
   setOuterHeight(*this, kShortOuterHeight);
 
   TBarRep1 = named(components::TBarRep::Create(this), u"TBarRep1"_s);
-  // The toolbar keeps a font of its own; Qt has no character set to give (the design's is 0, Western).
+  // The toolbar keeps a font of its own; Qt has no character set to give (the toolbar's is 0, Western).
   QFont toolbarFont(u"MS Sans Serif"_s);
   toolbarFont.setPointSizeF(8.25);
   toolbarFont.setWeight(QFont::Normal);

@@ -6,7 +6,7 @@
 namespace report_window {
 
 // Layouts are given in twips (1/1440 inch). Converting through the screen's logical resolution keeps the
-// design at any scale factor: 15 twips are one pixel at 96 dpi, 12 at 120 dpi.
+// layout at any scale factor: 15 twips are one pixel at 96 dpi, 12 at 120 dpi.
 inline int TwipsToPixels(double twips, int logicalDpi) {
   return qRound(twips * logicalDpi / 1440.0);
 }

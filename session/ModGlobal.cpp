@@ -72,13 +72,13 @@ void RunStartup() {
   QString user;
   QString password;
 
-  Try([&] { programFolder = tools.WithBackslash(platform.ExecutableFolder()); });  // 1
-  Try([&] { commandLine = platform.CommandLine(); });                              // 2
-  Try([&] {                                                                        // 3
+  Try([&] { programFolder = tools.WithBackslash(platform.ExecutableFolder()); });
+  Try([&] { commandLine = platform.CommandLine(); });
+  Try([&] {
     const QString first = components::workstationInfo().FirstIdentity().toUpper();
     IniSection = first + QLatin1Char('|') + components::workstationInfo().SecondIdentity().toUpper();
   });
-  Try([&] {  // 4
+  Try([&] {
     ToolbarStyle = Val(components::iniReader().ReadValue(
         QStringLiteral("Kelvorn.INI"), IniSection, QStringLiteral("FlatToolbars"), QStringLiteral("1")));
   });
@@ -86,27 +86,27 @@ void RunStartup() {
   // A test that fails with error 5 goes on with the branch that runs when the test holds, hence the starting
   // values of the two flags.
   bool closed = true;
-  Try([&] { closed = !components::dataSession().IsConnected(); });  // 5
+  Try([&] { closed = !components::dataSession().IsConnected(); });
   if (closed) {
-    Try([&] { ExtraParameter = KeyValue(QStringLiteral("@ParametroAdicional"), commandLine); });  // 5.1
-    Try([&] { MenuParameter = KeyValue(QStringLiteral("@Menu"), commandLine); });                 // 5.2
-    Try([&] { server = KeyValue(QStringLiteral("@Server"), commandLine); });                      // 5.3
-    Try([&] { dbName = KeyValue(QStringLiteral("@DbName"), commandLine); });                      // 5.4
-    Try([&] { user = KeyValue(QStringLiteral("@Usuario"), commandLine); });                       // 5.5
-    Try([&] { password = KeyValue(QStringLiteral("@Password"), commandLine); });                  // 5.6
+    Try([&] { ExtraParameter = KeyValue(QStringLiteral("@ParametroAdicional"), commandLine); });
+    Try([&] { MenuParameter = KeyValue(QStringLiteral("@Menu"), commandLine); });
+    Try([&] { server = KeyValue(QStringLiteral("@Server"), commandLine); });
+    Try([&] { dbName = KeyValue(QStringLiteral("@DbName"), commandLine); });
+    Try([&] { user = KeyValue(QStringLiteral("@Usuario"), commandLine); });
+    Try([&] { password = KeyValue(QStringLiteral("@Password"), commandLine); });
     // 5.7, one hand-over at a time, so that a failed one skips only itself.
     Try([&] { components::dataSession().SetUsuario(user); });
     Try([&] { components::dataSession().SetDbName(dbName); });
     Try([&] { components::dataSession().SetPassword(password); });
     Try([&] { components::dataSession().SetServer(server); });
-    Try([&] { components::dataSession().Connect(0, 3); });  // 5.8
+    Try([&] { components::dataSession().Connect(0, 3); });
     bool stillClosed = true;
-    Try([&] { stillClosed = !components::dataSession().IsConnected(); });  // 5.9
+    Try([&] { stillClosed = !components::dataSession().IsConnected(); });
     if (stillClosed) components::platform().EndProgram(kExitNoSession);
-    Try([&] { components::dataSession().Connection().SetCommandTimeout(360); });  // 5.10
+    Try([&] { components::dataSession().Connection().SetCommandTimeout(360); });
   }
 
-  Try([&] {  // 6
+  Try([&] {
     components::DataSession& session = components::dataSession();
     const QString name = session.DbName();
     const QString uid = session.Usuario();
@@ -114,21 +114,19 @@ void RunStartup() {
     SessionSettings.ConnectionString =
         QStringLiteral("DSN=") + name + QStringLiteral("; UID=") + uid + QStringLiteral("; PWD=") + pwd;
   });
-  Try([&] { components::reportRunner().SetAppFolder(programFolder); });  // 7
-  Try([&] {                                                              // 8
-    components::queryCatalog().SetSessionSetting(components::dataSession().CatalogSetting());
-  });
-  Try([&] { components::queryCatalog().SetEnabled(true); });  // 9
-  Try([&] {                                                   // 10
+  Try([&] { components::reportRunner().SetAppFolder(programFolder); });
+  Try([&] { components::queryCatalog().SetSessionSetting(components::dataSession().CatalogSetting()); });
+  Try([&] { components::queryCatalog().SetEnabled(true); });
+  Try([&] {
     components::queryCatalog().SetDefinitionFile(tools.WithBackslash(platform.ExecutableFolder()) +
                                                  QStringLiteral("consultas.zel"));
   });
-  Try([&] {  // 11
+  Try([&] {
     const QString show = tools.NullToText(Cfg(QStringLiteral("MostrarStockenConsultas"))).toString();
     SessionSettings.ShowStockInLookups = show.compare(QStringLiteral("SI"), Qt::CaseInsensitive) == 0;
   });
-  Try([&] { CustomersTitle = runtime::Trim(Cfg(QStringLiteral("TituloClientes"))); });     // 12
-  Try([&] { SuppliersTitle = runtime::Trim(Cfg(QStringLiteral("TituloProveedores"))); });  // 13
+  Try([&] { CustomersTitle = runtime::Trim(Cfg(QStringLiteral("TituloClientes"))); });
+  Try([&] { SuppliersTitle = runtime::Trim(Cfg(QStringLiteral("TituloProveedores"))); });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -225,7 +223,7 @@ QString NombreReporte(const QString& name, const QString& suffix) {
   runtime::Recordset recordset;  // fresh for this call, released whichever way the call returns
   QString result;
   try {
-    const QString fallback = name;
+    const QString& fallback = name;
     const QString lookupName = runtime::Trim(suffix).isEmpty() ? name : suffix + QLatin1Char('|') + name;
     // The name is always a fixed text of the program; it goes into the SQL unescaped and must never be user
     // input.
@@ -257,27 +255,27 @@ QString NombreReporte(const QString& name, const QString& suffix) {
 
 void DressForm(QWidget& window) {
   QString iconName;
-  Silently([&] {  // 1
+  Silently([&] {
     iconName =
         components::iniReader().ReadValue(QStringLiteral("Kelvorn.INI"), QStringLiteral("Iconos"),
                                           QStringLiteral("IconoDelSistema"), QStringLiteral("ICONZEL"));
   });
-  Silently([&] {  // 2
+  Silently([&] {
     window.setProperty("windowIcon",
                        QVariant::fromValue(runtime::LoadResPicture(iconName, runtime::kResourceIcon)));
   });
   bool mdi = false;
-  Silently([&] {  // 3
+  Silently([&] {
     mdi = QString::fromLatin1(window.metaObject()->className())
               .compare(QStringLiteral("FRMMDI"), Qt::CaseInsensitive) == 0;
   });
   if (mdi) return;
-  Silently([&] { components::workstationInfo().DressWindow(window); });  // 4
+  Silently([&] { components::workstationInfo().DressWindow(window); });
   const QVariant style = ToolbarStyle ? QVariant(*ToolbarStyle) : QVariant();
-  Silently([&] { SetStyleBar(window, QStringLiteral("UtilZel1"), style); });  // 5
-  Silently([&] { SetStyleBar(window, QStringLiteral("TBarRep1"), style); });  // 6
-  Silently([&] { SetStyleBar(window, QStringLiteral("Util0011"), style); });  // 7
-  Silently([] { QCoreApplication::processEvents(); });                        // 8
+  Silently([&] { SetStyleBar(window, QStringLiteral("UtilZel1"), style); });
+  Silently([&] { SetStyleBar(window, QStringLiteral("TBarRep1"), style); });
+  Silently([&] { SetStyleBar(window, QStringLiteral("Util0011"), style); });
+  Silently([] { QCoreApplication::processEvents(); });
 }
 
 }  // namespace ModGlobal

@@ -170,15 +170,15 @@ const QStringList* LookupModel::row(int row) const {
   const Page* page = pages_.object(number);
   if (page == nullptr) {
     try {
-      auto fetched = std::make_unique<Page>(query_.rows(number * kPageRows, kPageRows));
-      page = fetched.get();
-      pages_.insert(number, fetched.release());
+      // QCache takes the page and may drop it at once; it is read back, not kept by a pointer of our own.
+      pages_.insert(number, new Page(query_.rows(number * kPageRows, kPageRows)));
+      page = pages_.object(number);
     } catch (const odbc::Error& error) {
       failWith(fromDatabase(error));
     } catch (const runtime::RuntimeError& error) {
       failWith(error);
     }
-    if (error_) return nullptr;
+    if (error_ || page == nullptr) return nullptr;
   }
   // The table can shrink between the count and the page (another user deletes rows): such rows show empty.
   const auto within = static_cast<size_t>(row % kPageRows);

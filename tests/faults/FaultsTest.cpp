@@ -43,7 +43,6 @@ namespace {
 using namespace Qt::StringLiterals;
 using doubles::InstalledDoubles;
 using doubles::ProgramEnded;
-using runtime::RuntimeError;
 namespace prompt = components::prompt;
 
 // The fault tests' own PostgreSQL server, which the LostServer cases stop and start again.

@@ -160,7 +160,8 @@ class HostileSearch : public ::testing::TestWithParam<std::tuple<dbtest::DataSou
 // The article-code field's lookup (V_MA_ARTICULOS): the rows shown are those whose key begins with the text
 // or whose description holds it, letter case aside, read independently of the dialog.
 TEST_P(HostileSearch, TheDialogShowsTheRowsThatHoldTheLiteralText) {
-  const auto& [source, c] = GetParam();
+  const auto& [source, c_] = GetParam();
+  const auto& c = c_;  // a structured binding cannot be captured by a lambda before clang 16
   DBTEST_SKIP_UNLESS_REGISTERED(source.readOnly);
   const auto before = hostile::rowCounts(source.readOnly);
   QStringList want;

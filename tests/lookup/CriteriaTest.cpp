@@ -77,7 +77,8 @@ TEST_F(CriteriaTest, TabbingThroughTheFieldsSwitchesTheLookupButtonAndRecordsEac
   // The fields in tab order; only the description fields (8, 9) have no lookup table.
   const std::pair<int, bool> stops[] = {{1, true}, {4, true}, {5, true}, {8, false}, {9, false},
                                         {2, true}, {3, true}, {6, true}, {7, true}};
-  for (const auto& [index, lookup] : stops) {
+  for (const auto& [stop, lookup] : stops) {
+    const int index = stop;  // a structured binding cannot be captured by the wait's lambda before clang 16
     SCOPED_TRACE(index);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EVENTUALLY(field(index).hasFocus());

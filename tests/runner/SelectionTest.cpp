@@ -6,7 +6,6 @@
 
 using namespace suite::report_runner;
 using components::RangeCriteria;
-using components::RangeCriterion;
 
 namespace {
 

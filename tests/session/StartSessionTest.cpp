@@ -299,7 +299,7 @@ TEST_P(SkipOnError5Test, SkipsTheFailedStepOnly) {
 INSTANTIATE_TEST_SUITE_P(
     StartSession, SkipOnError5Test,
     ::testing::Values(
-        SkipCase{"ProgramFolderStep1AndAgainInStep10",
+        SkipCase{"ProgramFolderFirstAndAgainForTheQueryDefinitions",
                  [](auto& d) { d.tools->failures.emplace(u"WithBackslash"_s, kInvalid); },
                  [](const auto& d) {
                    EXPECT_EQ(d.runner->appFolder, QString());
@@ -307,25 +307,25 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_FALSE(Logged(d.log, u"QueryCatalog.DefinitionFile"_s));
                    EXPECT_TRUE(d.catalog->enabled);
                  }},
-        SkipCase{"CommandLineStep2GivesEmptyValues",
+        SkipCase{"CommandLineGivesEmptyValues",
                  [](auto& d) { d.platform->failures.emplace(u"CommandLine"_s, kInvalid); },
                  [](const auto& d) {
                    EXPECT_EQ(d.session->server, QString());
                    EXPECT_TRUE(Logged(d.log, u"DataSession.Connect(0, 3)"_s));
                  }},
-        SkipCase{"IdentityStep3LeavesTheSectionEmpty",
+        SkipCase{"IdentityLeavesTheSectionEmpty",
                  [](auto& d) { d.workstation->failures.emplace(u"SecondIdentity"_s, kInvalid); },
                  [](const auto& d) {
                    EXPECT_EQ(ModGlobal::IniSection, QString());
                    EXPECT_TRUE(Logged(d.log, u"IniReader.ReadValue(Kelvorn.INI, , FlatToolbars, 1)"_s));
                  }},
-        SkipCase{"IniStep4LeavesNoToolbarStyle",
+        SkipCase{"IniReadLeavesNoToolbarStyle",
                  [](auto& d) { d.ini->failures.emplace(u"ReadValue"_s, kInvalid); },
                  [](const auto& d) {
                    EXPECT_EQ(ModGlobal::ToolbarStyle, std::nullopt);
                    EXPECT_EQ(d.session->server, u"SRV1"_s);
                  }},
-        SkipCase{"FailedTestStep5GoesOnWithParsing",
+        SkipCase{"FailedSessionTestGoesOnWithParsing",
                  [](auto& d) {
                    d.session->connected = true;
                    d.session->failures.emplace(u"IsConnected"_s, kInvalid);
@@ -336,25 +336,25 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_TRUE(Logged(d.log, u"DataSession.Connect(0, 3)"_s));
                    EXPECT_EQ(ModGlobal::SessionSettings.ConnectionString, u"DSN=STOCK; UID=ana; PWD="_s);
                  }},
-        SkipCase{"FailedTestStep59EndsTheProgram",
+        SkipCase{"FailedTestAfterConnectEndsTheProgram",
                  [](auto& d) { d.session->failures.emplace(u"IsConnected"_s, kInvalid); },
                  [](const auto& d) {
                    EXPECT_TRUE(d.session->connected) << "the session did open";
                    EXPECT_EQ(d.log.last(), u"Platform.EndProgram(1)"_s);
                  },
                  ModGlobal::kExitNoSession},
-        SkipCase{"OneSetterOfStep57", [](auto& d) { d.session->failures.emplace(u"SetDbName"_s, kInvalid); },
+        SkipCase{"OneSessionSetter", [](auto& d) { d.session->failures.emplace(u"SetDbName"_s, kInvalid); },
                  [](const auto& d) {
                    EXPECT_EQ(d.session->dbName, u"PREV"_s);
                    EXPECT_EQ(d.session->usuario, u"ana"_s);
                    EXPECT_EQ(d.session->server, u"SRV1"_s);
                    EXPECT_EQ(ModGlobal::SessionSettings.ConnectionString, u"DSN=PREV; UID=ana; PWD="_s);
                  }},
-        SkipCase{"ConnectStep58ThenNoSessionEnds",
+        SkipCase{"ConnectThenNoSessionEnds",
                  [](auto& d) { d.session->failures.emplace(u"Connect"_s, kInvalid); },
                  [](const auto& d) { EXPECT_EQ(d.log.last(), u"Platform.EndProgram(1)"_s); },
                  ModGlobal::kExitNoSession},
-        SkipCase{"TimeoutStep510",
+        SkipCase{"CommandTimeout",
                  [](auto& d) {
                    d.session->failures.emplace(u"Connection"_s, kInvalid);
                    d.session->failTimes[u"Connection"_s] = 1;
@@ -366,13 +366,12 @@ INSTANTIATE_TEST_SUITE_P(
         SkipCase{"RemovalInKeyValueKeepsTheEquals",
                  [](auto& d) { d.tools->failures.emplace(u"RemoveText"_s, kInvalid); },
                  [](const auto& d) { EXPECT_EQ(d.session->server, u"=SRV1"_s); }},
-        SkipCase{"ConnectionStringStep6",
-                 [](auto& d) { d.session->failures.emplace(u"Password"_s, kInvalid); },
+        SkipCase{"ConnectionString", [](auto& d) { d.session->failures.emplace(u"Password"_s, kInvalid); },
                  [](const auto& d) {
                    EXPECT_TRUE(ModGlobal::SessionSettings.ConnectionString.isEmpty());
                    EXPECT_EQ(d.runner->appFolder, u"/opt/dalvemo/"_s);
                  }},
-        SkipCase{"CatalogSettingStep8",
+        SkipCase{"CatalogSetting",
                  [](auto& d) { d.session->failures.emplace(u"CatalogSetting"_s, kInvalid); },
                  [](const auto& d) {
                    EXPECT_FALSE(Logged(d.log, u"QueryCatalog.SessionSetting"_s));
@@ -502,7 +501,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StyleCase{"OctalPrefix", u"&O17"_s, 15}, StyleCase{"PrefixWithoutDigits", u"&H"_s, 0}),
     [](const auto& info) { return std::string(info.param.tag); });
 
-// The configuration values of steps 11 to 13, as Cfg gives them.
+// The three configuration values that end start-up, as Cfg gives them.
 
 struct SettingsCase {
   const char* tag;

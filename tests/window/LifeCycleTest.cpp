@@ -151,7 +151,7 @@ TEST_P(FrameTitle, IsTheConfiguredNameInProperCase) {
   open();
   const QString title = window->frmCodigo->title();
   EXPECT_EQ(title, GetParam().title);
-  // The designed access key goes with the designed caption; only a configured "&" gives one.
+  // The access key of the caption laid out ("Co&digo") goes with it; only a configured "&" gives one.
   EXPECT_EQ(QKeySequence::mnemonic(title).isEmpty(), !title.contains(u'&'));
 }
 

@@ -92,7 +92,8 @@ class WindowTest : public ::testing::Test {
   double pixelTwipsY() const { return 1440.0 / shown().logicalDpiY(); }
 
   // The outer height in twips: with the frame that the window system reports when it has a title bar, or
-  // else (the offscreen platform's thin border, a bare X server's none) with the design's frame of 375 twips.
+  // else (the offscreen platform's thin border, a bare X server's none) with the frame of 375 twips the
+  // heights were chosen for.
   double outerHeightTwips() const {
     const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
     return frame.top() > frame.bottom() ? twipsY(window->frameGeometry().height())
