@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -22,6 +23,27 @@ bool readYesNo(const QString& value, int line, const QString& key) {
   if (value.compare(u"yes", Qt::CaseInsensitive) == 0) return true;
   if (value.compare(u"no", Qt::CaseInsensitive) == 0) return false;
   throw ReportFileError(line, QStringLiteral("«%1» debe ser yes o no").arg(key));
+}
+
+void readFormat(const QString& value, int line, CellFormat& format, int& decimals) {
+  const QStringList parts = value.split(u' ', Qt::SkipEmptyParts);
+  const QString kind = parts.value(0);
+  if (kind == u"text")
+    format = CellFormat::Text;
+  else if (kind == u"integer")
+    format = CellFormat::Integer;
+  else if (kind == u"decimal")
+    format = CellFormat::Decimal;
+  else
+    throw ReportFileError(line, QStringLiteral("«format» es text, integer o decimal N"));
+  decimals = 0;
+  if (format == CellFormat::Decimal) {
+    bool ok = false;
+    decimals = parts.value(1, QStringLiteral("2")).toInt(&ok);
+    if (!ok || decimals < 0 || decimals > 6) {
+      throw ReportFileError(line, QStringLiteral("los decimales van de 0 a 6"));
+    }
+  }
 }
 
 void readColumnKey(ColumnDef& c, const QString& key, const QString& value, int line) {
@@ -60,23 +82,9 @@ void readColumnKey(ColumnDef& c, const QString& key, const QString& value, int l
     else
       throw ReportFileError(line, QStringLiteral("«align» es left, right o center"));
   } else if (key == u"format") {
-    const QStringList parts = value.split(u' ', Qt::SkipEmptyParts);
-    const QString kind = parts.value(0);
-    if (kind == u"text")
-      c.format = CellFormat::Text;
-    else if (kind == u"integer")
-      c.format = CellFormat::Integer;
-    else if (kind == u"decimal")
-      c.format = CellFormat::Decimal;
-    else
-      throw ReportFileError(line, QStringLiteral("«format» es text, integer o decimal N"));
-    if (c.format == CellFormat::Decimal) {
-      bool ok = false;
-      c.decimals = parts.value(1, QStringLiteral("2")).toInt(&ok);
-      if (!ok || c.decimals < 0 || c.decimals > 6) {
-        throw ReportFileError(line, QStringLiteral("los decimales van de 0 a 6"));
-      }
-    }
+    readFormat(value, line, c.format, c.decimals);
+  } else if (key == u"unit") {
+    c.unitField = value;
   } else {
     throw ReportFileError(line, QStringLiteral("clave desconocida «%1» en [column]").arg(key));
   }
@@ -91,6 +99,37 @@ void readGroupKey(GroupDef& g, const QString& key, const QString& value, int lin
     g.label = value;
   else
     throw ReportFileError(line, QStringLiteral("clave desconocida «%1» en [group]").arg(key));
+}
+
+void readUnitKey(UnitDef& u, const QString& key, const QString& value, int line) {
+  if (key == u"field") {
+    u.field = value;
+  } else if (key == u"values") {
+    u.values.clear();
+    for (const QString& unit : value.split(u',', Qt::SkipEmptyParts)) {
+      if (!unit.trimmed().isEmpty()) u.values << unit.trimmed();
+    }
+  } else if (key == u"format") {
+    readFormat(value, line, u.format, u.decimals);
+    if (u.format == CellFormat::Text) {
+      throw ReportFileError(line, QStringLiteral("el formato de una unidad es integer o decimal N"));
+    }
+  } else {
+    throw ReportFileError(line, QStringLiteral("clave desconocida «%1» en [unit]").arg(key));
+  }
+}
+
+void readFieldKey(FieldDef& f, const QString& key, const QString& value, int line) {
+  if (key == u"name")
+    f.name = value;
+  else if (key == u"caption")
+    f.caption = value;
+  else if (key == u"yes")
+    f.yes = value;
+  else if (key == u"no")
+    f.no = value;
+  else
+    throw ReportFileError(line, QStringLiteral("clave desconocida «%1» en [field]").arg(key));
 }
 
 void readReportKey(ReportDefinition& r, const QString& key, const QString& value, int line) {
@@ -172,13 +211,44 @@ void validate(const ReportDefinition& r) {
       throw ReportFileError(g.line, QStringLiteral("un grupo lleva «field» y «when»"));
     }
   }
+  // The lines of a total per unit hold every totalled column that counts in units, so they all count in the
+  // same ones.
+  QString totalUnit;
+  for (const ColumnDef& c : r.columns) {
+    if (c.unitField.isEmpty()) continue;
+    if (c.format == CellFormat::Text) {
+      throw ReportFileError(c.line,
+                            QStringLiteral("una columna con «unit» necesita «format» integer o decimal"));
+    }
+    if (!c.total) continue;
+    if (!totalUnit.isEmpty() && totalUnit.compare(c.unitField, Qt::CaseInsensitive) != 0) {
+      throw ReportFileError(c.line, QStringLiteral("las columnas sumadas cuentan todas en la misma «unit»"));
+    }
+    totalUnit = c.unitField;
+  }
+  for (const UnitDef& u : r.units) {
+    if (u.field.isEmpty() || u.values.isEmpty()) {
+      throw ReportFileError(u.line, QStringLiteral("una unidad lleva «field» y «values»"));
+    }
+    const bool used = std::any_of(r.columns.begin(), r.columns.end(), [&](const ColumnDef& c) {
+      return c.unitField.compare(u.field, Qt::CaseInsensitive) == 0;
+    });
+    if (!used) {
+      throw ReportFileError(u.line, QStringLiteral("ninguna columna cuenta en la unidad «%1»").arg(u.field));
+    }
+  }
+  for (const FieldDef& f : r.fields) {
+    if (f.name.isEmpty()) {
+      throw ReportFileError(f.line, QStringLiteral("falta «name» en [field]"));
+    }
+  }
 }
 
 }  // namespace
 
 ReportDefinition ReportDefinition::parse(const QString& text) {
   ReportDefinition report;
-  enum class Section { None, Report, Column, Group } section = Section::None;
+  enum class Section { None, Report, Column, Group, Unit, Field } section = Section::None;
   const QStringList lines = text.split(u'\n');
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const int line = int(i + 1);
@@ -197,6 +267,14 @@ ReportDefinition ReportDefinition::parse(const QString& text) {
         section = Section::Group;
         report.groups.push_back(GroupDef{});
         report.groups.back().line = line;
+      } else if (content == u"[unit]") {
+        section = Section::Unit;
+        report.units.push_back(UnitDef{});
+        report.units.back().line = line;
+      } else if (content == u"[field]") {
+        section = Section::Field;
+        report.fields.push_back(FieldDef{});
+        report.fields.back().line = line;
       } else {
         throw ReportFileError(line, QStringLiteral("sección desconocida %1").arg(content));
       }
@@ -220,6 +298,12 @@ ReportDefinition ReportDefinition::parse(const QString& text) {
       case Section::Group:
         readGroupKey(report.groups.back(), key, value, line);
         break;
+      case Section::Unit:
+        readUnitKey(report.units.back(), key, value, line);
+        break;
+      case Section::Field:
+        readFieldKey(report.fields.back(), key, value, line);
+        break;
     }
   }
   validate(report);
@@ -241,6 +325,26 @@ QStringList ReportDefinition::labelFields(const QString& label) {
     fields << it.next().captured(1).trimmed();
   }
   return fields;
+}
+
+const FieldDef* ReportDefinition::field(const QString& column) const {
+  for (const FieldDef& f : fields) {
+    if (f.name.compare(column, Qt::CaseInsensitive) == 0) return &f;
+  }
+  return nullptr;
+}
+
+QString ReportDefinition::fieldCaption(const QString& column) const {
+  if (const FieldDef* f = field(column); f && !f->caption.isEmpty()) return f->caption;
+  QString caption;
+  int shown = 0;
+  for (const ColumnDef& c : columns) {
+    if (c.field.compare(column, Qt::CaseInsensitive) == 0 && !c.caption.isEmpty()) {
+      caption = c.caption;
+      ++shown;
+    }
+  }
+  return shown == 1 ? caption : QString();
 }
 
 }  // namespace suite::report_runner

@@ -39,6 +39,26 @@ struct ColumnDef {
   Qt::Alignment align = Qt::AlignLeft;
   CellFormat format = CellFormat::Text;
   int decimals = 0;
+  QString unitField;  // the source column that says what the figures count ("Unidad"); empty for none
+};
+
+// The number format of the figures of some units: "un, caja, par" whole, "kg, l" with three decimals.
+struct UnitDef {
+  int line = 0;
+  QString field;       // the unit column, as a column's `unit` names it
+  QStringList values;  // the units, compared without regard to case
+  CellFormat format = CellFormat::Decimal;
+  int decimals = 2;
+};
+
+// How the page header's criteria line names a column of the source: its caption ("Artículos") and, for a
+// yes/no column, what a test for 1 and for 0 means ("Usa lote", "Sin suspendidos").
+struct FieldDef {
+  int line = 0;
+  QString name;
+  QString caption;
+  QString yes;
+  QString no;
 };
 
 struct GroupDef {
@@ -62,6 +82,8 @@ struct ReportDefinition {
   int orderLine = 0;
   std::vector<ColumnDef> columns;
   std::vector<GroupDef> groups;
+  std::vector<UnitDef> units;
+  std::vector<FieldDef> fields;
 
   // Reads the format described in reports/FORMAT.md. Throws ReportFileError.
   static ReportDefinition parse(const QString& text);
@@ -69,6 +91,12 @@ struct ReportDefinition {
 
   // The columns of the source that a label template "{Column}" names.
   static QStringList labelFields(const QString& label);
+
+  // What the criteria line calls a column of the source: the caption of its [field], else the caption of
+  // the one printed column that shows it, else empty. Names compare without regard to case.
+  QString fieldCaption(const QString& column) const;
+  // The [field] of a column of the source, or null.
+  const FieldDef* field(const QString& column) const;
 };
 
 }  // namespace suite::report_runner

@@ -29,6 +29,27 @@ TEST(ReportDefinition, ReadsSectionsInOrder) {
             (QStringList{QStringLiteral("idrubro"), QStringLiteral("DescripcionRubro")}));
 }
 
+TEST(ReportDefinition, ReadsUnitsAndTheCaptionsOfTheCriteria) {
+  const auto r = ReportDefinition::parse(QStringLiteral(
+      "[report]\nsource = V\n"
+      "[column]\ncaption = Código\nfield = IdArticulo\n"
+      "[column]\ncaption = Stock\nfield = Stock\nformat = decimal 3\nunit = Unidad\ntotal = yes\n"
+      "[unit]\nfield = unidad\nvalues = un, caja ,par,\nformat = integer\n"
+      "[field]\nname = SUSPENDIDO\nyes = Suspendidos\nno = Sin suspendidos\n"
+      "[field]\nname = idrubro\ncaption = Rubros\n"));
+  EXPECT_EQ(r.columns[1].unitField, QStringLiteral("Unidad"));
+  ASSERT_EQ(r.units.size(), 1u);
+  EXPECT_EQ(r.units[0].values,
+            (QStringList{QStringLiteral("un"), QStringLiteral("caja"), QStringLiteral("par")}));
+  EXPECT_EQ(r.units[0].format, CellFormat::Integer);
+  ASSERT_NE(r.field(QStringLiteral("suspendido")), nullptr);
+  EXPECT_EQ(r.field(QStringLiteral("suspendido"))->no, QStringLiteral("Sin suspendidos"));
+  // A caption of its own, else the one printed column's, else none.
+  EXPECT_EQ(r.fieldCaption(QStringLiteral("IDRUBRO")), QStringLiteral("Rubros"));
+  EXPECT_EQ(r.fieldCaption(QStringLiteral("idarticulo")), QStringLiteral("Código"));
+  EXPECT_EQ(r.fieldCaption(QStringLiteral("Costo")), QString());
+}
+
 struct Bad {
   const char* name;
   const char* text;
@@ -62,7 +83,21 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"FormulaFieldWithoutFallback", "[report]\nsource=V\n[column]\nfield=@queprecio\n", 3},
         Bad{"TotalOfText", "[report]\nsource=V\n[column]\nfield=a\ntotal=yes\n", 3},
         Bad{"BadWidth", "[report]\nsource=V\n[column]\nfield=a\nwidth=-3\n", 5},
-        Bad{"WidthNotANumber", "[report]\nsource=V\n[column]\nfield=a\nwidth=nan\n", 5}),
+        Bad{"WidthNotANumber", "[report]\nsource=V\n[column]\nfield=a\nwidth=nan\n", 5},
+        Bad{"UnitOfText", "[report]\nsource=V\n[column]\nfield=a\nunit=u\n", 3},
+        Bad{"TotalsInTwoUnits",
+            "[report]\nsource=V\n[column]\nfield=a\nformat=integer\nunit=u\ntotal=yes\n"
+            "[column]\nfield=b\nformat=integer\nunit=w\ntotal=yes\n",
+            8},
+        Bad{"UnitWithoutValues",
+            "[report]\nsource=V\n[column]\nfield=a\nformat=integer\nunit=u\n[unit]\nfield=u\n", 7},
+        Bad{"UnitNoColumnCountsIn",
+            "[report]\nsource=V\n[column]\nfield=a\nformat=integer\nunit=u\n[unit]\nfield=x\nvalues=kg\n", 7},
+        Bad{"UnitFormatText",
+            "[report]\nsource=V\n[column]\nfield=a\nformat=integer\nunit=u\n[unit]\nfield=u\nformat=text\n",
+            9},
+        Bad{"FieldWithoutName", "[report]\nsource=V\n[column]\nfield=a\n[field]\ncaption=A\n", 5},
+        Bad{"UnknownFieldKey", "[report]\nsource=V\n[column]\nfield=a\n[field]\nname=a\ntitle=A\n", 7}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The report files we ship must read, so a typo in one fails here and not in front of a user.
