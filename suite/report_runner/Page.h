@@ -9,7 +9,8 @@
 
 namespace suite::report_runner {
 
-enum class LineKind { Row, GroupHeader, GroupFooter, Total, Message };
+// UnitTotal: the figures of one unit under a group footer or the total, when the rows counted in several.
+enum class LineKind { Row, GroupHeader, GroupFooter, Total, Message, UnitTotal };
 
 struct Line {
   LineKind kind = LineKind::Row;
@@ -41,8 +42,10 @@ struct ReportFrame {
   QString company;
   QString title;
   QString sortCaption;
-  QString criteria;
+  QString criteria;           // the request's criteria in words, phrases joined by " · "
+  QStringList criteriaLines;  // ... broken into the lines the page header shows
   QString printedAt;
+  QString documentName;  // title and date: the preview's window title, an exported file's name
   QString footer;
   std::vector<FrameColumn> columns;
   int totalPages = 0;      // 0 while unknown

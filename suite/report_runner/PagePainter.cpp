@@ -4,6 +4,8 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 
+#include "PrintableText.h"
+
 namespace suite::report_runner {
 
 namespace {
@@ -17,11 +19,15 @@ QFont fontOf(const ReportFrame& frame, int extra, bool bold) {
 }
 
 void text(QPainter& p, const QRectF& box, int align, const QString& s) {
-  const QString elided = p.fontMetrics().elidedText(s, Qt::ElideRight, int(box.width()));
+  const QString elided = p.fontMetrics().elidedText(printableText(s), Qt::ElideRight, int(box.width()));
   p.drawText(box, align | Qt::AlignVCenter, elided);
 }
 
 }  // namespace
+
+QFont criteriaFont(const ReportFrame& frame) {
+  return fontOf(frame, -1, false);
+}
 
 double pointScale(const QPaintDevice& device) {
   return device.logicalDpiX() / 72.0;
@@ -61,8 +67,11 @@ void paintPage(QPainter& p, const ReportFrame& frame, const PageMetrics& m, cons
   text(p, QRectF(left + width * 0.7, y, width * 0.3, 12), Qt::AlignRight, pageText);
   y += 13;
   p.setFont(fontOf(frame, -1, false));
-  text(p, QRectF(left, y, width, 11), Qt::AlignLeft, frame.criteria);
-  y += 13;
+  for (qsizetype i = 0; i < frame.criteriaLines.size(); ++i) {
+    text(p, QRectF(left, y + double(i) * m.criteriaLineHeight, width, 11), Qt::AlignLeft,
+         frame.criteriaLines[i]);
+  }
+  y += 13 + m.criteriaLineHeight * double(std::max<qsizetype>(0, frame.criteriaLines.size() - 1));
   p.drawLine(QPointF(left, y), QPointF(left + width, y));
   y += 2;
   p.setFont(fontOf(frame, 0, true));
@@ -100,17 +109,19 @@ void paintPage(QPainter& p, const ReportFrame& frame, const PageMetrics& m, cons
         text(p, QRectF(left + 2 + 10 * line.level, y + 2, width - 4, h - 2), Qt::AlignLeft, line.label);
         break;
       case LineKind::GroupFooter:
-      case LineKind::Total: {
+      case LineKind::Total:
+      case LineKind::UnitTotal: {
         p.setFont(bold);
         double firstTotal = left;
         x = left;
         for (size_t i = 0; i < frame.columns.size(); ++i) {
           const FrameColumn& c = frame.columns[i];
-          if (c.total) {
-            if (firstTotal == left) firstTotal = x;
-            if (i < size_t(line.cells.size())) {
-              text(p, QRectF(x + 2, y + 2, c.widthPoints - 4, h - 2), c.align, line.cells[int(i)]);
-            }
+          const bool filled = i < size_t(line.cells.size()) && !line.cells[int(i)].isEmpty();
+          if ((c.total || filled) && firstTotal == left) firstTotal = x;
+          if (filled) {
+            text(p, QRectF(x + 2, y + 2, c.widthPoints - 4, h - 2), c.align, line.cells[int(i)]);
+          }
+          if (c.total && line.kind != LineKind::UnitTotal) {
             p.drawLine(QPointF(x + 2, y + 1), QPointF(x + c.widthPoints - 2, y + 1));
           }
           x += c.widthPoints;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+
 #include "Page.h"
 #include "Paginator.h"
 
@@ -13,6 +15,9 @@ namespace suite::report_runner {
 // scaled so that one unit is one point; fonts are set in pixels of that unit, so the same page looks the same
 // on a 72-dpi widget, a 1200-dpi PDF and a printer.
 void paintPage(QPainter& painter, const ReportFrame& frame, const PageMetrics& metrics, const Page& page);
+
+// The font of the page header's criteria lines, for the layout to measure them as they are drawn.
+QFont criteriaFont(const ReportFrame& frame);
 
 // Sets the device's page to the frame's size, without margins (the page carries its own).
 void preparePagedDevice(QPagedPaintDevice& device, const ReportFrame& frame);

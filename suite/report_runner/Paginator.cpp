@@ -8,6 +8,7 @@ PageMetrics PageMetrics::forFont(int fontPoints) {
   PageMetrics m;
   const double scale = std::max(6, fontPoints) / 8.0;
   m.headerHeight *= scale;
+  m.criteriaLineHeight *= scale;
   m.footerHeight *= scale;
   m.rowHeight *= scale;
   m.groupHeaderHeight *= scale;
@@ -20,6 +21,7 @@ PageMetrics PageMetrics::forFont(int fontPoints) {
 double PageMetrics::height(LineKind kind) const {
   switch (kind) {
     case LineKind::Row:
+    case LineKind::UnitTotal:
       return rowHeight;
     case LineKind::GroupHeader:
       return groupHeaderHeight;

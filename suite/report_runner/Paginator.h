@@ -9,8 +9,9 @@ namespace suite::report_runner {
 // The heights of the parts of a page, in points. Fixed heights are what make the page count computable ahead
 // of the rows: the count pass runs this same paginator over group sizes alone.
 struct PageMetrics {
-  double margin = 28.35;  // 10 mm
-  double headerHeight = 84;
+  double margin = 28.35;     // 10 mm
+  double headerHeight = 84;  // with one line of criteria; each further line adds criteriaLineHeight
+  double criteriaLineHeight = 11;
   double footerHeight = 16;
   double rowHeight = 12;
   double groupHeaderHeight = 16;

@@ -73,7 +73,7 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportProducer> producer, const QSt
     : QMainWindow(parent), producer_(std::move(producer)), pageHook_(std::move(pageHook)), name_(name) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("reportPreview"));
-  setWindowTitle(QStringLiteral("%1 - %2").arg(producer_->frame().title, name));
+  setWindowTitle(name);
   resize(900, 1000);
 
   view_ = new PageView(producer_->frame(), producer_->plan().metrics);
@@ -412,7 +412,7 @@ void PreviewWindow::printWithDialog() {
   QPrinter printer(QPrinter::HighResolution);
   printer.setFullPage(true);  // the page draws its own margins, from the paper's corner
   preparePagedDevice(printer, producer_->frame());
-  printer.setDocName(producer_->frame().title);
+  printer.setDocName(name_);
   QPrintDialog dialog(&printer, this);
   if (dialog.exec() != QDialog::Accepted) return;
   if (!paintAll(printer, producer_->frame(), producer_->plan().metrics, store_, pageCount_)) {

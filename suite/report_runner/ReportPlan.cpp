@@ -1,10 +1,15 @@
 #include "ReportPlan.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QSizeF>
 #include <map>
+#include <optional>
 
+#include "CriteriaText.h"
 #include "Formula.h"
+#include "PagePainter.h"
+#include "PrintableText.h"
 #include "suite/odbc/Catalog.h"
 #include "suite/odbc/Connection.h"
 
@@ -13,6 +18,18 @@ namespace suite::report_runner {
 namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
+
+// The report's title and date, as the preview's window title and as an exported file's name: no character
+// that a file system of the suite's users refuses.
+QString documentName(const QString& title, const QDateTime& when) {
+  QString name = printableText(title.trimmed());
+  for (QChar& c : name) {
+    if (QStringView(u"\\/:*?\"<>|").contains(c)) c = u'-';
+  }
+  name = name.trimmed();
+  if (name.isEmpty()) name = QStringLiteral("Informe");
+  return name + u' ' + when.toString(QStringLiteral("dd-MM-yyyy"));
+}
 
 // The source's columns by lower-case name, so that references match whatever case the database reports.
 class SourceColumns {
@@ -64,15 +81,18 @@ class Builder {
 
     const NodePtr tree = parseFormula(selection);
     plan.where = toSql(tree.get(), [this](const FieldRef& f) { return resolveFormulaField(f); });
-    if (const auto sort = parseSortField(sortField)) {
+    const auto sort = parseSortField(sortField);
+    if (sort) {
       plan.orderBy << resolveFormulaField(sort->field) +
                           (sort->descending ? QStringLiteral(" DESC") : QString());
     }
     for (const QString& column : definition_.order) {
       plan.orderBy << source_.quote(fileColumn(column, definition_.orderLine));
     }
+    for (const PlanGroup& g : plan.groups) plan.countKeys.push_back(g.keySource);
+    if (plan.totalUnitSource >= 0) plan.countKeys.push_back(plan.totalUnitSource);
     plan.selectSql = select_;
-    buildFrame(plan, tree.get());
+    buildFrame(plan, tree.get(), sort);
     return plan;
   }
 
@@ -136,10 +156,25 @@ class Builder {
                       .toStdString());
             }
           }
-          caption.replace(QStringLiteral("{@}"), field);
+          // The criteria line names the column the formula chose: "Precio: Clase 1".
+          const QString fieldCaption = captionOf(field);
+          caption.replace(QStringLiteral("{@}"), fieldCaption);
+          const QString name = QString(def.caption).remove(QStringLiteral("{@}")).trimmed();
+          phrases_ << (name.isEmpty() ? fieldCaption : name + QStringLiteral(": ") + fieldCaption);
         }
         c.source = selectIndex(fileColumn(field, def.line));
       }
+      if (!def.unitField.isEmpty()) {
+        c.unitSource = selectIndex(fileColumn(def.unitField, def.line));
+        for (const UnitDef& unit : definition_.units) {
+          if (unit.field.compare(def.unitField, Qt::CaseInsensitive) != 0) continue;
+          for (const QString& value : unit.values) {
+            c.unitFormats.emplace(value.toLower(), std::pair{unit.format, unit.decimals});
+          }
+        }
+        if (def.total) plan.totalUnitSource = c.unitSource;
+      }
+      double vatPercent = 0;
       if (!def.vatFormula.isEmpty() && formulas_.isSet(def.vatFormula)) {
         bool ok = false;
         const QString text = formulas_.value(def.vatFormula)->trimmed();
@@ -149,19 +184,43 @@ class Builder {
               QStringLiteral("La fórmula «%1» no es un porcentaje.").arg(def.vatFormula).toStdString());
         }
         c.factor = 1 + percent / 100;
-        vatPercent_ = text;
+        vatPercent = percent;
+      }
+      if (!def.vatFormula.isEmpty() && !vatSaid_.contains(def.vatFormula, Qt::CaseInsensitive)) {
+        vatSaid_ << def.vatFormula;
+        phrases_ << (formulas_.isSet(def.vatFormula)
+                         ? QStringLiteral("IVA incluido (%1 %)")
+                               .arg(plan.locale.toString(vatPercent, 'f', QLocale::FloatingPointShortest))
+                         : QStringLiteral("Sin IVA"));
       }
       if (!def.id.isEmpty()) byId[def.id] = int(plan.columns.size());
       plan.columns.push_back(c);
 
       FrameColumn f;
-      f.caption = caption;
+      f.caption = printableText(caption);
       f.widthPoints = def.widthMm * kPointsPerMm;
       f.align = int(def.align);
       f.blank = def.blank;
       f.total = def.total;
       plan.frame.columns.push_back(f);
     }
+    // The printed column that shows the totals' unit, for the lines of a total per unit.
+    if (plan.totalUnitSource >= 0) {
+      for (size_t i = 0; i < plan.columns.size(); ++i) {
+        const PlanColumn& c = plan.columns[i];
+        if (c.kind == PlanColumn::Kind::Field && c.source == plan.totalUnitSource &&
+            c.format == CellFormat::Text) {
+          plan.unitColumn = int(i);
+          break;
+        }
+      }
+    }
+  }
+
+  // What the criteria line calls a column of the source.
+  QString captionOf(const QString& column) const {
+    const QString caption = definition_.fieldCaption(column);
+    return caption.isEmpty() ? column : caption;
   }
 
   void buildGroups(ReportPlan& plan) {
@@ -181,35 +240,53 @@ class Builder {
     }
   }
 
-  void buildFrame(ReportPlan& plan, const Node* tree) {
+  void buildFrame(ReportPlan& plan, const Node* tree, const std::optional<SortField>& sortField) {
     ReportFrame& f = plan.frame;
-    f.company = formulas_.value(QStringLiteral("NombreEmpresa")).value_or(QString()).trimmed();
-    f.title = definition_.title;
+    f.company = printableText(formulas_.value(QStringLiteral("NombreEmpresa")).value_or(QString()).trimmed());
+    f.title = printableText(definition_.title);
     // The sort caption comes as the window's option shows it; the access-key marker is not for paper.
     QString sort = formulas_.value(QStringLiteral("ORDENADO")).value_or(QString());
     sort.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
-    f.sortCaption = sort.trimmed();
-    QString criteria = describeFormula(tree);
-    if (!vatPercent_.isEmpty()) {
-      criteria = (criteria.isEmpty() ? QString() : criteria + QStringLiteral(" · ")) +
-                 QStringLiteral("Precios con IVA %1 %").arg(vatPercent_);
+    sort = printableText(sort.trimmed());
+    if (sort.isEmpty() && sortField) {
+      const QString caption = definition_.fieldCaption(sortField->field.column);
+      sort = QStringLiteral("Ordenado por: ") +
+             printableText(caption.isEmpty() ? sortField->field.column : caption);
     }
-    f.criteria = criteria;
-    f.printedAt = plan.locale.toString(QDateTime::currentDateTime(), QStringLiteral("dd/MM/yyyy HH:mm"));
-    f.footer = definition_.footer;
+    if (!sort.isEmpty() && sortField && sortField->descending) sort += QStringLiteral(", descendente");
+    f.sortCaption = sort;
+
+    QStringList phrases = describeSelection(tree, definition_, plan.locale);
+    phrases += phrases_;
+    for (QString& phrase : phrases) phrase = printableText(phrase);
+    f.criteria = phrases.join(kPhraseSeparator);
+
+    const QDateTime now = QDateTime::currentDateTime();
+    f.printedAt = plan.locale.toString(now, QStringLiteral("dd/MM/yyyy HH:mm"));
+    f.documentName = documentName(definition_.title, now);
+    f.footer = printableText(definition_.footer);
     const QPageSize size(definition_.paper);
     QSizeF points = size.size(QPageSize::Point);
     if (definition_.orientation == QPageLayout::Landscape) points.transpose();
     f.pageWidth = points.width();
     f.pageHeight = points.height();
     f.fontPixels = int(definition_.fontPoints);
+
+    // The criteria take the lines they need, up to a few, and the header grows by the lines beyond the first.
+    const QFontMetricsF metrics(criteriaFont(f));
+    f.criteriaLines = wrapPhrases(phrases, f.pageWidth - 2 * plan.metrics.margin, kMaxCriteriaLines,
+                                  [&](const QString& text) { return metrics.horizontalAdvance(text); });
+    plan.metrics.headerHeight +=
+        plan.metrics.criteriaLineHeight * std::max<qsizetype>(0, f.criteriaLines.size() - 1);
   }
 
   SourceColumns source_;
   const ReportDefinition& definition_;
   const NamedFormulas& formulas_;
   QStringList select_;
-  QString vatPercent_;
+  QStringList phrases_;  // what the criteria line says besides the selection: price class, VAT
+  QStringList vatSaid_;
+  static constexpr int kMaxCriteriaLines = 6;
 };
 
 }  // namespace
@@ -224,7 +301,7 @@ QString ReportPlan::rowsSql() const {
 
 QString ReportPlan::countSql() const {
   QStringList keys;
-  for (const PlanGroup& g : groups) keys << selectSql[g.keySource];
+  for (int key : countKeys) keys << selectSql[key];
   QString sql = QStringLiteral("SELECT ");
   if (!keys.isEmpty()) sql += keys.join(QStringLiteral(", ")) + QStringLiteral(", ");
   sql += QStringLiteral("COUNT(*) FROM ") + sourceSql;

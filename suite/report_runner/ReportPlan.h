@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <vector>
 
 #include "NamedFormulas.h"
@@ -26,6 +27,10 @@ struct PlanColumn {
   CellFormat format = CellFormat::Text;
   int decimals = 0;
   bool total = false;
+  // Figures that count in units: the SELECT index of the unit column, and the format of each unit that has
+  // one of its own (by lower-case unit).
+  int unitSource = -1;
+  std::map<QString, std::pair<CellFormat, int>> unitFormats;
 };
 
 struct PlanGroup {
@@ -42,6 +47,12 @@ struct ReportPlan {
   QStringList selectSql;  // quoted column names, in SELECT order
   std::vector<PlanColumn> columns;
   std::vector<PlanGroup> groups;
+  // The SELECT index of the unit that the totalled columns count in, and the printed column that shows it;
+  // -1 for none.
+  int totalUnitSource = -1;
+  int unitColumn = -1;
+  // What the count pass groups by, as SELECT indexes: the groups' keys, outermost first, then the unit.
+  std::vector<int> countKeys;
   SqlCondition where;
   QStringList orderBy;  // quoted, with the direction
   QLocale locale;
@@ -49,8 +60,8 @@ struct ReportPlan {
   PageMetrics metrics;
 
   QString rowsSql() const;
-  // One row per innermost group with its keys and its number of rows, in the report's order; without groups,
-  // one row with the number of rows.
+  // One row for each value of the count keys with those values and its number of rows, in the report's order;
+  // without keys, one row with the number of rows.
   QString countSql() const;
 };
 

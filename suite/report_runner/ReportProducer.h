@@ -32,8 +32,6 @@ class ReportProducer {
                const std::function<void(qint64)>& progress = {});
 
  private:
-  class Layout;
-
   odbc::Connection connection_;
   ReportPlan plan_;
   qint64 rowCount_ = 0;

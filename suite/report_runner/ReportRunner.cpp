@@ -1,7 +1,6 @@
 #include "ReportRunner.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -64,11 +63,11 @@ odbc::Connection connect(const QString& text) {
                      QStringLiteral("La base de datos falló al leer el informe: %1").arg(e.description()));
 }
 
+// "Inventario valorizado 03-05-2024.pdf", then "… (2).pdf" for the day's next one.
 QString uniquePdfPath(const QString& folder, const QString& base) {
-  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-  QString path = QDir(folder).filePath(QStringLiteral("%1_%2.pdf").arg(base, stamp));
+  QString path = QDir(folder).filePath(base + QStringLiteral(".pdf"));
   for (int n = 2; QFileInfo::exists(path); ++n) {
-    path = QDir(folder).filePath(QStringLiteral("%1_%2_%3.pdf").arg(base, stamp).arg(n));
+    path = QDir(folder).filePath(QStringLiteral("%1 (%2).pdf").arg(base).arg(n));
   }
   return path;
 }
@@ -261,7 +260,7 @@ void ReportRunner::PrintReport(const QString& reportFile, const QStringList& sor
     databaseFailed(e);
   }
 
-  const QString baseName = QFileInfo(path).completeBaseName();
+  const QString baseName = producer->frame().documentName;
   if (!pdfOutput_.isEmpty()) {
     PdfFile file(pdfOutput_);
     QPdfWriter& pdf = file.writer();
@@ -302,7 +301,7 @@ void ReportRunner::PrintReport(const QString& reportFile, const QStringList& sor
     }
     QPrinter printer(printerInfo, QPrinter::HighResolution);
     printer.setFullPage(true);  // the page draws its own margins, from the paper's corner
-    printer.setDocName(producer->frame().title);
+    printer.setDocName(baseName);
     preparePagedDevice(printer, producer->frame());
     if (!renderPages(*producer, printer, pageHook_)) {
       printer.abort();

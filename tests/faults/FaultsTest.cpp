@@ -368,7 +368,7 @@ TEST_P(DatabaseFaults, NonAsciiTextGoesThroughUnchangedOwnDatabase) {
   const QString text = runner_test::pdfText(real.pdf);
   EXPECT_TRUE(text.contains(description)) << text.toStdString();
   EXPECT_TRUE(text.contains(u"Ferretería «Ñandú» – café"_s)) << text.toStdString();
-  EXPECT_TRUE(text.contains(u"Total de artículos (1 artículo)"_s)) << text.toStdString();
+  EXPECT_TRUE(text.contains(u"Total de la planilla: 1 artículo"_s)) << text.toStdString();
 
   c.db().execute(u"DELETE FROM TA_CONFIGURACION WHERE CLAVE = ?"_s, {key});
   c.db().execute(u"DELETE FROM TA_REPORTES WHERE NOMBRE = ?"_s, {key});

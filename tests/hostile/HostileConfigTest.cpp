@@ -162,8 +162,8 @@ TEST_P(HostileConfig, TheTitleAndTheReportsHeaderShowTheValuesOrTheReportFailsWi
   // A name wider than the header's place is cut there with an ellipsis; what is shown is the name's own text.
   const QString company = c.company.size() > 60 ? c.company.left(40) : c.company;
   EXPECT_TRUE(text.contains(company)) << text.toStdString();
-  EXPECT_TRUE(text.contains(u"Precios con IVA "_s + c.vat + u" %"_s)) << text.toStdString();
-  EXPECT_TRUE(text.contains(u"(1 artículo)"_s)) << text.toStdString();
+  EXPECT_TRUE(text.contains(u"IVA incluido ("_s + c.vat + u" %)"_s)) << text.toStdString();
+  EXPECT_TRUE(text.contains(u": 1 artículo"_s)) << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(, HostileConfig,

@@ -5,7 +5,10 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPrinterInfo>
+#include <QRandomGenerator>
 #include <QTest>
+#include <cmath>
+#include <map>
 
 #include "RunnerTestSupport.h"
 #include "odbc/DataSources.h"
@@ -18,6 +21,39 @@ using runtime::RuntimeError;
 namespace {
 
 const QLocale kAr(QStringLiteral("es_AR"));
+
+// A quantity as the reports write it for its unit: counted units whole, measured ones with three decimals,
+// and any figure that has more decimals than its unit shows with the column's three.
+QString quantity(double value, const QString& unit) {
+  const bool whole =
+      QStringList{QStringLiteral("un"), QStringLiteral("caja"), QStringLiteral("par")}.contains(unit);
+  if (whole && value == std::round(value)) return kAr.toString(qint64(value));
+  return kAr.toString(value, 'f', 3);
+}
+
+// The text's line that holds `what`, from its start to its end.
+QString lineWith(const QString& text, const QString& what, qsizetype from = 0) {
+  const qsizetype at = text.indexOf(what, from);
+  if (at < 0) return {};
+  const qsizetype start = text.lastIndexOf(u'\n', at) + 1;
+  const qsizetype end = text.indexOf(u'\n', at);
+  return text.mid(start, end < 0 ? -1 : end - start);
+}
+
+// The figures of a total by unit: the lines after the footer at `footer` that name a unit and nothing else,
+// as unit -> figure.
+std::map<QString, QString> unitLines(const QString& text, qsizetype footer) {
+  std::map<QString, QString> figures;
+  qsizetype at = text.indexOf(u'\n', footer) + 1;
+  while (at > 0 && at < text.size()) {
+    const qsizetype end = text.indexOf(u'\n', at);
+    const QStringList words = text.mid(at, end < 0 ? -1 : end - at).split(u' ', Qt::SkipEmptyParts);
+    if (words.size() != 2) break;
+    figures[words[0]] = words[1];
+    at = end + 1;
+  }
+  return figures;
+}
 
 // "SQLite_ByCategory": the data source, then the row's own name when it has one.
 template <class Row>
@@ -94,14 +130,35 @@ TEST_P(RunnerOnDemo, ControlSheetShowsTheSelectedRowsInTheirOrderUnderTheHeader)
 
   const int pages = int(text.count(u'\f')) + (text.endsWith(u'\f') ? 0 : 1);
   for (const char* header :
-       {"Ferretería Los Andes S.A.", "Planilla de control de inventario", "Ordenado por: Código",
-        "IdArticulo >= 'BEB' y IdArticulo <= 'ELE9'", "Código", "Descripción", "Contado"}) {
+       {"Ferretería Los Andes S.A.", "Planilla de control de inventario", "Ordenado por: Código, descendente",
+        "Artículos: desde BEB hasta ELE9 · Usa lote o exentos · Sin suspendidos", "Código", "Descripción",
+        "Contado"}) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(header))) << header;
   }
   EXPECT_FALSE(text.contains(QStringLiteral("&Código")));
   EXPECT_TRUE(text.contains(QStringLiteral("Página 1 de %1").arg(pages)));
   EXPECT_TRUE(text.contains(QStringLiteral("Página %1 de %1").arg(pages)));
-  EXPECT_TRUE(text.contains(QStringLiteral("Total de artículos (%1 artículos)").arg(expected.size())));
+  const qsizetype total =
+      text.indexOf(QStringLiteral("Total de la planilla: %1 artículos").arg(kAr.toString(expected.size())));
+  ASSERT_GE(total, 0);
+
+  // Each row's stock as its unit writes it, and the total per unit, since the rows count in several.
+  const auto stocks =
+      expect(QStringLiteral("SELECT IdArticulo, Unidad, Stock FROM V_MA_ARTICULOS WHERE IdArticulo >= 'BEB' "
+                            "AND IdArticulo <= 'ELE9' "
+                            "AND (USALOTE = 1 OR EXENTO = 1) AND SUSPENDIDO = 0"));
+  std::map<QString, double> byUnit;
+  for (const auto& row : stocks) {
+    const QString line = lineWith(text, row[0].toString());
+    EXPECT_TRUE(line.contains(u' ' + row[1].toString() + u' ')) << line.toStdString();
+    EXPECT_TRUE(line.trimmed().endsWith(u' ' + quantity(row[2].toDouble(), row[1].toString())))
+        << line.toStdString();
+    byUnit[row[1].toString()] += row[2].toDouble();
+  }
+  ASSERT_GT(byUnit.size(), 1u);
+  std::map<QString, QString> want;
+  for (const auto& [unit, sum] : byUnit) want[unit] = quantity(sum, unit);
+  EXPECT_EQ(unitLines(text, total), want);
 }
 
 // The two groupings of the control sheet: a header per group, in the group's order, and a subtotal with the
@@ -127,24 +184,40 @@ TEST_P(ControlSheetGrouping, HeadsEachGroupAndSubtotalsIt) {
 
   const QString key = QString::fromUtf8(g.keyColumn), desc = QString::fromUtf8(g.descriptionColumn);
   const auto groups =
-      expect(QStringLiteral("SELECT %1, %2, COUNT(*), SUM(Stock) FROM V_MA_ARTICULOS WHERE IdArticulo "
+      expect(QStringLiteral("SELECT %1, %2, COUNT(*) FROM V_MA_ARTICULOS WHERE IdArticulo "
                             ">= 'A' AND IdArticulo <= 'F' AND SUSPENDIDO = 0 GROUP BY %1, %2 ORDER BY %1")
                  .arg(key, desc));
   ASSERT_GE(groups.size(), 2u);
   qsizetype at = 0;
   int largest = 0;
   QString largestLabel;
+  bool oneUnit = false, severalUnits = false;
   for (const auto& row : groups) {
     const QString label =
         QStringLiteral("%1 %2 - %3").arg(QString::fromUtf8(g.caption), row[0].toString(), row[1].toString());
     const qsizetype header = text.indexOf(label, at);
     ASSERT_GE(header, 0) << label.toStdString();
-    const QString subtotal = QStringLiteral("Subtotal %1 (%2 artículos)").arg(label).arg(row[2].toInt());
+    const QString subtotal = QStringLiteral("Subtotal %1: %2 artículos").arg(label).arg(row[2].toInt());
     const qsizetype footer = text.indexOf(subtotal, header);
     ASSERT_GT(footer, header) << subtotal.toStdString();
-    const QString stock = kAr.toString(row[3].toDouble(), 'f', 3);
-    const QString footerLine = text.mid(footer, text.indexOf(u'\n', footer) - footer);
-    EXPECT_TRUE(footerLine.contains(stock)) << footerLine.toStdString() << " lacks " << stock.toStdString();
+    // The group's stock on its footer when its articles count in one unit, else a line per unit below it.
+    const auto units = expect(QStringLiteral("SELECT Unidad, SUM(Stock) FROM V_MA_ARTICULOS WHERE IdArticulo "
+                                             ">= 'A' AND IdArticulo <= 'F' AND SUSPENDIDO = 0 AND %1 = '%2' "
+                                             "GROUP BY Unidad")
+                                  .arg(key, row[0].toString()));
+    const QString footerLine = lineWith(text, subtotal, footer);
+    if (units.size() == 1) {
+      oneUnit = true;
+      const QString stock =
+          units[0][0].toString() + u' ' + quantity(units[0][1].toDouble(), units[0][0].toString());
+      EXPECT_TRUE(footerLine.simplified().endsWith(stock))
+          << footerLine.toStdString() << " lacks " << stock.toStdString();
+    } else {
+      severalUnits = true;
+      std::map<QString, QString> want;
+      for (const auto& u : units) want[u[0].toString()] = quantity(u[1].toDouble(), u[0].toString());
+      EXPECT_EQ(unitLines(text, footer), want) << footerLine.toStdString();
+    }
     at = footer;
     if (row[2].toInt() > largest) {
       largest = row[2].toInt();
@@ -154,6 +227,8 @@ TEST_P(ControlSheetGrouping, HeadsEachGroupAndSubtotalsIt) {
   // A group longer than a page is named again on the next one; the count pass saw those lines too, so the
   // number of pages it announced is the number printed.
   ASSERT_GT(largest, 70);
+  EXPECT_TRUE(severalUnits);
+  (void)oneUnit;
   EXPECT_TRUE(text.contains(largestLabel + QStringLiteral(" (continuación)")));
   const int pages = int(text.count(u'\f')) + (text.endsWith(u'\f') ? 0 : 1);
   EXPECT_TRUE(text.contains(QStringLiteral("Página %1 de %1").arg(pages)));
@@ -188,27 +263,40 @@ TEST_P(ValuedReport, PricesAmountsAndTotals) {
   r.vat = QString::fromUtf8(row().vatFormula);
   const QString text = print(r);
 
-  const auto rows =
-      expect(QStringLiteral("SELECT IdArticulo, Stock, Precio2 FROM V_MA_ARTICULOS WHERE IdArticulo >= 'BEB' "
-                            "AND IdArticulo <= 'BEB9' AND SUSPENDIDO = 0 ORDER BY IdArticulo"));
+  const auto rows = expect(QStringLiteral(
+      "SELECT IdArticulo, Stock, Precio2, Unidad FROM V_MA_ARTICULOS WHERE IdArticulo >= 'BEB' "
+      "AND IdArticulo <= 'BEB9' AND SUSPENDIDO = 0 ORDER BY IdArticulo"));
   ASSERT_GE(rows.size(), 3u);
   EXPECT_EQ(codesIn(text), firstColumn(rows));
-  double quantity = 0, amount = 0;
+  std::map<QString, double> quantities;
+  double amount = 0;
   for (const auto& article : rows) {
     const double price = article[2].toDouble() * row().factor;
-    quantity += article[1].toDouble();
+    quantities[article[3].toString()] += article[1].toDouble();
     amount += article[1].toDouble() * price;
-    const qsizetype at = text.indexOf(article[0].toString());
-    const QString line = text.mid(at, text.indexOf(u'\n', at) - at);
+    const QString line = lineWith(text, article[0].toString());
+    EXPECT_TRUE(line.contains(quantity(article[1].toDouble(), article[3].toString()) + u' '))
+        << line.toStdString();
     EXPECT_TRUE(line.contains(kAr.toString(price, 'f', 2))) << line.toStdString();
     EXPECT_TRUE(line.contains(kAr.toString(article[1].toDouble() * price, 'f', 2))) << line.toStdString();
   }
-  const qsizetype total = text.indexOf(QStringLiteral("Total general (%1 artículos)").arg(rows.size()));
+  const qsizetype total = text.indexOf(QStringLiteral("Total general: %1 artículos").arg(rows.size()));
   ASSERT_GE(total, 0);
-  const QString totalLine = text.mid(total, text.indexOf(u'\n', total) - total);
-  EXPECT_TRUE(totalLine.contains(kAr.toString(quantity, 'f', 3))) << totalLine.toStdString();
+  const QString totalLine = lineWith(text, QStringLiteral("Total general"), total);
   EXPECT_TRUE(totalLine.contains(kAr.toString(amount, 'f', 2))) << totalLine.toStdString();
-  EXPECT_EQ(text.contains(QStringLiteral("Precios con IVA 21 %")), row().factor != 1);
+  if (quantities.size() == 1) {
+    const auto& [unit, sum] = *quantities.begin();
+    EXPECT_TRUE(totalLine.contains(unit + u' ')) << totalLine.toStdString();
+    EXPECT_TRUE(totalLine.contains(quantity(sum, unit) + u' ')) << totalLine.toStdString();
+  } else {
+    std::map<QString, QString> want;
+    for (const auto& [unit, sum] : quantities) want[unit] = quantity(sum, unit);
+    EXPECT_EQ(unitLines(text, total), want);
+  }
+  const QString criteria =
+      QStringLiteral("Artículos: desde BEB hasta BEB9 · Sin suspendidos · Precio: Clase 2 · ") +
+      (row().factor != 1 ? QStringLiteral("IVA incluido (21 %)") : QStringLiteral("Sin IVA"));
+  EXPECT_TRUE(text.contains(criteria)) << text.left(800).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, ValuedReport,
@@ -231,7 +319,7 @@ TEST_P(RunnerOnDemo, ConnectsByDriverStringWhenTheStringHasOtherKeys) {
       expect(QStringLiteral("SELECT Descripcion FROM V_MA_ARTICULOS WHERE IdArticulo = 'BEB0000001'"));
   ASSERT_EQ(article.size(), 1u);
   EXPECT_TRUE(text.contains(article[0][0].toString()));
-  EXPECT_TRUE(text.contains(QStringLiteral("Total de artículos (1 artículo)")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Total de la planilla: 1 artículo")));
 }
 
 TEST_P(RunnerOnDemo, NoMatchingArticleIsAPageThatSaysSo) {
@@ -242,6 +330,110 @@ TEST_P(RunnerOnDemo, NoMatchingArticleIsAPageThatSaysSo) {
   EXPECT_TRUE(text.contains(QStringLiteral("No hay artículos que cumplan las condiciones pedidas.")));
   EXPECT_TRUE(text.contains(QStringLiteral("Página 1 de 1")));
   EXPECT_TRUE(codesIn(text).isEmpty());
+}
+
+// The page header says the request in words: every kind of criterion the window writes, by the captions of
+// the report file, the order with its direction, and for the valued report its price class and VAT. Neither
+// the text nor the PDF's title carries the report's internal name.
+struct Words {
+  const char* name;
+  const char* reportFile;
+  const char* price;
+  const char* vat;
+  const char* title;
+  const char* tail;  // what the criteria line says after the selection
+};
+using CriteriaInWords = OnDemo<Words>;
+
+TEST_P(CriteriaInWords, EveryKindOfCriterion) {
+  Request r = request();
+  r.reportFile = QString::fromUtf8(row().reportFile);
+  r.criteria[1].From = QStringLiteral("BEB");
+  r.criteria[1].To = QStringLiteral("ELE9");
+  r.criteria[2].From = QStringLiteral("BEBI");
+  r.criteria[2].To = QStringLiteral("ELEC");
+  r.criteria[3].From = QStringLiteral("P0001");
+  r.criteria[3].To = QStringLiteral("P0018");
+  r.criteria[4].From = QStringLiteral("FAB");
+  r.criteria[4].To = QStringLiteral("REV");
+  r.criteria[5].From = QStringLiteral("A");
+  r.criteria[5].To = QStringLiteral("Vino tinto");
+  r.extraSelection = QStringLiteral(
+      "( ({V_MA_ARTICULOS.USALOTE}= 1) OR ({V_MA_ARTICULOS.EXENTO}= 1) ) AND  {V_MA_ARTICULOS.SUSPENDIDO} "
+      "=0 ");
+  r.sort = QStringLiteral("-{V_MA_ARTICULOS.descripcion}");
+  r.caption = QStringLiteral("ORDENADO = 'Ordenado por: &Descripción'");
+  r.price = QString::fromUtf8(row().price);
+  r.vat = QString::fromUtf8(row().vat);
+  if (!r.price.isEmpty()) r.byCategory = r.byType = QString();
+  const QString text = print(r);
+
+  // The criteria lines of page 1: after the sort line, down to the column captions.
+  const QStringList lines = text.left(text.indexOf(u'\f')).split(u'\n');
+  qsizetype at = 0;
+  while (at < lines.size() && !lines[at].contains(QStringLiteral("Ordenado por"))) ++at;
+  ASSERT_LT(at, lines.size()) << text.left(600).toStdString();
+  EXPECT_TRUE(lines[at].contains(QStringLiteral("Ordenado por: Descripción, descendente")))
+      << lines[at].toStdString();
+  QStringList criteria;
+  for (++at; at < lines.size() && !lines[at].trimmed().startsWith(QStringLiteral("Código")); ++at) {
+    if (!lines[at].trimmed().isEmpty()) criteria << lines[at].trimmed();
+  }
+  EXPECT_EQ(criteria.join(QStringLiteral(" · ")),
+            QStringLiteral(
+                "Artículos: desde BEB hasta ELE9 · Rubros: desde BEBI hasta ELEC · Proveedores: desde P0001 "
+                "hasta P0018 · Tipos de artículo: desde FAB hasta REV · Descripciones: desde A hasta «Vino "
+                "tinto» · Usa lote o exentos · Sin suspendidos") +
+                QString::fromUtf8(row().tail));
+  EXPECT_GE(codesIn(text).size(), 1);
+
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {pdf});
+  ASSERT_TRUE(info.waitForFinished(60000));
+  const QString metadata = QString::fromUtf8(info.readAllStandardOutput());
+  EXPECT_TRUE(metadata.contains(
+      QRegularExpression(QStringLiteral("Title: +") + QString::fromUtf8(row().title) + u'\n')))
+      << metadata.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("MA_Inv")));
+  EXPECT_FALSE(metadata.contains(QStringLiteral("MA_Inv")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Demo, CriteriaInWords,
+    ::testing::Combine(
+        ::testing::ValuesIn(dbtest::dataSources()),
+        ::testing::Values(Words{"ControlSheet", "reports/MA_Inv1.rep", "", "",
+                                "Planilla de control de inventario", ""},
+                          Words{"ValuedWithVat", "reports/MA_Inv2.rep", "queprecio = 'Precio3'", "IVA = '21'",
+                                "Inventario valorizado", " · Precio: Clase 3 · IVA incluido (21 %)"},
+                          Words{"ValuedAtCostWithoutVat", "reports/MA_Inv2.rep", "queprecio = 'Costo'",
+                                "IVA = ''", "Inventario valorizado", " · Precio: Costo · Sin IVA"})),
+    rowName<Words>);
+
+// A line break or a tab in the data, or in a criterion, is a mark on its line and never starts another.
+TEST_P(RunnerOnDemo, ControlCharactersAreMarksOnTheirLine) {
+  // A code of the demo's shape, so that it stands whole in its column; another test process picks another.
+  const QString code =
+      QStringLiteral("CTL%1").arg(QRandomGenerator::global()->bounded(10000000), 7, 10, QLatin1Char('0'));
+  auto db = suite::odbc::Connection::connect(source().writable, QString(), QString());
+  db.execute(QStringLiteral("DELETE FROM MA_ARTICULOS WHERE IdArticulo = ?"), {code});
+  db.execute(
+      QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion, IdUnidad) VALUES (?, ?, 'UN')"),
+      {code, QStringLiteral("Tornillo\nacero\tinox\r\nlargo")});
+  Request r = request();
+  r.connection = dbtest::windowConnectionString(source().writable);
+  r.criteria[1].From = code;
+  r.criteria[1].To = code;
+  r.criteria[5].From = QStringLiteral("Tornillo\nacero");
+  const QString text = print(r);
+  db.execute(QStringLiteral("DELETE FROM MA_ARTICULOS WHERE IdArticulo = ?"), {code});
+
+  const QString row = lineWith(text, u'\n' + code + u' ');
+  EXPECT_TRUE(row.contains(QStringLiteral("Tornillo↵acero inox↵largo"))) << text.toStdString();
+  EXPECT_TRUE(row.contains(QStringLiteral(" un "))) << row.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Descripciones: desde Tornillo↵acero · Sin suspendidos")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Total de la planilla: 1 artículo"))) << text.toStdString();
 }
 
 // Bounds full of quotes, braces, comment markers and semicolons select the article whose code is exactly that
@@ -293,8 +485,14 @@ TEST_P(RunnerOnDemo, WithoutAPrinterTheReportGoesToThePdfFolderOfTheIniFile) {
   r.criteria[1].To = QStringLiteral("BEB9");
   run(runner, r);
 
-  const QStringList files = QDir(folder).entryList({QStringLiteral("MA_Inv1_*.pdf")});
+  // Named by the report's title and date, never by its internal name.
+  const QStringList files = QDir(folder).entryList({QStringLiteral("*.pdf")});
   ASSERT_EQ(files.size(), 1);
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("^Planilla de control de inventario \\d\\d-\\d\\d-\\d{4}\\.pdf$"))
+          .match(files[0])
+          .hasMatch())
+      << files[0].toStdString();
   const QString written = QDir(folder).filePath(files[0]);
   ASSERT_EQ(told.size(), 1);
   EXPECT_TRUE(told[0].contains(QDir::toNativeSeparators(written)));

@@ -66,11 +66,13 @@ inline QString pdfText(const QString& path) {
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Article codes in the order the text shows them.
+// The article codes that begin the rows, in the order the text shows them (a code in the criteria line is no
+// row).
 inline QStringList codesIn(const QString& text) {
-  static const QRegularExpression code(QStringLiteral("\\b[A-Z]{3}[0-9]{7}\\b"));
+  static const QRegularExpression code(QStringLiteral("^\\s*([A-Z]{3}[0-9]{7})\\b"),
+                                       QRegularExpression::MultilineOption);
   QStringList codes;
-  for (auto it = code.globalMatch(text); it.hasNext();) codes << it.next().captured();
+  for (auto it = code.globalMatch(text); it.hasNext();) codes << it.next().captured(1);
   return codes;
 }
 

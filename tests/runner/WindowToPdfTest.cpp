@@ -125,9 +125,47 @@ TEST_F(WindowToPdf, ValuedReportAtClassTwoWithVatFromThePrinterButton) {
   const QLocale ar(QStringLiteral("es_AR"));
   const double price = row[0][1].toDouble() * 1.21;
   EXPECT_TRUE(text.contains(QStringLiteral("Inventario valorizado")));
-  EXPECT_TRUE(text.contains(QStringLiteral("Precios con IVA 21 %")));
+  EXPECT_TRUE(text.contains(
+      QStringLiteral("Artículos: BEB0000001 · Sin suspendidos · Precio: Clase 2 · IVA incluido (21 %)")));
   EXPECT_TRUE(text.contains(ar.toString(price, 'f', 2))) << ar.toString(price, 'f', 2).toStdString();
   EXPECT_TRUE(text.contains(ar.toString(price * row[0][0].toDouble(), 'f', 2)));
+}
+
+// Every box, filter and option of the window, read back from the valued report's header in words.
+TEST_F(WindowToPdf, EveryCriterionOfTheWindowIsSaidInWordsInTheHeader) {
+  const char* bounds[] = {"BEB", "ELE9", "BEBI", "ELEC", "P0001", "P0018", "FAB", "REV", "A", "Vino tinto"};
+  for (int i = 0; i < 10; ++i) {
+    QTest::keyClicks(&member<QLineEdit>("txtFields", i), QString::fromUtf8(bounds[i]));
+  }
+  click(member<QCheckBox>("ChkFiltro", 1));
+  click(member<QCheckBox>("ChkFiltro", 2));
+  click(member<QRadioButton>("optOrden", 3));
+  click(*window->findChild<QCheckBox*>(QStringLiteral("chkorden")));
+  click(member<QRadioButton>("OptTipoReporte", 1));
+  click(member<QRadioButton>("OptClPrecio", 1));
+  click(*window->findChild<QCheckBox*>(QStringLiteral("ChkIVA")));
+  press("IMPRESORA");
+
+  const QString text = pdfText(pdf);
+  const QString header = text.left(text.indexOf(QStringLiteral("Código")));
+  EXPECT_TRUE(header.contains(QStringLiteral("Ordenado por: Descripción, descendente")))
+      << header.toStdString();
+  const QString vat = query(QStringLiteral("STOCK"),
+                            QStringLiteral("SELECT Valor FROM TA_CONFIGURACION WHERE CLAVE = 'PIVA'"))[0][0]
+                          .toString();
+  QStringList lines;
+  for (const QString& line :
+       header.mid(header.indexOf(u'\n', header.indexOf(QStringLiteral("Ordenado por")))).split(u'\n')) {
+    if (!line.trimmed().isEmpty()) lines << line.trimmed();
+  }
+  EXPECT_EQ(lines.join(QStringLiteral(" · ")).toStdString(),
+            QStringLiteral(
+                "Artículos: desde BEB hasta ELE9 · Rubros: desde BEBI hasta ELEC · Proveedores: desde P0001 "
+                "hasta P0018 · Tipos de artículo: desde FAB hasta REV · Descripciones: desde A hasta «Vino "
+                "tinto» · Usa lote o exentos · Sin suspendidos · Precio: Clase 1 · IVA incluido (%1 %)")
+                .arg(vat)
+                .toStdString());
+  EXPECT_FALSE(text.contains(QStringLiteral("MA_Inv")));
 }
 
 // The screen button: the preview opens beside the window with page 1 on it, and the window answers at once.
@@ -141,6 +179,11 @@ TEST_F(WindowToPdf, ScreenButtonOpensThePreviewBesideTheWindow) {
   ASSERT_NE(preview, nullptr);
   EXPECT_GE(preview->pageCount(), 1);
   EXPECT_TRUE(window->isVisible());
+  // The report's title and date name the window (and the files it exports), never the report's file.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^Planilla de control de inventario \\d\\d-\\d\\d-\\d{4}$"))
+                  .match(preview->windowTitle())
+                  .hasMatch())
+      << preview->windowTitle().toStdString();
   QTest::keyClicks(&member<QLineEdit>("txtFields", 0), QStringLiteral("A"));
   EXPECT_EQ(member<QLineEdit>("txtFields", 0).text(), QStringLiteral("A"));
   ASSERT_EVENTUALLY_WITHIN(preview->isFinished(), 60000);

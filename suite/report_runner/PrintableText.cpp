@@ -1,0 +1,54 @@
+#include "PrintableText.h"
+
+namespace suite::report_runner {
+
+namespace {
+
+bool breaksLine(char16_t c) {
+  switch (c) {
+    case u'\n':
+    case u'\v':
+    case u'\f':
+    case u'\r':
+    case u'\u0085':  // next line
+    case u'\u2028':  // line separator
+    case u'\u2029':  // paragraph separator
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isControl(char16_t c) {
+  return c < 0x20 || (c >= 0x7f && c < 0xa0);
+}
+
+}  // namespace
+
+QString printableText(QStringView text) {
+  qsizetype i = 0;
+  while (i < text.size() && !isControl(text[i].unicode()) && !breaksLine(text[i].unicode())) ++i;
+  if (i == text.size()) return text.toString();  // the usual case: nothing to replace
+
+  QString out;
+  out.reserve(text.size());
+  out += text.left(i);
+  for (; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+      continue;  // a Windows line end is one break, marked once
+    }
+    if (breaksLine(c)) {
+      out += QChar(u'\u21b5');
+    } else if (c == u'\t') {
+      out += u' ';
+    } else if (isControl(c)) {
+      out += QChar(u'\ufffd');
+    } else {
+      out += QChar(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace suite::report_runner

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace suite::report_runner {
+
+// A text as a report draws it on one line: a line break inside it (a description typed with Enter, a
+// criterion pasted from elsewhere) becomes the mark "↵", a tab a blank, and any other control character the
+// replacement mark "�", so that nothing the data holds can start a new line over the next one or vanish
+// unseen. Every other character stays as it is.
+QString printableText(QStringView text);
+
+}  // namespace suite::report_runner

@@ -1,0 +1,169 @@
+// Rows into lines without a database: quantities written by their unit, totals only of one unit, and a count
+// pass that breaks pages where the rows do.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "suite/report_runner/LineBuilder.h"
+
+using namespace suite::report_runner;
+
+namespace {
+
+// Code, unit, stock, amount; grouped by category (SELECT index 4) when asked.
+ReportPlan plan(bool grouped) {
+  ReportPlan p;
+  p.locale = QLocale(QStringLiteral("es_AR"));
+  p.definition.totalLabel = QStringLiteral("Total");
+  p.selectSql = {QStringLiteral("code"), QStringLiteral("unit"), QStringLiteral("stock"),
+                 QStringLiteral("amount"), QStringLiteral("category")};
+  PlanColumn code;
+  code.source = 0;
+  PlanColumn unit;
+  unit.source = 1;
+  PlanColumn stock;
+  stock.source = 2;
+  stock.format = CellFormat::Decimal;
+  stock.decimals = 3;
+  stock.total = true;
+  stock.unitSource = 1;
+  stock.unitFormats = {{QStringLiteral("un"), {CellFormat::Integer, 0}},
+                       {QStringLiteral("kg"), {CellFormat::Decimal, 3}}};
+  PlanColumn amount;
+  amount.source = 3;
+  amount.format = CellFormat::Decimal;
+  amount.decimals = 2;
+  amount.total = true;
+  p.columns = {code, unit, stock, amount};
+  p.totalUnitSource = 1;
+  p.unitColumn = 1;
+  if (grouped) {
+    PlanGroup g;
+    g.keySource = 4;
+    g.label = QStringLiteral("Rubro {category}");
+    g.placeholders = {{QStringLiteral("category"), 4}};
+    p.groups.push_back(g);
+    p.countKeys.push_back(4);
+  }
+  p.countKeys.push_back(1);
+  return p;
+}
+
+std::vector<QVariant> row(const char* code, const QVariant& unit, double stock, double amount,
+                          const char* category = "A") {
+  return {QString::fromUtf8(code), unit, stock, amount, QString::fromUtf8(category)};
+}
+
+std::vector<Line> linesOf(const ReportPlan& p, const std::vector<std::vector<QVariant>>& rows) {
+  std::vector<Line> lines;
+  Paginator paginator(p.metrics, 842, [&](Page&& page) {
+    for (Line& l : page.lines) lines.push_back(std::move(l));
+  });
+  LineBuilder builder(p, paginator, true);
+  for (const auto& r : rows) builder.row(r);
+  builder.finish();
+  paginator.finish();
+  return lines;
+}
+
+TEST(LineBuilder, QuantitiesTakeTheirUnitsFormatAndATotalOfSeveralUnitsIsOneLinePerUnit) {
+  const ReportPlan p = plan(false);
+  const auto lines = linesOf(p, {row("A", QStringLiteral("un"), 2, 10), row("B", QStringLiteral("un"), 2.5, 1),
+                                 row("C", QStringLiteral("kg"), 1.25, 2), row("D", QStringLiteral("kg  "), 1, 3),
+                                 row("E", QVariant(), 7, 0)});
+  ASSERT_EQ(lines.size(), 9u);
+  // Whole units without decimals, unless the figure has some; kilograms with three.
+  EXPECT_EQ(lines[0].cells, (QStringList{QStringLiteral("A"), QStringLiteral("un"), QStringLiteral("2"),
+                                         QStringLiteral("10,00")}));
+  EXPECT_EQ(lines[1].cells[2], QStringLiteral("2,500"));
+  EXPECT_EQ(lines[2].cells[2], QStringLiteral("1,250"));
+  EXPECT_EQ(lines[3].cells[2], QStringLiteral("1,000"));
+  EXPECT_EQ(lines[4].cells[2], QStringLiteral("7,000"));  // no unit: the column's own format
+
+  const Line& total = lines[5];
+  EXPECT_EQ(total.kind, LineKind::Total);
+  EXPECT_EQ(total.label, QStringLiteral("Total: 5 artículos"));
+  EXPECT_EQ(total.cells, (QStringList{QString(), QString(), QString(), QStringLiteral("16,00")}));
+  EXPECT_DOUBLE_EQ(total.keepWithNext, 3 * p.metrics.rowHeight);  // the unit lines stay with it
+  std::map<QString, QString> byUnit;
+  for (size_t i = 6; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].kind, LineKind::UnitTotal);
+    EXPECT_TRUE(lines[i].cells[3].isEmpty());
+    byUnit[lines[i].cells[1]] = lines[i].cells[2];
+  }
+  EXPECT_EQ(byUnit, (std::map<QString, QString>{{QStringLiteral("kg"), QStringLiteral("2,250")},
+                                                {QStringLiteral("un"), QStringLiteral("4,500")},
+                                                {QStringLiteral("sin unidad"), QStringLiteral("7,000")}}));
+}
+
+TEST(LineBuilder, RowsOfOneUnitAreTotalledOnTheFooterWithTheirUnit) {
+  const auto lines = linesOf(plan(true), {row("A", QStringLiteral("un"), 2, 1, "A"),
+                                          row("B", QStringLiteral("un"), 3, 1, "A"),
+                                          row("C", QStringLiteral("kg"), 0.5, 1, "B")});
+  std::vector<Line> footers;
+  for (const Line& l : lines) {
+    if (l.kind != LineKind::Row && l.kind != LineKind::GroupHeader) footers.push_back(l);
+  }
+  ASSERT_EQ(footers.size(), 5u);
+  EXPECT_EQ(footers[0].label, QStringLiteral("Subtotal Rubro A: 2 artículos"));
+  EXPECT_EQ(footers[0].cells, (QStringList{QString(), QStringLiteral("un"), QStringLiteral("5"),
+                                           QStringLiteral("2,00")}));
+  EXPECT_EQ(footers[1].label, QStringLiteral("Subtotal Rubro B: 1 artículo"));
+  EXPECT_EQ(footers[1].cells[2], QStringLiteral("0,500"));
+  EXPECT_EQ(footers[2].kind, LineKind::Total);
+  EXPECT_TRUE(footers[2].cells[2].isEmpty());
+  EXPECT_EQ(footers[3].kind, LineKind::UnitTotal);
+  EXPECT_EQ(footers[4].kind, LineKind::UnitTotal);
+}
+
+// The count pass sees the count keys and how many rows each has, never the rows: its pages must still end
+// where the rows' pages do, footers, unit lines and repeated group headers included.
+TEST(LineBuilder, TheCountPassBreaksPagesWhereTheRowsDo) {
+  ReportPlan p = plan(true);
+  p.metrics = PageMetrics{};
+  std::vector<std::vector<QVariant>> rows;
+  std::map<std::pair<QString, QString>, qint64> counts;
+  const QString units[] = {QStringLiteral("un"), QStringLiteral("kg"), QStringLiteral("m")};
+  for (int category = 0; category < 12; ++category) {
+    const QString key = QStringLiteral("C%1").arg(category, 2, 10, QLatin1Char('0'));
+    // Groups of 1 to 90 rows, some in one unit and some in two or three.
+    const int size = 1 + (category * 37) % 90;
+    for (int i = 0; i < size; ++i) {
+      const QString unit = units[i % (category % 3 + 1)];
+      rows.push_back({QStringLiteral("X"), unit, 1.0, 1.0, key});
+      ++counts[{key, unit}];
+    }
+  }
+
+  std::vector<std::vector<LineKind>> produced, counted;
+  {
+    Paginator paginator(p.metrics, 842, [&](Page&& page) {
+      produced.emplace_back();
+      for (const Line& l : page.lines) produced.back().push_back(l.kind);
+    });
+    LineBuilder builder(p, paginator, true);
+    for (const auto& r : rows) builder.row(r);
+    builder.finish();
+    paginator.finish();
+  }
+  {
+    Paginator paginator(p.metrics, 842, [&](Page&& page) {
+      counted.emplace_back();
+      for (const Line& l : page.lines) counted.back().push_back(l.kind);
+    });
+    LineBuilder builder(p, paginator, false);
+    std::vector<QVariant> values(p.selectSql.size());
+    for (const auto& [keys, n] : counts) {
+      values[4] = keys.first;
+      values[1] = keys.second;
+      for (qint64 i = 0; i < n; ++i) builder.row(values);
+    }
+    builder.finish();
+    paginator.finish();
+  }
+  ASSERT_GT(produced.size(), 3u);
+  EXPECT_EQ(counted, produced);
+}
+
+}  // namespace
