@@ -10,6 +10,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
   unixodbc unixodbc-dev libsqlite3-dev sqlite3
+  # Unicode's full case mappings for the window's proper case
+  libicu-dev
   # the ODBC drivers the program reaches its databases through
   libsqliteodbc odbc-postgresql
   # fonts for reports and screens
