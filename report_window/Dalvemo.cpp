@@ -15,6 +15,7 @@
 
 #include "HandlerGuard.h"
 #include "ProperCase.h"
+#include "TextBox.h"
 #include "Twips.h"
 #include "components/Components.h"
 #include "runtime/CheckValue.h"
@@ -64,7 +65,7 @@ QLineEdit* textBox(QWidget* container, int left, int top, int width, int height,
                    int maxLength, const QString& dataField) {
   auto* control = new QLineEdit(container);
   control->setProperty("Tag", tag);
-  control->setMaxLength(maxLength);
+  report_window::SetTypingLimit(*control, maxLength);
   control->setProperty("DataField", dataField);
   place(*control, left, top, width, height);
   return control;

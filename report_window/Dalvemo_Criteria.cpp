@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 
 #include "Dalvemo.h"
+#include "TextBox.h"
 #include "Twips.h"
 #include "catalog/Def_QConsulta.h"
 #include "components/Components.h"
@@ -99,7 +100,11 @@ void Dalvemo::LookupCurrentField() {
   int32_t mode = 0;
   components::dataSession().LookupDialog(table, mode, key, extra, description);
 
-  if (!table.isEmpty()) txtFields(CampoActual).setText(runtime::Trim(key));
+  // A table name of blanks is no choice, as an empty one is not; the key goes in whole, longer than the box's
+  // maximum or not.
+  if (!runtime::Trim(table).isEmpty()) {
+    report_window::WriteWholeText(txtFields(CampoActual), runtime::Trim(key));
+  }
 
   int16_t enter = runtime::keys::kReturn;
   txtFields_KeyDown(CampoActual, enter, 0);
