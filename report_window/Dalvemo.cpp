@@ -1,6 +1,7 @@
 // The window's controls and life cycle.
 #include "Dalvemo.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFont>
@@ -8,11 +9,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QRadioButton>
+#include <QStyleFactory>
 #include <QWindow>
-#include <initializer_list>
+#include <algorithm>
+#include <map>
+#include <type_traits>
 #include <vector>
 
+#include "Dalvemo_Controls.h"
 #include "HandlerGuard.h"
 #include "ProperCase.h"
 #include "TextBox.h"
@@ -34,58 +41,124 @@ constexpr int kTallOuterHeight = 5865;   // "Valorizado": the price-class frame 
 // reports the real frame.
 constexpr char kOuterHeightProperty[] = "OuterHeightTwips";
 
-void place(QWidget& control, int left, int top, int width, int height) {
+void place(QWidget& control, const report_window::ControlEntry& entry) {
   const int dpiX = control.logicalDpiX();
   const int dpiY = control.logicalDpiY();
-  control.setGeometry(report_window::TwipsToPixels(left, dpiX), report_window::TwipsToPixels(top, dpiY),
-                      report_window::TwipsToPixels(width, dpiX), report_window::TwipsToPixels(height, dpiY));
+  control.setGeometry(
+      report_window::TwipsToPixels(entry.left, dpiX), report_window::TwipsToPixels(entry.top, dpiY),
+      report_window::TwipsToPixels(entry.width, dpiX), report_window::TwipsToPixels(entry.height, dpiY));
 }
 
-template <class Control>
-Control* named(Control* control, const QString& name) {
-  control->setObjectName(name);
-  return control;
+// The check boxes and option buttons of the layout are as short as 195 twips (13 pixels at 96 dpi), the
+// height of the classic indicator; Qt's styles draw a larger one, whose lower edge the box would cut off.
+// Their indicators are kept within that height, at any resolution, and drawn by the application's style
+// otherwise.
+class ClassicIndicators final : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    const int size = QProxyStyle::pixelMetric(metric, option, widget);
+    switch (metric) {
+      case PM_IndicatorWidth:
+      case PM_IndicatorHeight:
+      case PM_ExclusiveIndicatorWidth:
+      case PM_ExclusiveIndicatorHeight:
+        return std::min(
+            size, report_window::TwipsToPixels(kShortestButtonTwips, widget ? widget->logicalDpiY() : 96));
+      default:
+        return size;
+    }
+  }
+
+  static constexpr int kShortestButtonTwips = 195;
+};
+
+// One style for the buttons of every window, alive as long as the application: a widget holds its style by a
+// guarded pointer, so a style deleted first leaves no widget pointing at it.
+QStyle* buttonStyle() {
+  static QPointer<QStyle> style;
+  if (!style) {
+    style = new ClassicIndicators(QStyleFactory::create(QApplication::style()->name()));
+    style->setParent(qApp);
+  }
+  return style;
 }
 
-QGroupBox* frame(QWidget* container, const QString& caption, int left, int top, int width, int height) {
-  auto* control = new QGroupBox(caption, container);
-  control->setProperty("Tag", QString());
-  place(*control, left, top, width, height);
-  return control;
+// The font of every control but the toolbar. The layout was drawn for an 8-point sans serif with narrow
+// letters; Liberation Sans (metrics of Arial) at 8 points keeps every caption whole in its room, at any scale
+// factor, where the toolkit's default font (DejaVu Sans, wider) cuts several.
+QFont windowFont() {
+  QFont font(u"Liberation Sans"_s);
+  font.setPointSizeF(8);
+  return font;
 }
 
-QLabel* label(QWidget* container, const QString& caption, int left, int top, int width, int height) {
-  auto* control = new QLabel(caption, container);
-  control->setProperty("Tag", QString());
-  place(*control, left, top, width, height);
-  return control;
+QFont toolbarFont() {
+  // Qt has no character set to give (the toolbar's is 0, Western).
+  QFont font(u"MS Sans Serif"_s);
+  font.setPointSizeF(8.25);
+  font.setWeight(QFont::Normal);
+  return font;
 }
 
-QLineEdit* textBox(QWidget* container, int left, int top, int width, int height, const QString& tag,
-                   int maxLength, const QString& dataField) {
-  auto* control = new QLineEdit(container);
-  control->setProperty("Tag", tag);
-  report_window::SetTypingLimit(*control, maxLength);
-  control->setProperty("DataField", dataField);
-  place(*control, left, top, width, height);
-  return control;
+QWidget* createControl(const report_window::ControlEntry& entry, QWidget* container) {
+  using report_window::ControlKind;
+  const QString caption = entry.caption.toString();
+  switch (entry.kind) {
+    case ControlKind::Toolbar: {
+      components::TBarRep* toolbar = components::TBarRep::Create(container);
+      toolbar->setFont(toolbarFont());
+      return toolbar;
+    }
+    case ControlKind::Frame: {
+      auto* frame = new QGroupBox(caption, container);
+      frame->setProperty("Tag", QString());
+      return frame;
+    }
+    case ControlKind::TextBox: {
+      auto* box = new QLineEdit(container);
+      box->setProperty("Tag", entry.tag.toString());
+      report_window::SetTypingLimit(*box, entry.maxLength);
+      box->setProperty("DataField", entry.dataField.toString());
+      return box;
+    }
+    case ControlKind::Label: {
+      auto* label = new QLabel(caption, container);
+      label->setProperty("Tag", QString());
+      // A label only names what lies beside it; a press on it belongs to the control it overlaps, or to its
+      // frame.
+      label->setAttribute(Qt::WA_TransparentForMouseEvents);
+      return label;
+    }
+    case ControlKind::CheckBox: {
+      auto* box = new QCheckBox(caption, container);
+      box->setProperty("Tag", entry.tag.toString());
+      runtime::KeepUserClicksTwoState(*box);
+      box->setStyle(buttonStyle());
+      return box;
+    }
+    case ControlKind::OptionButton: {
+      auto* option = new QRadioButton(caption, container);
+      option->setProperty("Tag", entry.tag.toString());
+      option->setChecked(entry.selected);
+      option->setStyle(buttonStyle());
+      return option;
+    }
+  }
+  return nullptr;
 }
 
-QCheckBox* checkBox(QWidget* container, const QString& caption, int left, int top, int width, int height,
-                    const QString& tag = {}) {
-  auto* control = new QCheckBox(caption, container);
-  control->setProperty("Tag", tag);
-  runtime::KeepUserClicksTwoState(*control);
-  place(*control, left, top, width, height);
-  return control;
-}
-
-QRadioButton* option(QWidget* container, const QString& caption, int left, int top, int width, int height,
-                     const QString& tag = {}) {
-  auto* control = new QRadioButton(caption, container);
-  control->setProperty("Tag", tag);
-  place(*control, left, top, width, height);
-  return control;
+// Puts the control that lies beneath under the one above, through their containers: the two that are
+// siblings are restacked.
+void stackBeneath(QWidget* beneath, QWidget* above) {
+  for (QWidget* low = beneath; low != nullptr; low = low->parentWidget()) {
+    for (QWidget* high = above; high != nullptr; high = high->parentWidget()) {
+      if (low->parentWidget() != high->parentWidget()) continue;
+      if (low != high) low->stackUnder(high);
+      return;
+    }
+  }
 }
 
 // An option group is one stop of the tab order, at its selected option. Qt's auto-exclusive buttons make the
@@ -235,146 +308,84 @@ void Dalvemo::closeEvent(QCloseEvent* event) {
 }
 
 void Dalvemo::createControls() {
+  using report_window::ControlEntry;
   setObjectName(u"Dalvemo"_s);
   setWindowTitle(u"Dalvemo"_s);
   // A fixed border: no maximise button, and the size is fixed by the report type.
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setOuterHeight(*this, kShortOuterHeight);
+  setFont(windowFont());
 
-  TBarRep1 = named(components::TBarRep::Create(this), u"TBarRep1"_s);
-  // The toolbar keeps a font of its own; Qt has no character set to give (the toolbar's is 0, Western).
-  QFont toolbarFont(u"MS Sans Serif"_s);
-  toolbarFont.setPointSizeF(8.25);
-  toolbarFont.setWeight(QFont::Normal);
-  TBarRep1->setFont(toolbarFont);
-  place(*TBarRep1, 0, 0, 7335, 735);
+  std::map<const ControlEntry*, QWidget*> created;
+  std::map<QStringView, QWidget*> containers;
+  for (const ControlEntry& entry : report_window::DalvemoControls()) {
+    QWidget* container = entry.container.isEmpty() ? this : containers.at(entry.container);
+    QWidget* control = createControl(entry, container);
+    created[&entry] = control;
+    place(*control, entry);
+    if (entry.index < 0) {
+      control->setObjectName(entry.name.toString());
+      containers[entry.name] = control;
+      continue;
+    }
+    if (txtFields.Name() == entry.name) {
+      txtFields.Add(entry.index, static_cast<QLineEdit*>(control));
+    } else if (optOrden.Name() == entry.name) {
+      optOrden.Add(entry.index, static_cast<QRadioButton*>(control));
+    } else if (OptTipoReporte.Name() == entry.name) {
+      OptTipoReporte.Add(entry.index, static_cast<QRadioButton*>(control));
+    } else if (Label4.Name() == entry.name) {
+      Label4.Add(entry.index, static_cast<QLabel*>(control));
+    } else if (Label3.Name() == entry.name) {
+      Label3.Add(entry.index, static_cast<QLabel*>(control));
+    } else if (ChkFiltro.Name() == entry.name) {
+      ChkFiltro.Add(entry.index, static_cast<QCheckBox*>(control));
+    } else if (OptClPrecio.Name() == entry.name) {
+      OptClPrecio.Add(entry.index, static_cast<QRadioButton*>(control));
+    }
+  }
+  const auto take = [&containers](auto*& member, QStringView name) {
+    member = static_cast<std::remove_reference_t<decltype(member)>>(containers.at(name));
+  };
+  take(TBarRep1, u"TBarRep1");
+  take(frmCodigo, u"frmCodigo");
+  take(Label1, u"Label1");
+  take(Label2, u"Label2");
+  take(frmOrden, u"frmOrden");
+  take(chkorden, u"chkorden");
+  take(Frame2, u"Frame2");
+  take(frmProveedores, u"frmProveedores");
+  take(Label6, u"Label6");
+  take(Label5, u"Label5");
+  take(Frame5, u"Frame5");
+  take(frmRubros, u"frmRubros");
+  take(Frame1, u"Frame1");
+  take(Frame3, u"Frame3");
+  take(Frame4, u"Frame4");
+  take(ChkIVA, u"ChkIVA");
+  take(ChkFiltroRubro, u"ChkFiltroRubro");
+  take(ChkFiltroTipo, u"ChkFiltroTipo");
 
-  frmCodigo = named(frame(this, u"Co&digo"_s, 0, 720, 5175, 615), u"frmCodigo"_s);
-  txtFields.Add(0, textBox(frmCodigo, 720, 240, 1815, 285, u"V_MA_ARTICULOS"_s, 25, u"codigo_desde"_s));
-  txtFields.Add(1, textBox(frmCodigo, 3360, 240, 1695, 285, u"V_MA_ARTICULOS"_s, 25, u"codigo_Hasta"_s));
-  Label1 = named(label(frmCodigo, u"Desde:"_s, 120, 240, 1575, 255), u"Label1"_s);
-  Label2 = named(label(frmCodigo, u"Hasta:"_s, 2760, 240, 615, 255), u"Label2"_s);
+  for (const report_window::ControlOverlap& overlap : report_window::ControlOverlaps()) {
+    stackBeneath(created.at(overlap.beneath), created.at(overlap.above));
+  }
 
-  frmOrden = named(frame(this, u"Ordenado por"_s, 5280, 720, 2055, 1575), u"frmOrden"_s);
-  chkorden = named(checkBox(frmOrden, u"D&escendente"_s, 120, 1200, 1695, 255), u"chkorden"_s);
-  optOrden.Add(0, option(frmOrden, u"&Código"_s, 120, 240, 975, 255, u".idArticulo}"_s));
-  optOrden.Add(1, option(frmOrden, u"&Rubro"_s, 120, 480, 1095, 255, u".idrubro}"_s));
-  optOrden.Add(2, option(frmOrden, u"Pro&veedor"_s, 120, 720, 1215, 255, u".cuentaproveedor}"_s));
-  optOrden.Add(3, option(frmOrden, u"&Descripción"_s, 120, 960, 1215, 255, u".descripcion}"_s));
-
-  Frame2 = named(frame(this, u"Tipo Reporte"_s, 5280, 2280, 2055, 855), u"Frame2"_s);
-  OptTipoReporte.Add(1, option(Frame2, u"Valorizado"_s, 120, 480, 1815, 255));
-  OptTipoReporte.Add(0, option(Frame2, u"&Ficha de Control"_s, 120, 240, 1815, 255));
-
-  frmProveedores = named(frame(this, u"Proveedo&res"_s, 0, 1320, 5175, 615), u"frmProveedores"_s);
-  txtFields.Add(5, textBox(frmProveedores, 3360, 240, 1575, 285, u"MA_CUENTAS"_s, 15, u"prov_Hasta"_s));
-  txtFields.Add(4, textBox(frmProveedores, 720, 240, 1575, 285, u"MA_CUENTAS"_s, 15, u"prov_desde"_s));
-  Label6 = named(label(frmProveedores, u"Hasta:"_s, 2760, 240, 495, 255), u"Label6"_s);
-  Label5 = named(label(frmProveedores, u"Desde:"_s, 120, 240, 1215, 255), u"Label5"_s);
-
-  Frame5 = named(frame(this, u"Descripcio&nes"_s, 0, 1920, 5175, 975), u"Frame5"_s);
-  txtFields.Add(9, textBox(Frame5, 720, 600, 4335, 285, QString(), 50, u"Descripcion_Hasta"_s));
-  txtFields.Add(8, textBox(Frame5, 720, 240, 4335, 285, QString(), 50, u"Descripcion_desde"_s));
-  Label4.Add(2, label(Frame5, u"Hasta:"_s, 120, 600, 495, 255));
-  Label3.Add(2, label(Frame5, u"Desde:"_s, 120, 240, 615, 255));
-
-  frmRubros = named(frame(this, u"Rubros"_s, 0, 2880, 5175, 615), u"frmRubros"_s);
-  txtFields.Add(2, textBox(frmRubros, 720, 240, 735, 285, u"V_TA_RUBROS"_s, 4, u"rubros_desde"_s));
-  txtFields.Add(3, textBox(frmRubros, 3360, 240, 735, 285, u"V_TA_RUBROS"_s, 4, u"rubros_Hasta"_s));
-  Label3.Add(0, label(frmRubros, u"Desde:"_s, 120, 240, 615, 255));
-  Label4.Add(0, label(frmRubros, u"Hasta:"_s, 2760, 240, 495, 255));
-
-  Frame1 = named(frame(this, u"Tipo de Artículo"_s, 0, 3480, 5175, 615), u"Frame1"_s);
-  txtFields.Add(7, textBox(Frame1, 3360, 240, 735, 285, u"V_TA_TIPOARTICULO"_s, 4, u"TIPO_Hasta"_s));
-  txtFields.Add(6, textBox(Frame1, 720, 240, 735, 285, u"V_TA_TIPOARTICULO"_s, 4, u"TIPO_desde"_s));
-  Label4.Add(1, label(Frame1, u"Hasta:"_s, 2760, 240, 615, 255));
-  Label3.Add(1, label(Frame1, u"Desde:"_s, 120, 240, 615, 255));
-
-  Frame3 = named(frame(this, u"Adicionales"_s, 0, 4080, 7335, 495), u"Frame3"_s);
-  ChkFiltro.Add(
-      3, checkBox(Frame3, u"S&uspendido"_s, 5160, 240, 1335, 195, u"{V_MA_ARTICULOS.SUSPENDIDO}= 1"_s));
-  ChkFiltro.Add(2, checkBox(Frame3, u"E&xento"_s, 3720, 240, 855, 195, u"{V_MA_ARTICULOS.EXENTO}= 1"_s));
-  ChkFiltro.Add(1, checkBox(Frame3, u"Usa &Lote"_s, 1920, 240, 1095, 195, u"{V_MA_ARTICULOS.USALOTE}= 1"_s));
-  ChkFiltro.Add(0,
-                checkBox(Frame3, u"Usa &Serie"_s, 240, 240, 1335, 195, u"{V_MA_ARTICULOS.USASERIE} = 1"_s));
-
-  Frame4 = named(frame(this, QString(), 0, 4560, 7335, 855), u"Frame4"_s);
-  ChkIVA = named(checkBox(Frame4, u"Incluir &IVA"_s, 3720, 240, 1095, 255), u"ChkIVA"_s);
-  OptClPrecio.Add(5, option(Frame4, u"Clase &5"_s, 2280, 480, 975, 195, u"precio5"_s));
-  OptClPrecio.Add(4, option(Frame4, u"Clase &4"_s, 2280, 240, 975, 195, u"Precio4"_s));
-  OptClPrecio.Add(3, option(Frame4, u"Clase &3"_s, 1200, 480, 975, 195, u"Precio3"_s));
-  OptClPrecio.Add(2, option(Frame4, u"Clase &2"_s, 1200, 240, 975, 195, u"Precio2"_s));
-  OptClPrecio.Add(1, option(Frame4, u"Clase &1"_s, 120, 480, 975, 195, u"Precio1"_s));
-  OptClPrecio.Add(0, option(Frame4, u"Costo"_s, 120, 240, 975, 195, u"Costo"_s));
-
-  ChkFiltroRubro = named(checkBox(this, u"Agrupar Por &Rubro"_s, 5280, 3240, 1935, 255), u"ChkFiltroRubro"_s);
-  ChkFiltroTipo = named(checkBox(this, u"Agrupar por &Tipo"_s, 5280, 3480, 1935, 255), u"ChkFiltroTipo"_s);
-
-  optOrden(0).setChecked(true);
-  OptTipoReporte(0).setChecked(true);
-  OptClPrecio(1).setChecked(true);
-  keepOneTabStop({&optOrden(3), &optOrden(2), &optOrden(1), &optOrden(0)});
-  keepOneTabStop({&OptTipoReporte(0), &OptTipoReporte(1)});
-  keepOneTabStop(
-      {&OptClPrecio(0), &OptClPrecio(1), &OptClPrecio(2), &OptClPrecio(3), &OptClPrecio(4), &OptClPrecio(5)});
-
-  // Places 0 to 49 of the tab order. Frames, labels and a toolbar without a focusable part hold a place but
-  // take no focus.
-  const std::initializer_list<QWidget*> tabOrder = {&txtFields(0),
-                                                    &txtFields(1),
-                                                    &txtFields(4),
-                                                    &txtFields(5),
-                                                    &txtFields(8),
-                                                    &txtFields(9),
-                                                    &txtFields(2),
-                                                    &txtFields(3),
-                                                    &txtFields(6),
-                                                    &txtFields(7),
-                                                    frmOrden,
-                                                    &optOrden(3),
-                                                    &optOrden(2),
-                                                    &optOrden(1),
-                                                    &optOrden(0),
-                                                    frmRubros,
-                                                    &Label4(0),
-                                                    &Label3(0),
-                                                    frmCodigo,
-                                                    Label2,
-                                                    Label1,
-                                                    TBarRep1,
-                                                    Frame1,
-                                                    &Label3(1),
-                                                    &Label4(1),
-                                                    frmProveedores,
-                                                    Label5,
-                                                    Label6,
-                                                    Frame2,
-                                                    &OptTipoReporte(0),
-                                                    &OptTipoReporte(1),
-                                                    Frame3,
-                                                    &ChkFiltro(0),
-                                                    &ChkFiltro(1),
-                                                    &ChkFiltro(2),
-                                                    &ChkFiltro(3),
-                                                    Frame4,
-                                                    &OptClPrecio(0),
-                                                    &OptClPrecio(1),
-                                                    &OptClPrecio(2),
-                                                    &OptClPrecio(3),
-                                                    &OptClPrecio(4),
-                                                    &OptClPrecio(5),
-                                                    chkorden,
-                                                    Frame5,
-                                                    &Label3(2),
-                                                    &Label4(2),
-                                                    ChkFiltroRubro,
-                                                    ChkFiltroTipo,
-                                                    ChkIVA};
+  // The window's tab order, and each option group (the options of one frame) as one stop.
+  std::vector<const ControlEntry*> byTab;
+  for (const ControlEntry& entry : report_window::DalvemoControls()) byTab.push_back(&entry);
+  std::sort(byTab.begin(), byTab.end(), [](const auto* a, const auto* b) { return a->tab < b->tab; });
+  std::map<QStringView, std::vector<QRadioButton*>> optionGroups;
   QWidget* previous = nullptr;
-  for (QWidget* control : tabOrder) {
+  for (const ControlEntry* entry : byTab) {
+    QWidget* control = created.at(entry);
+    if (entry->kind == report_window::ControlKind::OptionButton) {
+      optionGroups[entry->container].push_back(static_cast<QRadioButton*>(control));
+    }
+    // Frames, labels and a toolbar without a focusable part hold a place but take no focus.
     if (control->focusPolicy() == Qt::NoFocus) continue;
     if (previous) setTabOrder(previous, control);
     previous = control;
   }
+  for (const auto& [container, group] : optionGroups) keepOneTabStop(group);
 }

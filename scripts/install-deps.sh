@@ -14,8 +14,8 @@ packages=(
   libicu-dev
   # the ODBC drivers the program reaches its databases through
   libsqliteodbc odbc-postgresql
-  # fonts for reports and screens
-  fonts-dejavu-core
+  # fonts for reports and screens; Liberation Sans is the report window's font
+  fonts-dejavu-core fonts-liberation2
   # a virtual X server for machines without a display, and the screenshot tools
   xvfb xauth x11-utils imagemagick
 )
