@@ -1,16 +1,33 @@
 #include "Program.h"
 
 #include <QApplication>
+#include <QLocale>
+#include <cstdio>
 
+#include "Startup.h"
 #include "report_window/Dalvemo.h"
 #include "suite/Install.h"
 #include "suite/icons/Icons.h"
 
 int runProgram(int argc, char** argv, const std::function<void(QWidget& window)>& created) {
-  QApplication app(argc, argv);
+  // Before the application object: printing needs no display, and no session is opened.
+  switch (app::requestOf(argc, argv)) {
+    case app::Request::Help:
+      std::fputs(app::helpText().toLocal8Bit().constData(), stdout);
+      return 0;
+    case app::Request::Version:
+      std::fputs(app::versionText().toLocal8Bit().constData(), stdout);
+      return 0;
+    case app::Request::Run:
+      break;
+  }
+
+  QApplication application(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Kelvorn"));
   QApplication::setApplicationName(QStringLiteral("Dalvemo"));
   QApplication::setApplicationDisplayName(QStringLiteral("Dalvemo"));
+  QApplication::setApplicationVersion(QStringLiteral(DALVEMO_VERSION));
+  app::installQtTranslations(application, QLocale::system());
 
   suite::icons::initIcons();
   suite::installComponents();

@@ -16,6 +16,8 @@ packages=(
   libsqliteodbc odbc-postgresql
   # fonts for reports and screens; Liberation Sans is the report window's font
   fonts-dejavu-core fonts-liberation2
+  # Qt's own texts (file, print and message dialogs) in Spanish
+  qt6-translations-l10n
   # a virtual X server for machines without a display, and the screenshot tools
   xvfb xauth x11-utils imagemagick
 )

@@ -1,0 +1,83 @@
+// Before the window: Qt's own dialogs in Spanish whatever the system's language, and the requests that end at
+// once.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTranslator>
+
+#include "app/Startup.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Language {
+  const char* tag;
+  const char* system;
+};
+void PrintTo(const Language& row, std::ostream* os) {
+  *os << row.tag;
+}
+
+class QtTranslations : public ::testing::TestWithParam<Language> {
+ protected:
+  ~QtTranslations() override {
+    for (QTranslator* translator : installed) {
+      QCoreApplication::removeTranslator(translator);
+      delete translator;
+    }
+  }
+  std::vector<QTranslator*> installed;
+};
+
+TEST_P(QtTranslations, SpeakSpanishInMessageFileAndPrintDialogs) {
+  installed = app::installQtTranslations(*QCoreApplication::instance(),
+                                         QLocale(QString::fromLatin1(GetParam().system)));
+  ASSERT_FALSE(installed.empty()) << "Qt's translations are missing: install qt6-translations-l10n";
+
+  QMessageBox box;
+  box.setStandardButtons(QMessageBox::Save | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+  EXPECT_EQ(box.button(QMessageBox::Cancel)->text().toStdString(), "Cancelar");
+  EXPECT_EQ(box.button(QMessageBox::Save)->text().toStdString(), "Guardar");
+  EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(u'&').toStdString(), "Sí");
+
+  QFileDialog files;
+  files.setOption(QFileDialog::DontUseNativeDialog);
+  const auto labels = files.findChildren<QLabel*>();
+  const bool spanish = std::any_of(labels.begin(), labels.end(),
+                                   [](const QLabel* l) { return l->text() == u"&Nombre de fichero:"_s; });
+  QStringList texts;
+  for (const QLabel* l : labels) texts << l->text();
+  EXPECT_TRUE(spanish) << "the file dialog's labels: " << texts.join(u" | "_s).toStdString();
+  EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print").toStdString(), "Imprimir");
+}
+
+INSTANTIATE_TEST_SUITE_P(, QtTranslations,
+                         ::testing::Values(Language{"SpanishOfArgentina", "es_AR"},
+                                           Language{"SpanishOfSpain", "es_ES"}, Language{"English", "en_US"},
+                                           Language{"CLocale", "C"}),
+                         [](const auto& info) { return std::string(info.param.tag); });
+
+TEST(StartupRequests, HelpAndVersionAloneEndAtOnceAnythingElseRuns) {
+  const auto request = [](std::vector<const char*> args) {
+    args.insert(args.begin(), "dalvemo");
+    return app::requestOf(static_cast<int>(args.size()), args.data());
+  };
+  EXPECT_EQ(request({"--help"}), app::Request::Help);
+  EXPECT_EQ(request({"-h"}), app::Request::Help);
+  EXPECT_EQ(request({"--version"}), app::Request::Version);
+  EXPECT_EQ(request({"-V"}), app::Request::Version);
+  EXPECT_EQ(request({}), app::Request::Run);
+  EXPECT_EQ(request({"@Server=db1; @DbName=STOCK; @Usuario=ana; @Password=--help;"}), app::Request::Run);
+  // The shell splits the suite's parameters at blanks: a word of them is never an option.
+  EXPECT_EQ(request({"@Password=a", "--help"}), app::Request::Run);
+  EXPECT_TRUE(app::helpText().contains(u"@DbName"_s));
+  EXPECT_TRUE(app::versionText().startsWith(u"dalvemo "_s));
+}
+
+}  // namespace
