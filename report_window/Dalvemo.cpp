@@ -1,6 +1,7 @@
 // The window's controls and life cycle.
 #include "Dalvemo.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -149,6 +150,25 @@ QWidget* createControl(const report_window::ControlEntry& entry, QWidget* contai
   return nullptr;
 }
 
+// A caption as a screen reader says it: without the access key's marker ("&&" is an ampersand).
+QString withoutAccessKey(const QString& caption) {
+  QString text;
+  text.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption.at(i) == u'&' && i + 1 < caption.size()) ++i;
+    text += caption.at(i);
+  }
+  return text;
+}
+
+QString captionOf(const QWidget& control) {
+  if (const auto* frame = qobject_cast<const QGroupBox*>(&control)) return withoutAccessKey(frame->title());
+  if (const auto* label = qobject_cast<const QLabel*>(&control)) return withoutAccessKey(label->text());
+  if (const auto* button = qobject_cast<const QAbstractButton*>(&control))
+    return withoutAccessKey(button->text());
+  return {};
+}
+
 // Puts the control that lies beneath under the one above, through their containers: the two that are
 // siblings are restacked.
 void stackBeneath(QWidget* beneath, QWidget* above) {
@@ -229,6 +249,7 @@ Dalvemo::Dalvemo(QWidget* parent) : QWidget(parent) {
   for (int index : txtFields.Indexes()) txtFields(index).installEventFilter(this);
   for (int index : OptTipoReporte.Indexes()) OptTipoReporte(index).installEventFilter(this);
   report_window::RunHandler([this] { Form_Load(); });
+  nameControls();
 }
 
 Dalvemo::~Dalvemo() {
@@ -323,6 +344,7 @@ void Dalvemo::createControls() {
     QWidget* container = entry.container.isEmpty() ? this : containers.at(entry.container);
     QWidget* control = createControl(entry, container);
     created[&entry] = control;
+    tableControls_.push_back(control);
     place(*control, entry);
     if (entry.index < 0) {
       control->setObjectName(entry.name.toString());
@@ -388,4 +410,48 @@ void Dalvemo::createControls() {
     previous = control;
   }
   for (const auto& [container, group] : optionGroups) keepOneTabStop(group);
+}
+
+void Dalvemo::nameControls() {
+  using report_window::ControlEntry;
+  using report_window::ControlKind;
+  const auto controls = report_window::DalvemoControls();
+  const auto widgetOf = [&](const ControlEntry& entry) {
+    return tableControls_.at(&entry - controls.data());
+  };
+  for (const ControlEntry& entry : controls) {
+    QWidget* control = widgetOf(entry);
+    QString name = captionOf(*control);
+    switch (entry.kind) {
+      case ControlKind::Toolbar:
+        name = u"Barra de informes"_s;
+        break;
+      case ControlKind::Frame:
+        // The price-class frame has no caption on screen; its options and the VAT box say what it holds.
+        if (name.isEmpty()) name = u"Precio e IVA"_s;
+        break;
+      case ControlKind::TextBox: {
+        // A range box is its frame's caption and the label of its row: "Artículos desde", "Artículos hasta".
+        const ControlEntry* rowLabel = nullptr;
+        for (const ControlEntry& other : controls) {
+          if (other.kind != ControlKind::Label || other.container != entry.container) continue;
+          const int middle = entry.top + entry.height / 2;
+          if (middle < other.top || middle >= other.top + other.height || other.left >= entry.left) continue;
+          if (rowLabel == nullptr || other.left > rowLabel->left) rowLabel = &other;
+        }
+        name = captionOf(*control->parentWidget());
+        if (rowLabel != nullptr) {
+          auto* label = static_cast<QLabel*>(widgetOf(*rowLabel));
+          label->setBuddy(control);
+          QString bound = captionOf(*label);
+          if (bound.endsWith(u':')) bound.chop(1);
+          name += u' ' + bound.toLower();
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    control->setAccessibleName(name);
+  }
 }

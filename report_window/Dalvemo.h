@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
 #include "components/ReportRunner.h"
 #include "components/TBarRep.h"
@@ -75,9 +76,14 @@ class Dalvemo : public QWidget {
 
  private:
   void createControls();
+  // Names every control for assistive technology from the captions as the window shows them.
+  void nameControls();
   // Turns a criteria field's key, character, focus and mouse events into its handlers' calls; true when the
   // event was consumed.
   bool routeFieldEvent(QLineEdit& field, QEvent* event);
+
+  // The controls in the order of the window's table of controls.
+  std::vector<QWidget*> tableControls_;
 };
 
 // The program's global reference to its window; the unload handler releases it.
