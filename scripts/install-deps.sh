@@ -26,6 +26,7 @@ case "$purpose" in
     packages+=(libgtest-dev libgmock-dev googletest
                postgresql postgresql-client
                poppler-utils
+               desktop-file-utils appstream groff-base
                clang-14 libclang-rt-14-dev)
     ;;
   bench)
