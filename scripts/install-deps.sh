@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing the program need, when they are missing.
-# Usage: scripts/install-deps.sh [run|test|bench]
+# Usage: scripts/install-deps.sh [run|test|bench|vnc]
 set -euo pipefail
 
 purpose=${1:-run}
@@ -18,8 +18,9 @@ packages=(
   fonts-dejavu-core fonts-liberation2
   # Qt's own texts (file, print and message dialogs) in Spanish
   qt6-translations-l10n
-  # a virtual X server for machines without a display, and the screenshot tools
-  xvfb xauth x11-utils imagemagick
+  # a virtual X server for machines without a display, a window manager and a background for it, and the
+  # screenshot tools
+  xvfb xauth x11-utils x11-xserver-utils openbox imagemagick
 )
 case "$purpose" in
   test)
@@ -28,6 +29,10 @@ case "$purpose" in
                poppler-utils
                desktop-file-utils appstream groff-base
                clang-14 libclang-rt-14-dev)
+    ;;
+  vnc)
+    # scripts/run.sh --vnc: the virtual desktop reached with a VNC viewer
+    packages+=(x11vnc)
     ;;
   bench)
     packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev

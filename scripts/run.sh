@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
 # Builds the program and starts it on the embedded demo database, reached through the ODBC driver manager as
 # the data source STOCK, the way the suite's menu starts it.
-# Where no display is available, the program runs under a virtual X server and a screenshot of its window is
-# saved instead.
+#
+#   scripts/run.sh          on your display; without one, under a virtual X server, saving a screenshot
+#   scripts/run.sh --vnc    without a display: a virtual desktop to use through a VNC viewer
+#
+# On a machine without a display, the window is drawn on a virtual X server (Xvfb) with a window manager
+# (Openbox) and a desktop background, and a screenshot of the screen is saved to build/dalvemo-window.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
+mode=window
+case "${1:-}" in
+  "") ;;
+  --vnc) mode=vnc ;;
+  *) echo "usage: $0 [--vnc]" >&2; exit 2 ;;
+esac
+
 scripts/install-deps.sh run
+if [[ $mode == vnc ]]; then scripts/install-deps.sh vnc; fi
 scripts/build.sh dev dalvemo make_demo_db
 
 demo_dir="$root/.demo"
@@ -16,27 +28,71 @@ export ODBCINI="$demo_dir/odbc.ini" ODBCSYSINI="$demo_dir/odbcsys"
 
 program="$root/build/dev/app/dalvemo"
 # The suite's menu passes its parameters as key=value; pairs. The demo database has no password.
-args=("@Server=localhost; @DbName=STOCK; @Usuario=demo; @Password=; @Menu=Stock;")
+args="@Server=localhost; @DbName=STOCK; @Usuario=demo; @Password=; @Menu=Stock;"
 
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec "$program" "${args[@]}"
+if [[ $mode == window && -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+  exec "$program" "$args"
+fi
+
+# Qt wants a private runtime folder of the user's; a session started without a login (ssh, a container) has
+# none.
+if [[ -z "${XDG_RUNTIME_DIR:-}" || ! -d "${XDG_RUNTIME_DIR:-}" ]]; then
+  XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/dalvemo-runtime.XXXXXX")
+  chmod 700 "$XDG_RUNTIME_DIR"
+  export XDG_RUNTIME_DIR
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
+export QT_QPA_PLATFORM=xcb DALVEMO_PROGRAM="$program" DALVEMO_ARGS="$args"
+
+# A desktop on the virtual server: a background and a window manager, which gives the window its frame.
+# The background once the window manager runs: Openbox paints the root window when it starts.
+desktop='
+  openbox --sm-disable >/dev/null 2>&1 &
+  for _ in $(seq 1 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
+  xsetroot -solid "#3a6ea5"
+'
+
+if [[ $mode == vnc ]]; then
+  echo "Starting a virtual desktop with the program on it, for a VNC viewer on port 5900 of this machine's"
+  echo "loopback address. From another machine, tunnel to it and connect a viewer to localhost:5900:"
+  echo "    ssh -L 5900:localhost:5900 $(hostname)"
+  echo "It has no password: while it runs, any account on this machine can reach it. Closing the window ends it."
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$desktop"'
+    x11vnc -display "$DISPLAY" -localhost -rfbport 5900 -nopw -forever -shared -quiet >/dev/null 2>&1 &
+    vnc=$!
+    "$DALVEMO_PROGRAM" "$DALVEMO_ARGS"
+    status=$?
+    kill "$vnc" 2>/dev/null || true
+    exit $status
+  '
 fi
 
 shot="$root/build/dalvemo-window.png"
 echo "No display is available (neither DISPLAY nor WAYLAND_DISPLAY is set)."
-echo "Running the program under a virtual X server (Xvfb); its window will be saved to $shot."
-export DALVEMO_SHOT="$shot" DALVEMO_PROGRAM="$program" DALVEMO_ARGS="${args[*]}"
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+echo "Running the program under a virtual X server (Xvfb) with a window manager; the screen goes to $shot."
+export DALVEMO_SHOT="$shot"
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$desktop"'
   "$DALVEMO_PROGRAM" "$DALVEMO_ARGS" &
   pid=$!
-  for _ in $(seq 1 100); do
-    if xwininfo -root -tree 2>/dev/null | grep -q "\"Dalvemo\""; then break; fi
-    if ! kill -0 "$pid" 2>/dev/null; then echo "The program ended before its window appeared."; exit 1; fi
+  window=""
+  for _ in $(seq 1 150); do
+    if ! kill -0 "$pid" 2>/dev/null; then echo "The program ended before its window appeared." >&2; exit 1; fi
+    window=$(xwininfo -name Dalvemo 2>/dev/null | sed -n "s/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p")
+    # Painted: more than a handful of colours in the window (an unpainted one is a single colour).
+    if [[ -n $window ]] && (( $(import -window "$window" png:- 2>/dev/null | identify -format "%k" - 2>/dev/null || echo 0) > 16 )); then
+      break
+    fi
+    window=""
     sleep 0.2
   done
-  sleep 1
+  [[ -n $window ]] || { echo "The window did not appear painted in time." >&2; exit 1; }
   import -window root "$DALVEMO_SHOT"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 '
-echo "Screenshot of the window: $shot"
+echo "Screenshot of the screen: $shot"
+echo "To use the program, run this where a display is: on a desktop, or over ssh with X forwarding"
+echo "(ssh -X $(hostname), then scripts/run.sh), or start a virtual desktop for a VNC viewer: scripts/run.sh --vnc"
