@@ -448,8 +448,12 @@ TEST_P(RunnerOnDemo, HostileBoundsSelectByTheirLiteralText) {
     db.execute(QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion) VALUES (?, ?)"),
                {hostile[i], QStringLiteral("RUNNER-HOSTIL-%1").arg(i)});
   }
-  const qint64 before =
-      query(source().writable, QStringLiteral("SELECT COUNT(*) FROM MA_ARTICULOS"))[0][0].toLongLong();
+  // Other tests write rows of their own into this database at the same time, so the count is of the rows no
+  // test writes (the demo's, which all have a category) and of this test's own.
+  const QString demoRows = QStringLiteral("SELECT COUNT(*) FROM MA_ARTICULOS WHERE IdRubro IS NOT NULL");
+  const QString ownRows =
+      QStringLiteral("SELECT COUNT(*) FROM MA_ARTICULOS WHERE Descripcion LIKE 'RUNNER-HOSTIL-%'");
+  const qint64 before = query(source().writable, demoRows)[0][0].toLongLong();
   const qint64 categories =
       query(source().writable, QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS"))[0][0].toLongLong();
 
@@ -465,8 +469,8 @@ TEST_P(RunnerOnDemo, HostileBoundsSelectByTheirLiteralText) {
       EXPECT_EQ(text.contains(QStringLiteral("RUNNER-HOSTIL-%1").arg(j)), i == j) << j;
     }
   }
-  EXPECT_EQ(query(source().writable, QStringLiteral("SELECT COUNT(*) FROM MA_ARTICULOS"))[0][0].toLongLong(),
-            before);
+  EXPECT_EQ(query(source().writable, demoRows)[0][0].toLongLong(), before);
+  EXPECT_EQ(query(source().writable, ownRows)[0][0].toLongLong(), hostile.size());
   EXPECT_EQ(query(source().writable, QStringLiteral("SELECT COUNT(*) FROM TA_RUBROS"))[0][0].toLongLong(),
             categories);
   db.execute(QStringLiteral("DELETE FROM MA_ARTICULOS WHERE Descripcion LIKE 'RUNNER-HOSTIL-%'"));
