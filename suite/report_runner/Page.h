@@ -35,6 +35,7 @@ struct FrameColumn {
   int align = 0;  // Qt::Alignment
   bool blank = false;
   bool total = false;
+  bool numeric = false;  // its cells are numbers, drawn whole: a number is never cut short
 };
 
 // What every page of one report shares: the page header's texts and the columns.

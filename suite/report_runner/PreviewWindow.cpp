@@ -355,6 +355,7 @@ bool paintAll(QPagedPaintDevice& device, const ReportFrame& frame, const PageMet
   QPainter painter;
   if (!painter.begin(&device)) return false;
   painter.scale(pointScale(device), pointScale(device));
+  PagePainter pagePainter(frame, metrics);
   Page page;
   for (int n = 1; n <= pages; ++n) {
     if (!store.read(n, page)) {
@@ -362,7 +363,7 @@ bool paintAll(QPagedPaintDevice& device, const ReportFrame& frame, const PageMet
       return false;
     }
     if (n > 1) device.newPage();
-    paintPage(painter, frame, metrics, page);
+    pagePainter.paint(painter, page);
   }
   return painter.end();
 }

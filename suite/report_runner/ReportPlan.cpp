@@ -202,6 +202,7 @@ class Builder {
       f.align = int(def.align);
       f.blank = def.blank;
       f.total = def.total;
+      f.numeric = def.format != CellFormat::Text;
       plan.frame.columns.push_back(f);
     }
     // The printed column that shows the totals' unit, for the lines of a total per unit.

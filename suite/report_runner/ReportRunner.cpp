@@ -87,12 +87,13 @@ bool renderPages(ReportProducer& producer, QPagedPaintDevice& device, const std:
   progress.setMinimumDuration(1500);
   std::atomic_bool cancelled = false;
   bool first = true;
+  PagePainter pagePainter(producer.frame(), producer.plan().metrics);
   try {
     producer.produce(
         [&](Page&& page) {
           if (!first) device.newPage();
           first = false;
-          paintPage(painter, producer.frame(), producer.plan().metrics, page);
+          pagePainter.paint(painter, page);
           progress.setValue(std::min(page.number, progress.maximum()));
           if (progress.wasCanceled()) cancelled = true;
           if (hook) hook(page.number);
