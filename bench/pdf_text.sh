@@ -10,8 +10,9 @@
 # bench/report-text-before.tar.xz holds the texts collected at commit 75388f8, before the pages were drawn as
 # glyph runs: unpack it into a folder and compare a new collection against it.
 #
-# The printed date and time are masked. compare reads any run of spaces as one (pdftotext's layout spaces columns
-# by where glyphs fall, not by the characters), and it reads a ligature in the before-text (U+FB00 to U+FB06, which
+# The printed date and time are masked. compare reads any run of spaces as one and skips blank lines
+# (pdftotext's layout spaces lines and columns by where glyphs fall, not by the characters), and it reads a
+# ligature in the before-text (U+FB00 to U+FB06, which
 # the text layer held where the page showed "fi", "fl" and the like) as the letters it stands for.
 set -euo pipefail
 
@@ -44,8 +45,8 @@ case "${1:-}" in
         differ=$((differ + 1))
         continue
       fi
-      if diff -u <(sed -E 's/ﬀ/ff/g; s/ﬁ/fi/g; s/ﬂ/fl/g; s/ﬃ/ffi/g; s/ﬄ/ffl/g; s/ﬅ/ſt/g; s/ﬆ/st/g; s/ +/ /g' "$b") \
-        <(sed -E 's/ +/ /g' "$a") >"$after/$name.diff"; then
+      if diff -u <(sed -E 's/ﬀ/ff/g; s/ﬁ/fi/g; s/ﬂ/fl/g; s/ﬃ/ffi/g; s/ﬄ/ffl/g; s/ﬅ/ſt/g; s/ﬆ/st/g; s/ +/ /g; /^ ?$/d' "$b") \
+        <(sed -E 's/ +/ /g; /^ ?$/d' "$a") >"$after/$name.diff"; then
         rm -f "$after/$name.diff"
         same=$((same + 1))
       else

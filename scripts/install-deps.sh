@@ -12,6 +12,8 @@ packages=(
   unixodbc unixodbc-dev libsqlite3-dev sqlite3
   # Unicode's full case mappings for the window's proper case
   libicu-dev
+  # the PDF writer: font subsets and page compression
+  libharfbuzz-dev zlib1g-dev
   # the ODBC drivers the program reaches its databases through
   libsqliteodbc odbc-postgresql
   # fonts for reports and screens; Liberation Sans is the report window's font
@@ -26,7 +28,7 @@ case "$purpose" in
   test)
     packages+=(libgtest-dev libgmock-dev googletest
                postgresql postgresql-client
-               poppler-utils
+               poppler-utils qpdf
                desktop-file-utils appstream groff-base
                clang-14 libclang-rt-14-dev)
     ;;
@@ -36,7 +38,7 @@ case "$purpose" in
     ;;
   bench)
     packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev
-               postgresql postgresql-client poppler-utils hyperfine time
+               postgresql postgresql-client poppler-utils qpdf hyperfine time
                libreoffice-calc-nogui valgrind)
     ;;
 esac

@@ -1,4 +1,6 @@
 #include <QStringView>
+#include <cmath>
+#include <limits>
 
 #include "PageLayout_p.h"
 #include "PrintableText.h"
@@ -74,6 +76,22 @@ Face::Face(const QFont& font) : font_(font), raw_(QRawFont::fromFont(font)) {
   for (char16_t c = 0; c < kTableEnd; ++c) {
     if (!plainCharacter(chars[c])) glyphs_[c] = 0;
   }
+  // Every glyph's advance from the font's own metrics, for a PDF to place its glyphs by: the font engine
+  // rounds advances to 64ths of a pixel, so its kerned advances are corrected by the difference, found as
+  // glyphs are first used.
+  const QByteArray maxp = raw_.fontTable("maxp"), hhea = raw_.fontTable("hhea"),
+                   hmtx = raw_.fontTable("hmtx"), head = raw_.fontTable("head");
+  const auto u16 = [](const QByteArray& t, qsizetype at) {
+    return at + 2 <= t.size() ? int((quint8(t[at]) << 8) | quint8(t[at + 1])) : 0;
+  };
+  const int glyphCount = u16(maxp, 4), metrics = u16(hhea, 34), unitsPerEm = u16(head, 18);
+  if (glyphCount > 0 && metrics > 0 && unitsPerEm > 0 && hmtx.size() >= 4 * metrics) {
+    exact_.resize(size_t(glyphCount));
+    for (int g = 0; g < glyphCount; ++g) {
+      exact_[size_t(g)] = qreal(u16(hmtx, 4 * std::min(g, metrics - 1))) * raw_.pixelSize() / unitsPerEm;
+    }
+    correction_.assign(size_t(glyphCount), std::numeric_limits<qreal>::quiet_NaN());
+  }
   Run dots;
   if (shape(QStringView(u"\u2026"), dots)) {
     ellipsis_ = dots.glyphs[0];
@@ -102,11 +120,22 @@ bool Face::shape(QStringView text, Run& out) const {
                                QRawFont::KernedAdvances | QRawFont::UseDesignMetrics);
   qreal width = 0;
   for (qsizetype i = 0; i < n; ++i) {
-    out.advances[i] = advances[i].x();
-    width += advances[i].x();
+    out.advances[i] = advances[i].x() + correction(out.glyphs[i]);
+    width += out.advances[i];
   }
   out.width = width;
   return true;
+}
+
+qreal Face::correction(quint32 glyph) const {
+  if (glyph >= correction_.size()) return 0;
+  qreal& c = correction_[glyph];
+  if (std::isnan(c)) {
+    QPointF engine;
+    raw_.advancesForGlyphIndexes(&glyph, &engine, 1, QRawFont::UseDesignMetrics);
+    c = exact_[glyph] - engine.x();
+  }
+  return c;
 }
 
 // The glyphs of a text with characters beyond the table.

@@ -51,6 +51,7 @@ class Face {
 
  private:
   bool lookUp(QStringView text, Run& out) const;
+  qreal correction(quint32 glyph) const;
 
   // Characters below this are looked up in a table made once per font: Latin-1 and Latin Extended-A and -B,
   // which is nearly every character a report of this suite prints.
@@ -61,6 +62,9 @@ class Face {
   qreal ascent_ = 0;
   qreal height_ = 0;
   std::array<quint32, kTableEnd> glyphs_{};
+  std::vector<qreal> exact_;  // by glyph: the font's own advance at this size
+  mutable std::vector<qreal>
+      correction_;  // by glyph: that less the engine's rounded one, NaN until first used
   quint32 ellipsis_ = 0;
   qreal ellipsisWidth_ = 0;
 };

@@ -2,12 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -19,6 +19,7 @@
 #include "Formula.h"
 #include "NamedFormulas.h"
 #include "PagePainter.h"
+#include "PdfWriter.h"
 #include "PreviewWindow.h"
 #include "ReportDefinition.h"
 #include "ReportPlan.h"
@@ -72,54 +73,77 @@ QString uniquePdfPath(const QString& folder, const QString& base) {
   return path;
 }
 
-// Paints the report into a paged device in this thread, page by page as the rows come. A progress dialog
-// (shown only when the run takes a while) keeps the windows painted and lets the user cancel. Returns false
-// when cancelled.
+// Produces the report in this thread, page by page as the rows come, handing each page to `consume`. A
+// progress dialog (shown only when the run takes a while) keeps the windows painted and lets the user cancel.
+// Returns false when cancelled.
+bool producePages(ReportProducer& producer, const std::function<void(Page&&)>& consume,
+                  const std::function<void(int)>& hook) {
+  QProgressDialog progress(QStringLiteral("Imprimiendo el informe…"), QStringLiteral("Cancelar"), 0,
+                           std::max(1, producer.pageCount()));
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setMinimumDuration(1500);
+  std::atomic_bool cancelled = false;
+  // The dialog handles the pending events at every value it is given: ten times a second keeps the windows
+  // painted and a press on Cancelar seen, where every page would cost more than writing it.
+  QElapsedTimer sinceShown;
+  sinceShown.start();
+  try {
+    producer.produce(
+        [&](Page&& page) {
+          const int number = page.number;
+          consume(std::move(page));
+          if (sinceShown.elapsed() >= 100) {
+            progress.setValue(std::min(number, progress.maximum()));
+            if (progress.wasCanceled()) cancelled = true;
+            sinceShown.restart();
+          }
+          if (hook) hook(number);
+        },
+        cancelled);
+  } catch (const odbc::Error& e) {
+    databaseFailed(e);
+  }
+  return !cancelled;
+}
+
+// Paints the report into a paged device (the printer) in this thread.
 bool renderPages(ReportProducer& producer, QPagedPaintDevice& device, const std::function<void(int)>& hook) {
   QPainter painter;
   if (!painter.begin(&device)) {
     throw RuntimeError(ReportRunner::kOutputFailed, QStringLiteral("No se puede escribir el informe."));
   }
   painter.scale(pointScale(device), pointScale(device));
-  QProgressDialog progress(QStringLiteral("Imprimiendo el informe…"), QStringLiteral("Cancelar"), 0,
-                           std::max(1, producer.pageCount()));
-  progress.setWindowModality(Qt::ApplicationModal);
-  progress.setMinimumDuration(1500);
-  std::atomic_bool cancelled = false;
   bool first = true;
   PagePainter pagePainter(producer.frame(), producer.plan().metrics);
+  bool done = false;
   try {
-    producer.produce(
+    done = producePages(
+        producer,
         [&](Page&& page) {
           if (!first) device.newPage();
           first = false;
           pagePainter.paint(painter, page);
-          progress.setValue(std::min(page.number, progress.maximum()));
-          if (progress.wasCanceled()) cancelled = true;
-          if (hook) hook(page.number);
         },
-        cancelled);
-  } catch (const odbc::Error& e) {
+        hook);
+  } catch (...) {
     painter.end();
-    databaseFailed(e);
+    throw;
   }
   painter.end();
-  return !cancelled;
+  return done;
 }
 
-// A PDF file written through a QFile of our own: QPdfWriter ignores failed writes (a full disk, a device that
-// takes no bytes), and QFile forgets a failed write at the next one, so every write is watched here and the
-// PDF that did not reach the disk is an error, not a report said to be saved.
+// A PDF file written through a QFile of our own: QFile forgets a failed write (a full disk, a device that
+// takes no bytes) at the next one, so every write is watched here and the PDF that did not reach the disk is
+// an error, not a report said to be saved.
 class PdfFile {
  public:
   explicit PdfFile(const QString& path) : file_(path) {
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(file_.errorString());
-    writer_.emplace(&file_);
   }
-  QPdfWriter& writer() { return *writer_; }
-  // After the pages are painted: every byte written, flushed and closed, else kOutputFailed.
+  QIODevice& device() { return file_; }
+  // After the last page: every byte written, flushed and closed, else kOutputFailed.
   void finish() {
-    writer_.reset();
     const bool flushed = file_.flush();
     if (file_.failed || !flushed) fail(file_.failure.isEmpty() ? file_.errorString() : file_.failure);
     file_.close();
@@ -143,7 +167,6 @@ class PdfFile {
   // A half-written PDF goes; a path that is no regular file (a device) is left as it is.
   [[noreturn]] void fail(const QString& reason) {
     if (file_.isOpen()) {
-      writer_.reset();
       file_.close();
       if (QFileInfo(file_.fileName()).isFile()) file_.remove();
     }
@@ -153,8 +176,20 @@ class PdfFile {
   }
 
   WatchedFile file_;
-  std::optional<QPdfWriter> writer_;
 };
+
+// Writes the report into the PDF file; false when cancelled.
+bool writePdf(ReportProducer& producer, PdfFile& file, const std::function<void(int)>& hook) {
+  PdfWriter::Options options;
+  options.title = producer.frame().title;
+  options.creator = QStringLiteral("Dalvemo");
+  PdfWriter writer(file.device(), producer.frame(), producer.plan().metrics, options);
+  if (!producePages(
+          producer, [&](Page&& page) { writer.addPage(std::move(page)); }, hook))
+    return false;
+  writer.finish();  // a write the file refused is the file's to tell, in finish()
+  return true;
+}
 
 }  // namespace
 
@@ -264,11 +299,7 @@ void ReportRunner::PrintReport(const QString& reportFile, const QStringList& sor
   const QString baseName = producer->frame().documentName;
   if (!pdfOutput_.isEmpty()) {
     PdfFile file(pdfOutput_);
-    QPdfWriter& pdf = file.writer();
-    pdf.setTitle(producer->frame().title);
-    pdf.setCreator(QStringLiteral("Dalvemo"));
-    preparePagedDevice(pdf, producer->frame());
-    renderPages(*producer, pdf, pageHook_);
+    writePdf(*producer, file, pageHook_);
     file.finish();
     return;
   }
@@ -285,11 +316,7 @@ void ReportRunner::PrintReport(const QString& reportFile, const QStringList& sor
       const QString out = uniquePdfPath(folder, baseName);
       {
         PdfFile file(out);
-        QPdfWriter& pdf = file.writer();
-        pdf.setTitle(producer->frame().title);
-        pdf.setCreator(QStringLiteral("Dalvemo"));
-        preparePagedDevice(pdf, producer->frame());
-        const bool done = renderPages(*producer, pdf, pageHook_);
+        const bool done = writePdf(*producer, file, pageHook_);
         file.finish();
         if (!done) {
           QFile::remove(out);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "suite/report_runner/PagePainter.h"
+#include "suite/report_runner/PdfWriter.h"
 
 using namespace suite::report_runner;
 
@@ -38,22 +40,52 @@ Line labelled(LineKind kind, const QString& label, const QStringList& cells = {}
   return line;
 }
 
-// The page drawn into a PDF and read back as text.
-QString pdfTextOf(const ReportFrame& frame, const Page& page) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("page.pdf"));
-  {
+QString run(const QString& program, const QStringList& arguments) {
+  QProcess p;
+  p.start(program, arguments);
+  p.waitForFinished(60000);
+  return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+}
+
+// Both ways a page becomes PDF: painted into Qt's PDF writer (as the preview exports it), and our own writer
+// (as the runner writes a report).
+enum class Output { Painted, Written };
+
+void writePdf(Output output, const QString& path, const ReportFrame& frame, const std::vector<Page>& pages,
+              int threads = 0) {
+  const PageMetrics metrics = PageMetrics::forFont(frame.fontPixels);
+  if (output == Output::Painted) {
     QPdfWriter pdf(path);
     preparePagedDevice(pdf, frame);
     QPainter painter(&pdf);
     painter.scale(pointScale(pdf), pointScale(pdf));
-    PagePainter(frame, PageMetrics::forFont(frame.fontPixels)).paint(painter, page);
+    PagePainter painterOfPages(frame, metrics);
+    for (size_t i = 0; i < pages.size(); ++i) {
+      if (i > 0) pdf.newPage();
+      painterOfPages.paint(painter, pages[i]);
+    }
+    return;
   }
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-  p.waitForFinished(60000);
-  return QString::fromUtf8(p.readAllStandardOutput());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  PdfWriter::Options options;
+  options.title = QStringLiteral("Informe");
+  options.created = QDateTime(QDate(2026, 2, 1), QTime(10, 0), Qt::UTC);
+  options.threads = threads;
+  PdfWriter writer(file, frame, metrics, options);
+  for (const Page& page : pages) writer.addPage(page);
+  ASSERT_TRUE(writer.finish());
 }
+
+// The page drawn into a PDF and read back as text.
+QString pdfTextOf(Output output, const ReportFrame& frame, const Page& page) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("page.pdf"));
+  writePdf(output, path, frame, {page});
+  return run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+}
+
+class PageToPdf : public ::testing::TestWithParam<Output> {};
 
 bool hasWord(const QString& text, const QString& word) {
   return text.contains(
@@ -66,7 +98,7 @@ bool hasWord(const QString& text, const QString& word) {
 // Words with each of the Latin ligatures a font may make by default (ff, fi, fl, ffi, ffl), in every font the
 // page uses: the header's, the captions', the rows', the bold labels', the footer's; and one through the text
 // engine (a combining accent sends its cell there).
-TEST(PagePainter, TheTextLayerHoldsTheCharactersNotLigatures) {
+TEST_P(PageToPdf, TheTextLayerHoldsTheCharactersNotLigatures) {
   const QStringList words = {QStringLiteral("fino"),   QStringLiteral("flujo"),   QStringLiteral("affine"),
                              QStringLiteral("office"), QStringLiteral("baffle"),  QStringLiteral("staff"),
                              QStringLiteral("Fifí"),   QStringLiteral("efluvio"), QStringLiteral("suffix")};
@@ -89,7 +121,7 @@ TEST(PagePainter, TheTextLayerHoldsTheCharactersNotLigatures) {
       row({QStringLiteral("cafe\u0301"), QStringLiteral("cafe\u0301 fino office"), u"2,000"_qs}));
   page.lines.push_back(labelled(LineKind::Total, QStringLiteral("Total efluvio"), {{}, {}, u"3,000"_qs}));
 
-  const QString text = pdfTextOf(frame, page);
+  const QString text = pdfTextOf(GetParam(), frame, page);
   ASSERT_FALSE(text.isEmpty()) << "pdftotext read nothing";
   for (const QString& w : words)
     EXPECT_TRUE(hasWord(text, w)) << qPrintable(w) << " not found in:\n" << qPrintable(text);
@@ -100,7 +132,7 @@ TEST(PagePainter, TheTextLayerHoldsTheCharactersNotLigatures) {
 }
 
 // A text wider than its column ends in "…" within it; a number is drawn whole however narrow its column.
-TEST(PagePainter, TextIsElidedToItsColumnAndNumbersNever) {
+TEST_P(PageToPdf, TextIsElidedToItsColumnAndNumbersNever) {
   ReportFrame frame;
   frame.columns = {column(QStringLiteral("Descripción"), 60), column(QStringLiteral("Unidad"), 60),
                    column(QStringLiteral("Cantidad"), 20, Qt::AlignRight, true)};
@@ -109,10 +141,60 @@ TEST(PagePainter, TextIsElidedToItsColumnAndNumbersNever) {
   page.lines.push_back(row(
       {QStringLiteral("Tornillo autoperforante galvanizado"), QString(), QStringLiteral("1.869.067,600")}));
 
-  const QString text = pdfTextOf(frame, page);
+  const QString text = pdfTextOf(GetParam(), frame, page);
   EXPECT_TRUE(text.contains(QStringLiteral("1.869.067,600"))) << qPrintable(text);
   EXPECT_FALSE(text.contains(QStringLiteral("galvanizado"))) << qPrintable(text);
   const QRegularExpressionMatch elided = QRegularExpression(QStringLiteral("(Tornillo[^\\n]*)…")).match(text);
   ASSERT_TRUE(elided.hasMatch()) << qPrintable(text);
   EXPECT_TRUE(QStringLiteral("Tornillo autoperforante galvanizado").startsWith(elided.captured(1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, PageToPdf, ::testing::Values(Output::Painted, Output::Written),
+                         [](const auto& info) {
+                           return info.param == Output::Painted ? "Painted" : "Written";
+                         });
+
+// Our writer's file: valid to qpdf, its fonts embedded as subsets with their text maps, and the same bytes
+// whatever the number of threads that built its pages.
+TEST(PdfWriter, WritesAValidFileWithSubsetFontsTheSameOnAnyNumberOfThreads) {
+  ReportFrame frame;
+  frame.title = QStringLiteral("Planilla de control");
+  frame.columns = {column(QStringLiteral("Código"), 80), column(QStringLiteral("Descripción"), 300),
+                   column(QStringLiteral("Stock"), 80, Qt::AlignRight, true)};
+  frame.totalPages = 40;
+  std::vector<Page> pages;
+  for (int n = 1; n <= frame.totalPages; ++n) {
+    Page page;
+    page.number = n;
+    for (int r = 0; r < 50; ++r) {
+      page.lines.push_back(
+          row({QStringLiteral("ART%1").arg(n * 100 + r, 7, 10, QChar(u'0')),
+               QStringLiteral("Artículo número %1 · ñandú").arg(n * 100 + r), u"1.234,5"_qs}));
+    }
+    page.lines.push_back(row({QStringLiteral("Ω"), QStringLiteral("Кириллица and the engine: e\u0301"), {}}));
+    pages.push_back(page);
+  }
+  QTemporaryDir dir;
+  const QString one = dir.filePath(QStringLiteral("one.pdf")),
+                many = dir.filePath(QStringLiteral("many.pdf"));
+  writePdf(Output::Written, one, frame, pages, 1);
+  writePdf(Output::Written, many, frame, pages, 4);
+
+  QFile a(one), b(many);
+  ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(a.readAll() == b.readAll()) << "one thread and four wrote different files";
+
+  const QString check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), many});
+  EXPECT_TRUE(check.contains(QStringLiteral("No syntax or stream encoding errors"))) << qPrintable(check);
+  const QStringList fonts = run(QStringLiteral("pdffonts"), {many}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+  ASSERT_FALSE(fonts.isEmpty());
+  for (const QString& font : fonts) {
+    EXPECT_TRUE(font.contains(
+        QRegularExpression(QStringLiteral("^[A-Z]{6}\\+\\S+ +CID TrueType +Identity-H +yes yes yes"))))
+        << "not embedded as a subset with its text: " << qPrintable(font);
+  }
+  const QString text = run(QStringLiteral("pdftotext"), {many, QStringLiteral("-")});
+  EXPECT_TRUE(text.contains(QStringLiteral("Artículo número 4049 · ñandú")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Кириллица")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Página 40 de 40")));
 }
