@@ -543,7 +543,10 @@ struct PdfWriter::State {
     object(page, dict);
     pageObjects.push_back(page);
     for (const auto& [face, glyphs] : content.glyphs) {
-      for (const auto& [glyph, c] : glyphs) face->used.try_emplace(glyph, QString(c));
+      for (const auto& [glyph, c] : glyphs) {
+        const auto [it, added] = face->used.try_emplace(glyph, QString(c));
+        if (!added && it->second.isEmpty()) it->second = QString(c);  // met first in a text the engine drew
+      }
     }
     for (const auto& [face, glyph] : content.untexted) face->used.try_emplace(glyph, QString());
   }
