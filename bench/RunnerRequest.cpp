@@ -17,12 +17,18 @@ QString dataSource() {
   return fromEnvironment.isEmpty() ? QStringLiteral("STOCK") : fromEnvironment;
 }
 
-void printReport(suite::report_runner::ReportRunner& runner, const QString& dataSource, ReportKind kind) {
+void printReport(suite::report_runner::ReportRunner& runner, const QString& dataSource,
+                 const Request& request) {
   runner.SetAppFolder(appFolder());
+  const ReportKind kind = request.kind;
   const QString price = kind == ReportKind::Valued ? QStringLiteral("queprecio = 'Precio1'") : QString();
-  runner.PrintReport(reportFileOf(kind), {QStringLiteral("+{V_MA_ARTICULOS.idArticulo}")},
-                     QStringLiteral(" {V_MA_ARTICULOS.SUSPENDIDO} =0 "), connectionOf(dataSource),
-                     QStringLiteral("NombreEmpresa = 'Ferretería Los Andes S.A.'"),
+  const QString selection =
+      request.textBound
+          ? QStringLiteral("{V_MA_ARTICULOS.IdArticulo} >= '%1' AND  {V_MA_ARTICULOS.SUSPENDIDO} =0 ")
+                .arg(textBoundValue())
+          : QStringLiteral(" {V_MA_ARTICULOS.SUSPENDIDO} =0 ");
+  runner.PrintReport(reportFileOf(kind), {QStringLiteral("+{V_MA_ARTICULOS.idArticulo}")}, selection,
+                     connectionOf(dataSource), QStringLiteral("NombreEmpresa = 'Ferretería Los Andes S.A.'"),
                      QStringLiteral("ORDENADO = 'Ordenado por: &Código'"), price,
                      QStringLiteral("FiltraRubro='0'"), QStringLiteral("FiltraTipo='0'"));
 }

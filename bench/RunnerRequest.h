@@ -1,7 +1,8 @@
 #pragma once
 
 // The request the window sends for each report kind with its default settings (every article that is not
-// suspended, in code order, no grouping, price class 1, no VAT), handed to the report runner directly.
+// suspended, in code order, no grouping, price class 1, no VAT), handed to the report runner directly; with a
+// text bound, the article-code box's "from" set to "A" besides.
 
 #include <QString>
 
@@ -18,7 +19,8 @@ QString appFolder();
 
 // Prints the report through the runner, to its PDF output when one is set, else to its destination (on
 // screen it returns once page 1 is shown).
-void printReport(suite::report_runner::ReportRunner& runner, const QString& dataSource, ReportKind kind);
+void printReport(suite::report_runner::ReportRunner& runner, const QString& dataSource,
+                 const Request& request);
 
 // The connection string as the window builds it for the data source (no password on the demo database).
 QString connectionOf(const QString& dataSource);

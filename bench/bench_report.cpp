@@ -1,5 +1,7 @@
-// Report to PDF and the preview's first page, inside one process, against the floor (Floor.h) on the same
-// database. Every benchmark runs one report per iteration; the script asks for repetitions and reads medians.
+// Report to PDF and the preview's first page, inside one process, against the floor and the two limits
+// (Floor.h) on the same database, for the default request and one with a text bound. Every benchmark runs one
+// report per iteration; the script asks for repetitions, interleaved at random so that the program's and the
+// references' runs alternate, and reads medians.
 
 #include <benchmark/benchmark.h>
 
@@ -17,13 +19,16 @@ namespace {
 
 using bench::ReportKind;
 
+// Pages drawn by the painting limit: enough for a steady rate, few enough to stay a small part of the run.
+constexpr int kPaintedPages = 300;
+
 QTemporaryDir& outputDir() {
   static QTemporaryDir dir;
   return dir;
 }
 
-ReportKind kindOf(const benchmark::State& state) {
-  return ReportKind(state.range(0));
+bench::Request requestOf(const benchmark::State& state) {
+  return {ReportKind(state.range(0)), state.range(1) != 0};
 }
 
 double seconds(const QElapsedTimer& clock) {
@@ -43,10 +48,12 @@ void RunnerPdf(benchmark::State& state) {
       pages = page;
     });
     clock.start();
-    bench::printReport(runner, bench::dataSource(), kindOf(state));
-    state.SetIterationTime(seconds(clock));
+    bench::printReport(runner, bench::dataSource(), requestOf(state));
+    const double elapsed = seconds(clock);
+    state.SetIterationTime(elapsed);
     state.counters["first_page_s"] = firstPage;
     state.counters["pages"] = pages;
+    state.counters["pages_per_s"] = pages / elapsed;
   }
 }
 
@@ -55,11 +62,35 @@ void FloorPdf(benchmark::State& state) {
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
-    const bench::FloorRun run = bench::floorPdf(bench::dataSource(), kindOf(state), pdf);
+    const bench::FloorRun run = bench::floorPdf(bench::dataSource(), requestOf(state), pdf);
     state.SetIterationTime(seconds(clock));
     state.counters["first_page_s"] = run.firstPageSeconds;
     state.counters["pages"] = run.pages;
     state.counters["rows"] = double(run.rows);
+  }
+}
+
+// The driver's limit: the same rows into bound row arrays, nothing done with them.
+void FetchOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 rows = bench::fetchOnly(bench::dataSource(), requestOf(state));
+    const double elapsed = seconds(clock);
+    state.SetIterationTime(elapsed);
+    state.counters["rows"] = double(rows);
+    state.counters["rows_per_s"] = rows / elapsed;
+  }
+}
+
+// The painting limit: the runner's page drawn with glyph runs, timed from the first page to the file closed.
+void PaintOnly(benchmark::State& state) {
+  const QString pdf = outputDir().filePath(QStringLiteral("painted.pdf"));
+  for (auto _ : state) {
+    const bench::PaintRun run = bench::paintOnly(bench::dataSource(), requestOf(state), pdf, kPaintedPages);
+    state.SetIterationTime(run.seconds);
+    state.counters["pages"] = run.pages;
+    state.counters["pages_per_s"] = run.pages / run.seconds;
   }
 }
 
@@ -71,7 +102,7 @@ void PreviewFirstPage(benchmark::State& state) {
     runner.SetDestination(suite::report_runner::ReportRunner::kScreen);
     QElapsedTimer clock;
     clock.start();
-    bench::printReport(runner, bench::dataSource(), kindOf(state));
+    bench::printReport(runner, bench::dataSource(), requestOf(state));
     QApplication::processEvents();  // the paint of page 1 that PrintReport's return has scheduled
     state.SetIterationTime(seconds(clock));
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -82,14 +113,27 @@ void PreviewFirstPage(benchmark::State& state) {
   }
 }
 
-void Kinds(benchmark::internal::Benchmark* b) {
-  b->ArgName("kind")->Arg(int(ReportKind::ControlSheet))->Arg(int(ReportKind::Valued));
+// kind: 0 control sheet, 1 valued report; bound: 0 the default request, 1 with the text bound.
+void Requests(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"kind", "bound"});
+  for (int kind : {int(ReportKind::ControlSheet), int(ReportKind::Valued)}) {
+    for (int bound : {0, 1}) b->Args({kind, bound});
+  }
   b->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(RunnerPdf)->Apply(Kinds);
-BENCHMARK(FloorPdf)->Apply(Kinds);
-BENCHMARK(PreviewFirstPage)->Apply(Kinds);
+BENCHMARK(RunnerPdf)->Apply(Requests);
+BENCHMARK(FloorPdf)->Apply(Requests);
+BENCHMARK(FetchOnly)->Apply(Requests);
+// The painting limit draws the same pages whatever the request: the default one alone.
+void Kinds(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"kind", "bound"});
+  for (int kind : {int(ReportKind::ControlSheet), int(ReportKind::Valued)}) b->Args({kind, 0});
+  b->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(PaintOnly)->Apply(Kinds);
+BENCHMARK(PreviewFirstPage)->Apply(Requests);
 
 }  // namespace
 

@@ -1,10 +1,11 @@
-// One report in a process of its own, for what only the whole process shows: the peak memory of the preview
-// against the same report to PDF, and the time against the spreadsheet reference (whose start-up counts too).
+// One report in a process of its own, for what only the whole process shows: the time from the process's
+// start to the PDF closed, and the peak memory, of the runner and of each reference.
 //
-//   bench_report_proc MODE KIND [OUT]
-//     MODE  runner-pdf | floor-pdf | preview | csv
+//   bench_report_proc MODE KIND [OUT] [--bound]
+//     MODE  runner-pdf | floor-pdf | fetch-only | paint-only | preview | csv
 //     KIND  control | valued
-//     OUT   the PDF or CSV file written (runner-pdf, floor-pdf, csv)
+//     OUT   the PDF or CSV file written (runner-pdf, floor-pdf, paint-only, csv)
+//     --bound  the request with a text bound (Floor.h)
 // The data source is BENCH_DSN (default STOCK). preview shows the report on screen and quits when its last
 // page is in. Prints the number of pages (or rows) to standard output.
 
@@ -20,24 +21,37 @@
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const QStringList args = QApplication::arguments();
+  QStringList args = QApplication::arguments();
+  const bool bound = args.removeAll(QStringLiteral("--bound")) > 0;
   if (args.size() < 3) {
-    std::fprintf(stderr, "usage: bench_report_proc runner-pdf|floor-pdf|preview|csv control|valued [OUT]\n");
+    std::fprintf(
+        stderr,
+        "usage: bench_report_proc runner-pdf|floor-pdf|fetch-only|paint-only|preview|csv control|valued "
+        "[OUT] [--bound]\n");
     return 2;
   }
   const QString& mode = args[1];
-  const bench::ReportKind kind =
-      args[2] == QStringLiteral("valued") ? bench::ReportKind::Valued : bench::ReportKind::ControlSheet;
+  const bench::Request request{
+      args[2] == QStringLiteral("valued") ? bench::ReportKind::Valued : bench::ReportKind::ControlSheet,
+      bound};
   const QString out = args.value(3);
   const QString dsn = bench::dataSource();
 
   try {
     if (mode == QStringLiteral("floor-pdf")) {
-      std::printf("%d pages\n", bench::floorPdf(dsn, kind, out).pages);
+      std::printf("%d pages\n", bench::floorPdf(dsn, request, out).pages);
+      return 0;
+    }
+    if (mode == QStringLiteral("fetch-only")) {
+      std::printf("%lld rows\n", static_cast<long long>(bench::fetchOnly(dsn, request)));
+      return 0;
+    }
+    if (mode == QStringLiteral("paint-only")) {
+      std::printf("%d pages\n", bench::paintOnly(dsn, request, out, 300).pages);
       return 0;
     }
     if (mode == QStringLiteral("csv")) {
-      std::printf("%lld rows\n", static_cast<long long>(bench::writeCsv(dsn, kind, out)));
+      std::printf("%lld rows\n", static_cast<long long>(bench::writeCsv(dsn, request, out)));
       return 0;
     }
     suite::report_runner::ReportRunner runner;
@@ -45,7 +59,7 @@ int main(int argc, char** argv) {
     runner.setPageHook([&](int page) { pages = page; });
     if (mode == QStringLiteral("runner-pdf")) {
       runner.setPdfOutput(out);
-      bench::printReport(runner, dsn, kind);
+      bench::printReport(runner, dsn, request);
       std::printf("%d pages\n", pages);
       return 0;
     }
@@ -54,7 +68,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     runner.SetDestination(suite::report_runner::ReportRunner::kScreen);
-    bench::printReport(runner, dsn, kind);
+    bench::printReport(runner, dsn, request);
     suite::report_runner::PreviewWindow* preview = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (auto* p = qobject_cast<suite::report_runner::PreviewWindow*>(w)) preview = p;

@@ -108,6 +108,12 @@ emit(f"- Machine: {cpu_model()}, {os.cpu_count()} cores, "
      f"{subprocess.run(['uname', '-sr'], capture_output=True, text=True).stdout.strip()}, "
      f"load average {load_average():.1f} when the table was made (other builds were running: absolute times are "
      "noisy; the ratios, both sides measured in the same run, are what to read)")
+load_path = os.path.join(results, "load.txt")
+if os.path.exists(load_path):
+    marks = [line.split() for line in open(load_path, encoding="utf-8") if line.strip()]
+    ones = [float(m[-4]) for m in marks]
+    emit(f"- Load average (1 minute) at the report sections' starts and ends: {min(ones):.1f} to {max(ones):.1f} "
+         f"on {marks[0][-1]} cores")
 emit(f"- Command: `{command}`")
 emit("- Every figure is the median of the runs; every ratio divides two such medians.")
 emit("")
@@ -130,63 +136,138 @@ if os.path.exists(startup):
     emit("")
 
 # ---- report to PDF
+REQUESTS = [("0", "0", "control", "control sheet", "default"), ("0", "1", "control--bound", "control sheet",
+            "text bound"), ("1", "0", "valued", "valued report", "default")]
+
+
+def ratio(a, b):
+    return f"{a / b:.2f} ×" if a and b else "—"
+
+
+def rate(x):
+    if x >= 1e5:
+        return f"{x / 1000:,.0f} k"
+    return f"{x:,.0f}"
+
+
 for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
     sizes = sizes_of(f"report-{tag}")
     if not sizes:
         continue
     emit(f"## Report to PDF ({title})")
     emit("")
-    emit("(a) in one process: the runner against the floor (the same rows through the same driver with the ODBC "
-         "API, the same cell texts painted with QPainter into a QPdfWriter). (b) whole processes: the runner "
-         "writing the PDF against LibreOffice headless turning the same rows, exported as CSV, into a PDF.")
+    emit("Against the floor: the same rows through the same driver with the ODBC API, the same cell texts painted "
+         "with QPainter into a QPdfWriter (bench/Floor.cpp). In one process (Google Benchmark, repetitions "
+         "interleaved at random) and as whole processes from the process's start to the PDF closed (one after "
+         "the other within each repetition), with the peak resident memory of each process. The text-bound "
+         "request adds `IdArticulo >= 'A'` (every article still), which reaches the driver as a bound parameter.")
     emit("")
-    emit("| articles | report | pages | runner | floor | ratio (a) | goal ≤ 1.3 × | runner process | "
-         "LibreOffice | ratio (b) | goal < 1 × |")
-    emit("|---|---|---|---|---|---|---|---|---|---|---|")
+    emit("| articles | report | request | pages | runner | floor | ratio | runner process | floor process | "
+         "ratio | goal ≤ 1.0 × | runner peak | floor peak |")
+    emit("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    limits = []
     for size in sizes:
-        g = gbench_medians(os.path.join(results, f"report-{tag}-{size}.json"))
+        gpath = os.path.join(results, f"report-{tag}-{size}.json")
+        g = gbench_medians(gpath) if os.path.exists(gpath) else {}
         p = proc_medians(os.path.join(results, f"proc-{tag}-{size}.txt"))
-        for arg, kind, label in KINDS:
-            runner, rc = g[f"RunnerPdf/kind:{arg}"]
-            floor, _ = g[f"FloorPdf/kind:{arg}"]
-            cells = [f"{size:,}", label, f"{rc.get('pages', 0):.0f}", secs(runner), secs(floor),
-                     f"{runner / floor:.2f} ×", verdict(runner / floor <= 1.3)]
-            proc = p.get(f"runner-pdf-{kind}")
-            office = p.get(f"office-{kind}")
-            if proc and office:
-                cells += [secs(proc[0]), f"{secs(office[0])} ({office[2]} run{'s' if office[2] > 1 else ''})",
-                          f"{proc[0] / office[0]:.2f} ×", verdict(proc[0] < office[0])]
-            else:
-                cells += [secs(proc[0]) if proc else "—", "not run", "—", "—"]
-            emit("| " + " | ".join(cells) + " |")
+        for arg, bound, label, report, request in REQUESTS:
+            key = f"kind:{arg}/bound:{bound}"
+            runner, rc = g.get(f"RunnerPdf/{key}", (None, {}))
+            floor, _ = g.get(f"FloorPdf/{key}", (None, {}))
+            fetch, fc = g.get(f"FetchOnly/{key}", (None, {}))
+            paint, pc = g.get(f"PaintOnly/kind:{arg}/bound:0", (None, {}))
+            rp, fp = p.get(f"runner-pdf-{label}"), p.get(f"floor-pdf-{label}")
+            xp, pp = p.get(f"fetch-only-{label}"), p.get(f"paint-only-{label}")
+            if not rp:
+                continue
+            pages = rc.get("pages") or 0
+            headline = runner / floor if runner and floor else rp[0] / fp[0] if fp else None
+            emit("| " + " | ".join([
+                f"{size:,}", report, request, f"{pages:.0f}" if pages else "—",
+                secs(runner) if runner else "—", secs(floor) if floor else "—", ratio(runner, floor),
+                secs(rp[0]), secs(fp[0]) if fp else "—", ratio(rp[0], fp[0] if fp else None),
+                verdict(rp[0] / fp[0] <= 1.0) if fp else "—", mb(rp[1]), mb(fp[1]) if fp else "—"]) + " |")
+            limits.append((size, report, request, runner, rc, fetch, fc, paint, pc, rp, xp, pp))
     emit("")
+    emit("Against the limits: the rows per second the driver delivers into 1,024-row arrays of bound columns "
+         "with nothing done with them (fetch only), and the pages per second of the least painting that draws "
+         "the same page (every text shaped once into glyph runs, drawn into a QPdfWriter; 300 pages, their rows "
+         "read beforehand). The ratios are the runner's time over the limit's time for the same rows or pages: "
+         "1 × would be the limit itself. In one process where it was run (below 1,000,000 articles), else from "
+         "the whole processes.")
+    emit("")
+    emit("| articles | report | request | driver, fetch only | runner | runner ÷ driver | painting limit | "
+         "runner | runner ÷ painting | driver peak | painting peak |")
+    emit("|---|---|---|---|---|---|---|---|---|---|---|")
+    for size, report, request, runner, rc, fetch, fc, paint, pc, rp, xp, pp in limits:
+        if runner and fetch:
+            rows = fc.get("rows", 0)
+            driver_rate, runner_t, fetch_t = fc.get("rows_per_s", 0), runner, fetch
+        elif xp:
+            rows = size
+            driver_rate, runner_t, fetch_t = size / xp[0], rp[0], xp[0]
+        else:
+            continue
+        pages = rc.get("pages") or 0
+        paint_rate = pc.get("pages_per_s") if pc else (300 / pp[0] if pp else None)
+        runner_pages = pages / runner_t if pages else None
+        emit("| " + " | ".join([
+            f"{size:,}", report, request, f"{rate(driver_rate)} rows/s ({secs(fetch_t)})",
+            f"{rate(rows / runner_t)} rows/s", ratio(runner_t, fetch_t),
+            f"{paint_rate:,.0f} pages/s" if paint_rate else "—",
+            f"{runner_pages:,.0f} pages/s" if runner_pages else "—",
+            ratio(paint_rate, runner_pages) if paint_rate and runner_pages else "—",
+            mb(xp[1]) if xp else "—", mb(pp[1]) if pp else "—"]) + " |")
+    emit("")
+
+    if tag == "sqlite":
+        office_rows = []
+        for size in sizes:
+            p = proc_medians(os.path.join(results, f"proc-{tag}-{size}.txt"))
+            for kind, label in (("control", "control sheet"), ("valued", "valued report")):
+                rp, office = p.get(f"runner-pdf-{kind}"), p.get(f"office-{kind}")
+                if rp and office:
+                    office_rows.append(f"| {size:,} | {label} | {secs(rp[0])} | {secs(office[0])} ({office[2]} "
+                                       f"run{'s' if office[2] > 1 else ''}) | {ratio(rp[0], office[0])} | "
+                                       f"{verdict(rp[0] < office[0])} |")
+        if office_rows:
+            emit("Against LibreOffice headless turning the same rows, exported as CSV, into a PDF (whole processes):")
+            emit("")
+            emit("| articles | report | runner process | LibreOffice | ratio | goal < 1 × |")
+            emit("|---|---|---|---|---|---|")
+            for r in office_rows:
+                emit(r)
+            emit("")
 
     # ---- preview
     big = [s for s in sizes if s >= 100000]
     if big:
+        rows = []
+        for size in big:
+            gpath = os.path.join(results, f"report-{tag}-{size}.json")
+            g = gbench_medians(gpath) if os.path.exists(gpath) else {}
+            p = proc_medians(os.path.join(results, f"proc-{tag}-{size}.txt"))
+            for arg, kind, label in KINDS:
+                first = g.get(f"PreviewFirstPage/kind:{arg}/bound:0", (None, {}))[0]
+                pdf_first = g.get(f"RunnerPdf/kind:{arg}/bound:0", (None, {}))[1].get("first_page_s")
+                pv, pdf = p.get(f"preview-{kind}"), p.get(f"runner-pdf-{kind}")
+                rows.append("| " + " | ".join([
+                    f"{size:,}", label, secs(first) if first else "—", secs(pdf_first) if pdf_first else "—",
+                    ratio(first, pdf_first), verdict(first < 0.1) if first else "—",
+                    mb(pv[1]) if pv else "—", mb(pdf[1]) if pdf else "—",
+                    ratio(pv[1], pdf[1]) if pv and pdf else "—"]) + " |")
         emit(f"## Preview ({title})")
         emit("")
         emit("First page: from the request to page 1 painted in the preview window (offscreen platform), against "
-             "the time to the same page 1 in the report-to-PDF run. Peak memory: the whole process showing the "
-             "preview until its last page is in, against the same report written to PDF.")
+             "the time to the same page 1 in the report-to-PDF run (in one process; not run at 1,000,000 "
+             "articles). Peak memory: the whole process showing the preview until its last page is in, against "
+             "the same report written to PDF.")
         emit("")
-        emit("| articles | report | preview page 1 | PDF page 1 | ratio | goal < 0.3 s | preview peak | "
+        emit("| articles | report | preview page 1 | PDF page 1 | ratio | goal < 100 ms | preview peak | "
              "PDF peak | ratio |")
         emit("|---|---|---|---|---|---|---|---|---|")
-        for size in big:
-            g = gbench_medians(os.path.join(results, f"report-{tag}-{size}.json"))
-            p = proc_medians(os.path.join(results, f"proc-{tag}-{size}.txt"))
-            for arg, kind, label in KINDS:
-                first, _ = g[f"PreviewFirstPage/kind:{arg}"]
-                pdf_first = g[f"RunnerPdf/kind:{arg}"][1]["first_page_s"]
-                pv, pdf = p.get(f"preview-{kind}"), p.get(f"runner-pdf-{kind}")
-                emit("| " + " | ".join([
-                    f"{size:,}", label, secs(first), secs(pdf_first), f"{first / pdf_first:.2f} ×",
-                    verdict(first < 0.3), mb(pv[1]) if pv else "—", mb(pdf[1]) if pdf else "—",
-                    f"{pv[1] / pdf[1]:.2f} ×" if pv and pdf else "—"]) + " |")
-        emit("")
-        emit("Goals: page 1 about the same at every size; peak memory about the same at every size (compare the "
-             "rows of one report down the sizes).")
+        for r in rows:
+            emit(r)
         emit("")
 
 # ---- lookup

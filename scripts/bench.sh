@@ -3,11 +3,14 @@
 # the benchmark table and prints it: for each figure the median of several runs and its ratio to a reference
 # measured in the same run.
 #
-#   scripts/bench.sh [--sizes 10000,100000[,1000000]] [--runs N] [--no-pg] [--no-office] [--record]
+#   scripts/bench.sh [--sizes 10000,100000[,1000000]] [--runs N] [--only report|lookup|startup] [--no-pg]
+#                    [--no-office] [--record]
 #
 # --sizes    the numbers of articles (default 10000,100000; the 1,000,000 row takes several minutes more)
-# --runs     runs of each figure (default 5; at 1,000,000 articles at most 3)
-# --no-pg    skip the PostgreSQL column (otherwise a private server is started for it, at 100,000 articles)
+# --runs     runs of each figure (default 5; at 1,000,000 articles at most 2)
+# --only     run one part of the table alone (repeatable); --record then keeps the other parts' last figures
+#            out of the table, so record a whole run
+# --no-pg    skip the PostgreSQL columns (otherwise a private server is loaded at each size)
 # --no-office skip the LibreOffice reference
 # --record   also write the table to bench/RESULTS.md
 #
@@ -21,16 +24,31 @@ runs=5
 with_pg=1
 with_office=1
 record=0
+only=()
 while (($#)); do
   case "$1" in
     --sizes) sizes=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --no-pg) with_pg=0; shift ;;
     --no-office) with_office=0; shift ;;
+    --only) only+=("$2"); shift 2 ;;
     --record) record=1; shift ;;
-    *) echo "usage: $0 [--sizes N,N,...] [--runs N] [--no-pg] [--no-office] [--record]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--sizes N,N,...] [--runs N] [--only PART] [--no-pg] [--no-office] [--record]" >&2
+       exit 2 ;;
   esac
 done
+with_report=1 with_lookup=1 with_startup=1
+if ((${#only[@]})); then
+  with_report=0 with_lookup=0 with_startup=0
+  for part in "${only[@]}"; do
+    case "$part" in
+      report) with_report=1 ;;
+      lookup) with_lookup=1 ;;
+      startup) with_startup=1 ;;
+      *) echo "--only: report, lookup or startup" >&2; exit 2 ;;
+    esac
+  done
+fi
 IFS=, read -r -a size_list <<<"$sizes"
 largest=$(printf '%s\n' "${size_list[@]}" | sort -n | tail -n 1)
 
@@ -48,7 +66,7 @@ export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$build/runti
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 runs_at() {  # the runs for a size: the big database gets fewer
-  if (($1 >= 1000000 && runs > 3)); then echo 3; else echo "$runs"; fi
+  if (($1 >= 1000000 && runs > 2)); then echo 2; else echo "$runs"; fi
 }
 
 demo_db() {  # size -> the odbc.ini of a demo database with that many articles, made when missing or stale
@@ -76,25 +94,41 @@ timed() {  # label, command...
 office=(soffice --headless "-env:UserInstallation=file://$build/office-profile"
         "--infilter=Text - txt - csv (StarCalc):59,34,76,1" --convert-to pdf)
 
-report_figures() {  # tag, size, data source: in-process runner and floor, then whole processes
+# Report to PDF. In one process (bench_report): the runner, the floor and the two limits (the driver's fetch
+# alone, the least painting of the same pages), for the default request and the one with a text bound, their
+# repetitions interleaved at random. Whole processes (bench_report_proc), from the process's start to the file
+# closed, with their peak memory: the same four, one after the other within each repetition. The bound request
+# is run for the control sheet; at 1,000,000 articles in whole processes only.
+report_figures() {  # tag, size, data source
   local tag=$1 size=$2 dsn=$3 n
   n=$(runs_at "$size")
   echo "== report to PDF, $tag, $size articles ($n runs)" >&2
-  local filter='Pdf'
-  if ((size >= 100000)); then filter='Pdf|Preview'; fi
-  BENCH_DSN=$dsn "$bin/bench_report" --benchmark_filter="$filter" --benchmark_repetitions="$n" \
-    --benchmark_out="$results/report-$tag-$size.json" --benchmark_out_format=json >/dev/null 2>&1
+  load_mark "report $tag $size start"
+  if ((size < 1000000)); then
+    local filter='(RunnerPdf|FloorPdf|FetchOnly|PaintOnly)/kind:(0/bound:[01]|1/bound:0)'
+    if ((size >= 100000)); then filter="$filter|PreviewFirstPage/kind:[01]/bound:0"; fi
+    BENCH_DSN=$dsn "$bin/bench_report" --benchmark_filter="$filter" --benchmark_repetitions="$n" \
+      --benchmark_enable_random_interleaving=true \
+      --benchmark_out="$results/report-$tag-$size.json" --benchmark_out_format=json >/dev/null 2>&1
+  fi
   local work=$build/work-$tag-$size
   mkdir -p "$work"
-  local kinds=(control valued) modes=(runner-pdf) kind mode r
+  local modes=(runner-pdf floor-pdf fetch-only paint-only) request kind bound mode r
   if ((size >= 100000)); then modes+=(preview); fi
-  for kind in "${kinds[@]}"; do
-    for ((r = 0; r < n; r++)); do
+  for ((r = 0; r < n; r++)); do
+    for request in control control--bound valued; do
+      kind=${request%%--*}
+      bound=()
+      [[ $request == *--bound ]] && bound=(--bound)
       for mode in "${modes[@]}"; do
-        BENCH_DSN=$dsn timed "$mode-$kind" "$bin/bench_report_proc" "$mode" "$kind" "$work/$mode-$kind.pdf"
+        if [[ $mode == preview && -n ${bound[*]} ]]; then continue; fi
+        BENCH_DSN=$dsn timed "$mode-$request" "$bin/bench_report_proc" "$mode" "$kind" "$work/$mode-$kind.pdf" \
+          "${bound[@]}"
       done
-    done >>"$results/proc-$tag-$size.txt"
-    if ((with_office)) && [[ $tag == sqlite ]]; then
+    done
+  done >>"$results/proc-$tag-$size.txt"
+  if ((with_office)) && [[ $tag == sqlite ]]; then
+    for kind in control valued; do
       BENCH_DSN=$dsn "$bin/bench_report_proc" csv "$kind" "$work/$kind.csv" >/dev/null
       "${office[@]}" --outdir "$work" "$work/$kind.csv" >/dev/null 2>&1  # a first run makes the profile
       local office_runs=$n
@@ -102,8 +136,14 @@ report_figures() {  # tag, size, data source: in-process runner and floor, then 
       for ((r = 0; r < office_runs; r++)); do
         timed "office-$kind" "${office[@]}" --outdir "$work" "$work/$kind.csv"
       done >>"$results/proc-$tag-$size.txt"
-    fi
-  done
+    done
+  fi
+  load_mark "report $tag $size end"
+}
+
+# The machine is shared: its load average at each section's start and end goes into the table.
+load_mark() {
+  echo "$1 $(cut -d' ' -f1-3 /proc/loadavg) $(nproc)" >>"$results/load.txt"
 }
 
 lookup_figures() {  # tag, size, data source
@@ -116,9 +156,10 @@ lookup_figures() {  # tag, size, data source
 
 # Start-up: the program on the smallest demo database against a bare window with as many widgets, both under
 # one virtual X server, both ending once their window has painted.
-first_ini=$(demo_db "${size_list[0]}")
-echo "== start-up" >&2
-ODBCINI=$first_ini xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+if ((with_startup)); then
+  first_ini=$(demo_db "${size_list[0]}")
+  echo "== start-up" >&2
+  ODBCINI=$first_ini xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -euo pipefail
   export QT_QPA_PLATFORM=xcb
   args="@Server=localhost; @DbName=STOCK; @Usuario=demo; @Password=; @Menu=Stock;"
@@ -127,34 +168,40 @@ ODBCINI=$first_ini xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   echo "$widgets" >"$1/widgets.txt"
   hyperfine -N --warmup 3 --runs "$(( $2 * 4 ))" --export-json "$1/startup.json" \
     -n program "$0/bench/bench_startup \"$args\"" -n bare "$0/bench/bench_bare_window $widgets" >/dev/null
-' "$build" "$results" "$runs"
+  ' "$build" "$results" "$runs"
+fi
 
 for size in "${size_list[@]}"; do
   export ODBCINI
   ODBCINI=$(demo_db "$size")
-  report_figures sqlite "$size" STOCK
+  if ((with_report)); then report_figures sqlite "$size" STOCK; fi
 done
-ODBCINI=$(demo_db "$largest")
-lookup_figures sqlite "$largest" STOCK
+if ((with_lookup)); then
+  ODBCINI=$(demo_db "$largest")
+  lookup_figures sqlite "$largest" STOCK
+fi
 
 if ((with_pg)); then
   pg_dir=$build/pg
-  scripts/postgres_test_server.sh stop "$pg_dir" >/dev/null 2>&1 || true
-  rm -rf "$pg_dir"
-  mkdir -p "$pg_dir"
   export ODBCINI=$pg_dir/odbc.ini
-  : >"$ODBCINI"
-  DEMO_ARTICLES=100000 MAKE_DEMO_DB=$build/demo/make_demo_db scripts/postgres_test_server.sh start "$pg_dir" >&2
-  if [[ -f $pg_dir/STOCK_PG.unavailable ]]; then
-    echo "PostgreSQL: $(cat "$pg_dir/STOCK_PG.unavailable")" >"$results/pg-unavailable.txt"
-  else
+  for size in "${size_list[@]}"; do
+    scripts/postgres_test_server.sh stop "$pg_dir" >/dev/null 2>&1 || true
+    rm -rf "$pg_dir"
+    mkdir -p "$pg_dir"
+    : >"$ODBCINI"
+    DEMO_ARTICLES=$size MAKE_DEMO_DB=$build/demo/make_demo_db scripts/postgres_test_server.sh start "$pg_dir" >&2
+    if [[ -f $pg_dir/STOCK_PG.unavailable ]]; then
+      echo "PostgreSQL: $(cat "$pg_dir/STOCK_PG.unavailable")" >"$results/pg-unavailable.txt"
+      break
+    fi
     trap 'scripts/postgres_test_server.sh stop "$pg_dir" >/dev/null 2>&1 || true' EXIT
-    report_figures pg 100000 STOCK_PG
-    lookup_figures pg 100000 STOCK_PG
-  fi
+    if ((with_report)); then report_figures pg "$size" STOCK_PG; fi
+    if ((with_lookup)) && ((size == largest)); then lookup_figures pg "$size" STOCK_PG; fi
+  done
+  scripts/postgres_test_server.sh stop "$pg_dir" >/dev/null 2>&1 || true
 fi
 
-command="scripts/bench.sh --sizes $sizes --runs $runs$( ((with_pg)) || echo ' --no-pg')$( ((with_office)) || echo ' --no-office')"
+command="scripts/bench.sh --sizes $sizes --runs $runs$(for p in "${only[@]}"; do printf ' --only %s' "$p"; done)$( ((with_pg)) || echo ' --no-pg')$( ((with_office)) || echo ' --no-office')"
 python3 bench/make_table.py "$results" "$command" | tee "$results/RESULTS.md"
 # --record keeps what bench/RESULTS.md says below its findings marker: the reading of the figures, which is
 # written by hand.
