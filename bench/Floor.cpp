@@ -121,7 +121,7 @@ class Session {
       bound_ = textBoundValue();
       boundLength_ = SQLLEN(bound_.size() * 2);
       check(SQLBindParameter(stmt_, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, SQLULEN(bound_.size()), 0,
-                             const_cast<char16_t*>(bound_.utf16()), boundLength_, &boundLength_),
+                             const_cast<ushort*>(bound_.utf16()), boundLength_, &boundLength_),
             SQL_HANDLE_STMT, stmt_, "bind parameter");
     }
     check(SQLExecute(stmt_), SQL_HANDLE_STMT, stmt_, "execute");
