@@ -2,6 +2,8 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
 #include "Catalog.h"
@@ -9,6 +11,8 @@
 #include "Error.h"
 #include "Statement.h"
 #include "WideText_p.h"
+
+using namespace Qt::StringLiterals;
 
 namespace suite::odbc {
 
@@ -30,9 +34,91 @@ namespace {
 using detail::ConnectionHandle;
 
 [[noreturn]] void fail(const ConnectionHandle& state, const QString& action) {
-  Diagnostics diagnostics = Diagnostics::collect(SQL_HANDLE_DBC, state.handle);
-  diagnostics.scrub(state.secret);
-  throw Error(action, std::move(diagnostics));
+  throw Error(action, Diagnostics::collect(SQL_HANDLE_DBC, state.handle));
+}
+
+// The keywords that turn the PostgreSQL driver's communication log and debug log off for a connection. Its
+// setup tools write them on into data sources, and Debian registers the driver with CommLog=1; either way the
+// driver writes every connection's login, password included, into a file in /tmp that every local user can
+// read.
+constexpr QLatin1String kDriverLogsOff("CommLog=0;Debug=0;");
+
+QString fileNameOf(const QString& path) {
+  return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// The file name of the driver library behind a data source, found as the driver manager finds it: the data
+// source's Driver entry is either a library or the name of a registered driver. Empty when the data source is
+// unknown.
+QString driverLibraryOf(const QString& dataSource) {
+  // The driver manager keeps the position of these enumerations in the environment, which every thread
+  // shares.
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  const std::shared_ptr<Environment> environment = Environment::shared();
+  SQLWCHAR name[256];
+  SQLWCHAR text[4096];
+  SQLSMALLINT nameLength = 0;
+  SQLSMALLINT textLength = 0;
+  const auto textOf = [&](const SQLWCHAR* buffer, SQLSMALLINT length, qsizetype capacity) {
+    return detail::fromWide(buffer, std::clamp<qsizetype>(length, 0, capacity - 1));
+  };
+
+  QString driver;
+  for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
+    if (!detail::succeeded(SQLDataSourcesW(environment->handle(), direction, name, std::size(name),
+                                           &nameLength, text, std::size(text), &textLength))) {
+      return {};
+    }
+    if (textOf(name, nameLength, std::size(name)).compare(dataSource, Qt::CaseInsensitive) == 0) {
+      driver = textOf(text, textLength, std::size(text));
+      break;
+    }
+  }
+  if (driver.contains(u'/')) return fileNameOf(driver);
+  for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
+    if (!detail::succeeded(SQLDriversW(environment->handle(), direction, name, std::size(name), &nameLength,
+                                       text, std::size(text), &textLength))) {
+      break;
+    }
+    if (textOf(name, nameLength, std::size(name)).compare(driver, Qt::CaseInsensitive) != 0) continue;
+    // The attributes are "key=value" texts one after the other, each ended by a NUL, the list by another.
+    const QString attributes = textOf(text, textLength, std::size(text));
+    for (const QString& attribute : attributes.split(QChar(0), Qt::SkipEmptyParts)) {
+      if (attribute.startsWith(u"Driver=", Qt::CaseInsensitive))
+        return fileNameOf(attribute.mid(7).trimmed());
+    }
+  }
+  return fileNameOf(driver);
+}
+
+bool isPostgreSqlDriver(const QString& library) {
+  return library.startsWith(u"psqlodbc", Qt::CaseInsensitive);
+}
+
+// The connection string that hands the PostgreSQL driver a login exactly: the data-source and user names as
+// they are (the driver takes them literally), the password in braces with "}" doubled (the driver unbraces a
+// password, and would read one without braces as URL-encoded).
+QString postgreSqlLogin(const QString& dataSource, const QString& user, const QString& password) {
+  const auto literal = [](const QString& value) {
+    return !value.contains(u';') && !value.startsWith(u'{') && !value.contains(QChar(0));
+  };
+  if (!literal(dataSource) || !literal(user)) {
+    Diagnostics refusal;
+    refusal.records.push_back(
+        {u"HY000"_s, 0,
+         u"El controlador de PostgreSQL no puede recibir un nombre de origen de datos o de usuario que lleve "
+         u"«;» o empiece por «{»."_s});
+    throw Error(u"SQLDriverConnect"_s, std::move(refusal));
+  }
+  QString text = u"DSN="_s + dataSource + u';';
+  if (!user.isEmpty()) text += u"UID="_s + user + u';';
+  if (!password.isEmpty()) {
+    QString braced = password;
+    braced.replace(u'}', u"}}"_s);
+    text += u"PWD={"_s + braced + u"};"_s;
+  }
+  return text + kDriverLogsOff;
 }
 
 QString infoText(const ConnectionHandle& state, SQLUSMALLINT item) {
@@ -46,10 +132,9 @@ QString infoText(const ConnectionHandle& state, SQLUSMALLINT item) {
   return detail::fromWide(buffer, length);
 }
 
-std::shared_ptr<ConnectionHandle> allocate(int loginTimeoutSeconds, QString secret) {
+std::shared_ptr<ConnectionHandle> allocate(int loginTimeoutSeconds) {
   auto state = std::make_shared<ConnectionHandle>();
   state->environment = Environment::shared();
-  state->secret = std::move(secret);
   if (SQLAllocHandle(SQL_HANDLE_DBC, state->environment->handle(), &state->handle) == SQL_ERROR) {
     Diagnostics diagnostics = Diagnostics::collect(SQL_HANDLE_ENV, state->environment->handle());
     throw Error(QStringLiteral("SQLAllocHandle(SQL_HANDLE_DBC)"), std::move(diagnostics));
@@ -80,12 +165,15 @@ Connection::~Connection() = default;
 
 Connection Connection::connect(const QString& dataSource, const QString& user, const QString& password,
                                int loginTimeoutSeconds) {
-  std::shared_ptr<ConnectionHandle> state = allocate(loginTimeoutSeconds, password);
+  if (isPostgreSqlDriver(driverLibraryOf(dataSource))) {
+    return open(postgreSqlLogin(dataSource, user, password), loginTimeoutSeconds);
+  }
+  std::shared_ptr<ConnectionHandle> state = allocate(loginTimeoutSeconds);
   SQLRETURN rc =
       SQLConnectW(state->handle, detail::wide(dataSource), detail::wideLength(dataSource), detail::wide(user),
                   detail::wideLength(user), detail::wide(password), detail::wideLength(password));
   if (!detail::succeeded(rc)) {
-    fail(*state, QStringLiteral("SQLConnect"));
+    fail(*state, u"SQLConnect"_s);
   }
   state->connected = true;
   state->login.dataSource = dataSource;
@@ -96,15 +184,20 @@ Connection Connection::connect(const QString& dataSource, const QString& user, c
   return Connection(std::move(state));
 }
 
-Connection Connection::connectWithString(const QString& connectionString, int loginTimeoutSeconds,
-                                         const QString& secret) {
-  std::shared_ptr<ConnectionHandle> state = allocate(loginTimeoutSeconds, secret);
+Connection Connection::connectWithString(const QString& connectionString, int loginTimeoutSeconds) {
+  QString text = connectionString;
+  if (!text.trimmed().isEmpty() && !text.trimmed().endsWith(u';')) text += u';';
+  return open(text + kDriverLogsOff, loginTimeoutSeconds);
+}
+
+Connection Connection::open(const QString& connectionString, int loginTimeoutSeconds) {
+  std::shared_ptr<ConnectionHandle> state = allocate(loginTimeoutSeconds);
   SQLSMALLINT outLength = 0;
   SQLRETURN rc =
       SQLDriverConnectW(state->handle, nullptr, detail::wide(connectionString),
                         detail::wideLength(connectionString), nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
   if (!detail::succeeded(rc)) {
-    fail(*state, QStringLiteral("SQLDriverConnect"));
+    fail(*state, u"SQLDriverConnect"_s);
   }
   state->connected = true;
   state->login.byString = true;
@@ -121,9 +214,9 @@ Connection Connection::openAnother() const {
 std::function<Connection()> Connection::opener() const {
   return [state = state_] {
     const detail::ConnectionHandle::Login& login = state->login;
-    return login.byString
-               ? connectWithString(login.connectionString, login.loginTimeoutSeconds, state->secret)
-               : connect(login.dataSource, login.user, login.password, login.loginTimeoutSeconds);
+    // A string kept is the one the driver was given, its logs already turned off in it.
+    return login.byString ? open(login.connectionString, login.loginTimeoutSeconds)
+                          : connect(login.dataSource, login.user, login.password, login.loginTimeoutSeconds);
   };
 }
 
@@ -168,6 +261,27 @@ qint64 Connection::execute(const QString& sql, const QVariantList& parameters) {
   Statement statement(*this);
   statement.execute(sql, parameters);
   return statement.rowsAffected();
+}
+
+bool Connection::isDead() const {
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  const SQLRETURN rc =
+      SQLGetConnectAttrW(state_->handle, SQL_ATTR_CONNECTION_DEAD, &dead, SQL_IS_UINTEGER, nullptr);
+  return detail::succeeded(rc) && dead == SQL_CD_TRUE;
+}
+
+bool Connection::setLockTimeout(std::chrono::milliseconds wait) {
+  // 0 would mean "no wait" to SQLite but "wait for ever" to PostgreSQL.
+  const qint64 milliseconds = std::max<qint64>(1, wait.count());
+  if (state_->dbmsName == u"SQLite"_s) {
+    execute(u"PRAGMA busy_timeout = %1"_s.arg(milliseconds));
+    return true;
+  }
+  if (state_->dbmsName == u"PostgreSQL"_s) {
+    execute(u"SET lock_timeout = %1"_s.arg(milliseconds));
+    return true;
+  }
+  return false;
 }
 
 SQLHDBC Connection::handle() const {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -14,22 +15,30 @@ struct ConnectionHandle;
 }
 
 // An open connection to a data source. Move-only; disconnects when the last of it and its statements is gone.
-// Every failure throws odbc::Error, whose text never contains the password given here.
+// Every failure throws odbc::Error.
+//
+// Every connection turns off the driver's own logs where the driver lets a connection do so (the PostgreSQL
+// driver's CommLog and Debug), whatever the data source or the driver's registration asks for: those logs
+// write the login, password included, into world-readable files.
 class Connection {
  public:
-  // Connects by data-source name with SQLConnect, so user and password need no connection-string quoting.
-  // loginTimeoutSeconds: how long the driver may try to reach the database; 0 means the driver's default.
+  // Connects by data-source name; the user and the password reach the driver exactly as given. Most drivers
+  // get them as SQLConnect's own arguments, which need no quoting. The PostgreSQL driver gets a connection
+  // string instead (SQLDriverConnect, never prompting), since only there can its logs be turned off; the
+  // password goes in braces, which that driver reads back character for character. A data-source or user
+  // name that it cannot read back (one holding ";" or beginning with "{") is refused with SQLSTATE HY000.
+  // An empty user or password leaves the one the data source holds. loginTimeoutSeconds: how long the driver
+  // may try to reach the database; 0 means the driver's default.
   static Connection connect(const QString& dataSource, const QString& user, const QString& password,
                             int loginTimeoutSeconds = 0);
   // Connects with a full connection string (SQLDriverConnect, never prompting) for callers that need other
-  // keywords. A "PWD=" value is scrubbed from diagnostics; `secret`, when given, is scrubbed as well.
-  static Connection connectWithString(const QString& connectionString, int loginTimeoutSeconds = 0,
-                                      const QString& secret = {});
+  // keywords. The keywords that turn the PostgreSQL driver's logs off are added last, so they win; drivers
+  // that do not know them pass over them, as ODBC has drivers do with keywords they do not know.
+  static Connection connectWithString(const QString& connectionString, int loginTimeoutSeconds = 0);
 
   // Another connection to the same data source, made the same way with the same login and login time-out
   // (not this one's query time-out), for work that must not share this one (another thread's reads). Safe
-  // from any thread while this connection lives. Throws odbc::Error, scrubbed of the password as the first
-  // was.
+  // from any thread while this connection lives. Throws odbc::Error.
   Connection openAnother() const;
   // The same, later: a function that makes such a connection whenever it is called, from any thread. It keeps
   // what it needs alive (this connection's handle among it), so it may outlive this object.
@@ -63,6 +72,15 @@ class Connection {
   // SQL_SEARCH_PATTERN_ESCAPE, for catalog-function patterns.
   QString searchPatternEscape() const;
 
+  // Whether the driver knows the link to the database to be lost (SQL_ATTR_CONNECTION_DEAD), so that a
+  // statement cannot succeed on this connection again; false when the driver cannot tell.
+  bool isDead() const;
+
+  // How long each statement of this connection waits for a lock that another connection holds before it
+  // fails: SQLite's busy time-out, PostgreSQL's lock_timeout. The SQLite driver's own wait (the Timeout of
+  // its data source) is replaced. Returns false, changing nothing, for a database that offers neither.
+  bool setLockTimeout(std::chrono::milliseconds wait);
+
   // Runs one statement that returns no rows (DDL, INSERT, UPDATE, DELETE); returns the rows affected, or -1
   // when the driver cannot tell.
   qint64 execute(const QString& sql, const QVariantList& parameters = {});
@@ -72,6 +90,7 @@ class Connection {
  private:
   friend class Statement;
   explicit Connection(std::shared_ptr<detail::ConnectionHandle> state);
+  static Connection open(const QString& connectionString, int loginTimeoutSeconds);
   std::shared_ptr<detail::ConnectionHandle> state_;
 };
 

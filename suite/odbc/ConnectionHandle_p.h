@@ -16,7 +16,6 @@ struct ConnectionHandle {
   std::shared_ptr<Environment> environment;
   SQLHDBC handle = SQL_NULL_HDBC;
   bool connected = false;
-  QString secret;  // scrubbed from every diagnostic read on this connection and its statements
   // How the connection was made, so that another can be made alike (Connection::openAnother). Held in memory
   // only; the password among them is never shown, logged or written.
   struct Login {

@@ -2,7 +2,6 @@
 
 #include <sqlext.h>
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <optional>
 
@@ -73,17 +72,6 @@ QString Diagnostics::toString() const {
     lines << u"[%1] %2"_s.arg(record.sqlState, record.message);
   }
   return lines.join(u'\n');
-}
-
-void Diagnostics::scrub(const QString& secret) {
-  static const QRegularExpression connectionStringPassword(
-      uR"((\b(?:PWD|PASSWORD)\s*=\s*)(\{[^}]*\}|[^;]*))"_s, QRegularExpression::CaseInsensitiveOption);
-  for (DiagnosticRecord& record : records) {
-    record.message.replace(connectionStringPassword, u"\\1****"_s);
-    if (!secret.isEmpty()) {
-      record.message.replace(secret, u"****"_s);
-    }
-  }
 }
 
 }  // namespace suite::odbc

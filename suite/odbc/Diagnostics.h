@@ -28,11 +28,6 @@ struct Diagnostics {
   QString message() const;
   // Every record as "[SQLSTATE] message", one per line: the text a user sees.
   QString toString() const;
-
-  // Removes a secret that a driver may echo (in clear, or as the PWD= value of a connection string) from
-  // every message. Done before the diagnostics leave this layer, so no description built from them carries
-  // it.
-  void scrub(const QString& secret);
 };
 
 }  // namespace suite::odbc

@@ -7,8 +7,9 @@
 
 namespace suite::odbc {
 
-// A failed ODBC call: what this layer was doing and the diagnostics that the call left. The diagnostics have
-// been scrubbed of the connection's password before the error was made.
+// A failed ODBC call: what this layer was doing and the diagnostics that the call left, as the driver manager
+// and the driver wrote them. They are not masked: a password never reaches a text that a driver echoes (see
+// Connection::connect), and masking a text that happens to hold the password would tell it.
 class Error : public std::runtime_error {
  public:
   Error(QString action, Diagnostics diagnostics)

@@ -21,9 +21,8 @@ struct Statement::Parameter {
 
 Statement::Statement(const Connection& connection) : connection_(connection.state_) {
   if (SQLAllocHandle(SQL_HANDLE_STMT, connection_->handle, &handle_) == SQL_ERROR) {
-    Diagnostics diagnostics = Diagnostics::collect(SQL_HANDLE_DBC, connection_->handle);
-    diagnostics.scrub(connection_->secret);
-    throw Error(QStringLiteral("SQLAllocHandle(SQL_HANDLE_STMT)"), std::move(diagnostics));
+    throw Error(QStringLiteral("SQLAllocHandle(SQL_HANDLE_STMT)"),
+                Diagnostics::collect(SQL_HANDLE_DBC, connection_->handle));
   }
   if (connection_->queryTimeoutSeconds > 0) {
     setQueryTimeout(connection_->queryTimeoutSeconds);
@@ -72,9 +71,7 @@ Statement::~Statement() {
 }
 
 void Statement::fail(const QString& action) const {
-  Diagnostics diagnostics = Diagnostics::collect(SQL_HANDLE_STMT, handle_);
-  diagnostics.scrub(connection_->secret);
-  throw Error(action, std::move(diagnostics));
+  throw Error(action, Diagnostics::collect(SQL_HANDLE_STMT, handle_));
 }
 
 void Statement::check(SQLRETURN rc, const char* action) const {

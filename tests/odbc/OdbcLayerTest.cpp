@@ -91,19 +91,15 @@ TEST(OdbcConnect, ConnectionStringPasswordNeverReachesTheMessage) {
   }
 }
 
-TEST(OdbcDiagnostics, ScrubRemovesEchoedSecretsInEveryForm) {
-  suite::odbc::Diagnostics diagnostics;
-  diagnostics.records.push_back({u"28000"_s, 7, u"login failed for password s3cr3t"_s});
-  diagnostics.records.push_back(
-      {u"08001"_s, 0, u"bad string DSN=X;UID=u;PWD={a;b};Port=1 and pwd = other;"_s});
-  diagnostics.scrub(u"s3cr3t"_s);
-  const QString text = diagnostics.toString();
-  EXPECT_FALSE(text.contains(u"s3cr3t"_s));
-  EXPECT_FALSE(text.contains(u"a;b"_s));
-  EXPECT_FALSE(text.contains(u"other"_s));
-  EXPECT_TRUE(text.contains(u"Port=1"_s)) << "only the password goes";
-  EXPECT_TRUE(text.startsWith(u"[28000] "_s));
-  EXPECT_EQ(diagnostics.nativeError(), 7);
+// The lock wait reaches the database itself: SQLite's busy time-out, PostgreSQL's lock_timeout.
+TEST_P(OdbcLayerTest, LockTimeoutReachesTheDatabase) {
+  ASSERT_TRUE(connection().setLockTimeout(std::chrono::milliseconds(1500)));
+  const bool sqlite = connection().dbmsName() == u"SQLite"_s;
+  suite::odbc::Statement statement(connection());
+  statement.execute(sqlite ? u"PRAGMA busy_timeout"_s : u"SHOW lock_timeout"_s);
+  ASSERT_TRUE(statement.fetch());
+  EXPECT_EQ(statement.value(0).toString(), sqlite ? u"1500"_s : u"1500ms"_s);
+  EXPECT_FALSE(connection().isDead());
 }
 
 // ---- statements ----
