@@ -12,6 +12,19 @@ namespace {
 
 }  // namespace
 
+std::optional<WindowLogin> readWindowLogin(const QString& text) {
+  static const QString kDsn = QStringLiteral("DSN=");
+  static const QString kUid = QStringLiteral("; UID=");
+  static const QString kPwd = QStringLiteral("; PWD=");
+  if (!text.startsWith(kDsn)) return std::nullopt;
+  const qsizetype uid = text.indexOf(kUid, kDsn.size());
+  if (uid < 0) return std::nullopt;
+  const qsizetype pwd = text.indexOf(kPwd, uid + kUid.size());
+  if (pwd < 0) return std::nullopt;
+  return WindowLogin{text.mid(kDsn.size(), uid - kDsn.size()),
+                     text.mid(uid + kUid.size(), pwd - uid - kUid.size()), text.mid(pwd + kPwd.size())};
+}
+
 ConnectionString ConnectionString::parse(const QString& text) {
   ConnectionString result;
   qsizetype pos = 0;
@@ -102,13 +115,16 @@ bool ConnectionString::isPlainDataSource() const {
 QString ConnectionString::toDriverString() const {
   QString out;
   for (const auto& [key, value] : entries_) {
+    const bool isPassword = key.compare(u"PWD", Qt::CaseInsensitive) == 0;
+    // The PostgreSQL driver reads a password without braces as URL-encoded: "+" is a blank, "%41" an "A".
     const bool needsBraces = value.contains(u';') || value.contains(u'{') || value.contains(u'}') ||
-                             (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()));
+                             (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace())) ||
+                             (isPassword && (value.contains(u'+') || value.contains(u'%')));
     out += key + u'=';
     if (needsBraces) {
       // Drivers disagree on braces: the SQLite driver reads none, the PostgreSQL driver unbraces only PWD. A
       // braced value of another key would reach the driver as a different value, so it is refused instead.
-      if (key.compare(u"PWD", Qt::CaseInsensitive) != 0) {
+      if (!isPassword) {
         refuse(
             QStringLiteral("El valor de «%1» lleva «;», llaves o blancos en los extremos, que el controlador "
                            "no sabe leer.")

@@ -7,10 +7,24 @@
 
 namespace suite::report_runner {
 
-// An ODBC connection string taken apart: "DSN=STOCK; UID=ana; PWD=secret". Keys and values are trimmed
-// (drivers differ in whether they do it, and some read " UID" as an unknown key), a value may be braced as
-// "{a;b}" with
-// "}}" for a brace inside, and a key given twice is refused, since drivers disagree on which one wins.
+// The login that the report window hands over with every report: "DSN=" name "; UID=" user "; PWD="
+// password, the three put in as they are, without quoting. It is read back the same way: the name ends at the
+// first "; UID=", the user at the first "; PWD=" after it, and the password is all the rest, whatever it
+// holds (";", braces, blanks at its ends). A name or a user that holds "; UID=" or "; PWD=" would be misread;
+// the window's come from the suite's command line, where no value can hold a ";".
+struct WindowLogin {
+  QString dataSource;
+  QString user;
+  QString password;
+};
+
+// The login when the text has the window's form, starting with "DSN="; none otherwise.
+std::optional<WindowLogin> readWindowLogin(const QString& text);
+
+// An ODBC connection string taken apart by the general rules, for strings that are not the window's login:
+// "DRIVER=...; Database=...". Keys and values are trimmed (drivers differ in whether they do it, and some
+// read " UID" as an unknown key), a value may be braced as "{a;b}" with "}}" for a brace inside, and a key
+// given twice is refused, since drivers disagree on which one wins.
 class ConnectionString {
  public:
   // Throws std::invalid_argument for a part without "=", an empty key, an unclosed brace or a repeated key.
@@ -26,8 +40,7 @@ class ConnectionString {
   bool isPlainDataSource() const;
 
   // The string written back for SQLDriverConnect: "KEY=value;" for each entry, no blanks, and a value that
-  // holds
-  // ";", a brace, or blanks at its ends in braces.
+  // holds ";", a brace, or blanks at its ends in braces, as is a password that holds "+" or "%".
   QString toDriverString() const;
 
  private:

@@ -35,25 +35,29 @@ using runtime::RuntimeError;
 
 namespace {
 
+// The report window's login is taken back exactly as the window wrote it and handed to the driver as it is;
+// any other connection string is read by the general rules.
 odbc::Connection connect(const QString& text) {
+  const std::optional<WindowLogin> login = readWindowLogin(text);
   ConnectionString parsed;
   QString driverString;
-  try {
-    parsed = ConnectionString::parse(text);
-    if (!parsed.isPlainDataSource()) driverString = parsed.toDriverString();
-  } catch (const std::invalid_argument& e) {
-    throw RuntimeError(ReportRunner::kBadRequest, QString::fromUtf8(e.what()));
+  if (!login) {
+    try {
+      parsed = ConnectionString::parse(text);
+      if (!parsed.isPlainDataSource()) driverString = parsed.toDriverString();
+    } catch (const std::invalid_argument& e) {
+      throw RuntimeError(ReportRunner::kBadRequest, QString::fromUtf8(e.what()));
+    }
   }
-  const QString password = parsed.value(QStringLiteral("PWD")).value_or(QString());
   try {
-    // SQLConnect takes the three values as they are, so no driver's reading of a connection string matters.
+    if (login) return odbc::Connection::connect(login->dataSource, login->user, login->password);
     if (parsed.isPlainDataSource()) {
       return odbc::Connection::connect(*parsed.value(QStringLiteral("DSN")),
-                                       parsed.value(QStringLiteral("UID")).value_or(QString()), password);
+                                       parsed.value(QStringLiteral("UID")).value_or(QString()),
+                                       parsed.value(QStringLiteral("PWD")).value_or(QString()));
     }
-    return odbc::Connection::connectWithString(driverString, 0, password);
+    return odbc::Connection::connectWithString(driverString);
   } catch (const odbc::Error& e) {
-    // The odbc layer has scrubbed the password from the driver's diagnostics already.
     throw RuntimeError(ReportRunner::kConnectionFailed,
                        QStringLiteral("No se pudo conectar con la base de datos: %1").arg(e.description()));
   }
