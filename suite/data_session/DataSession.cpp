@@ -59,7 +59,7 @@ DataSession::~DataSession() = default;
 QString DataSession::CatalogSetting() const {
   QString setting = u"DSN="_s + dbName_;
   if (connection_) {
-    setting += u";DBMS="_s + connection_->odbc().dbmsName();
+    setting += u";DBMS="_s + connection_->current().dbmsName();
   }
   return setting;
 }
@@ -68,13 +68,14 @@ void DataSession::Connect(int16_t /*promptMode*/, int32_t loginTimeoutSeconds) {
   connection_.reset();
   try {
     connection_ = std::make_unique<DataSessionConnection>(
-        odbc::Connection::connect(dbName_, user_, password_, std::max(0, loginTimeoutSeconds)));
+        DataSessionConnection::Login{dbName_, user_, password_, std::max(0, loginTimeoutSeconds)});
   } catch (const odbc::Error& e) {
     showMessage_(u"Conexión a la base de datos"_s, failureText(e.description()));
   }
 }
 
-// The driver's reason comes scrubbed of the password from the ODBC layer; nothing else here names it.
+// The driver's reason is shown as the driver wrote it: the ODBC layer hands the password over where no
+// driver echoes it, and nothing here names it.
 QString DataSession::failureText(const QString& reason) const {
   QString text =
       u"No se pudo conectar con el origen de datos \"%1\" como usuario \"%2\"."_s.arg(dbName_, user_);
@@ -99,7 +100,12 @@ components::DbConnection& DataSession::Connection() {
 }
 
 odbc::Connection& DataSession::odbcConnection() {
-  return openConnection().odbc();
+  DataSessionConnection& open = openConnection();
+  try {
+    return open.odbc();
+  } catch (const odbc::Error& e) {
+    throw providerError(e);
+  }
 }
 
 void DataSession::OpenRecordset(const QString& select, runtime::Recordset& recordset,
@@ -132,6 +138,7 @@ void DataSession::OpenRecordset(const QString& select, runtime::Recordset& recor
     }
     recordset.Open(std::make_unique<OdbcRecordset>(std::move(statement)));
   } catch (const odbc::Error& e) {
+    target->noteFailure(e);
     throw providerError(e);
   }
 }
@@ -142,7 +149,8 @@ void DataSession::CloseRecordset(runtime::Recordset& recordset) {
 
 void DataSession::LookupDialog(QString& table, int32_t mode, QString& keyColumn, const QString& extraColumn,
                                const QString& descriptionColumn, const QVariant& initialSearch) {
-  const LookupLogin login{dbName_, user_, password_};
+  const DataSessionConnection::Login& opened = openConnection().login();
+  const LookupLogin login{opened.dataSource, opened.user, opened.password};
   runLookupDialog(odbcConnection(), table, mode, keyColumn, extraColumn, descriptionColumn, initialSearch,
                   &login);
 }

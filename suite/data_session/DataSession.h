@@ -50,6 +50,8 @@ class DataSession final : public components::DataSession {
   // Throws RuntimeError kObjectNotSet while the session is closed.
   components::DbConnection& Connection() override;
 
+  // A read whose connection turns out lost opens it again first, with the data source, user and password the
+  // session was connected with, so that the retry the error prompt offers succeeds once the database is back.
   // Cursor type 0 (forward-only) or -1 (unspecified), lock type 1 (read-only) or -1, options -1
   // (unspecified), 1 (text) or 8 (unknown); other values fail with RuntimeError 3001. A record set that is
   // already open fails with 3705, a closed session with 3709, a driver failure with kProviderError and the
