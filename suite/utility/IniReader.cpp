@@ -1,5 +1,9 @@
 #include "IniReader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -145,9 +149,14 @@ QString IniReader::locate(const QString& fileName) const {
     const QFileInfo wanted(absolute ? fileName : QDir(folder).filePath(fileName));
     if (wanted.isFile()) return wanted.absoluteFilePath();
     const QDir dir = wanted.absoluteDir();
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    // Regular files only, and links to them: QDir::System would add FIFOs, sockets and devices, and QDir::Files
+    // still lists a link to one.
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& entry : entries) {
-      if (entry.compare(wanted.fileName(), Qt::CaseInsensitive) == 0) return dir.absoluteFilePath(entry);
+      if (entry.compare(wanted.fileName(), Qt::CaseInsensitive) == 0 &&
+          QFileInfo(dir.absoluteFilePath(entry)).isFile()) {
+        return dir.absoluteFilePath(entry);
+      }
     }
   }
   return {};
@@ -155,18 +164,26 @@ QString IniReader::locate(const QString& fileName) const {
 
 const IniDocument& IniReader::documentOf(const QString& path) {
   static const IniDocument kMissing;
-  const QFileInfo info(path);
-  if (info.size() > kMaxIniFileSize) return kMissing;
-  const auto cached = cache_.constFind(path);
-  if (cached != cache_.constEnd() && cached->size == info.size() && cached->modified == info.lastModified()) {
-    return cached->document;
-  }
-  QFile file(path);
+  // The name may have been given to a FIFO or a device since it was found: opened without waiting for a
+  // writer, and looked at through the open descriptor, it is read only if it is still a regular file.
+  const int descriptor =
+      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   // A file that cannot be read is not remembered, so that it is read as soon as it can be.
-  if (!file.open(QIODevice::ReadOnly)) return kMissing;
+  if (descriptor < 0) return kMissing;
+  QFile file;
+  if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(descriptor);
+    return kMissing;
+  }
+  struct stat st {};
+  if (::fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxIniFileSize) return kMissing;
+  const FileState state{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino), st.st_size,
+                        st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  const auto cached = cache_.constFind(path);
+  if (cached != cache_.constEnd() && cached->state == state) return cached->document;
   // The file may have grown since its size was looked at: never read more than an INI file can be.
   const QByteArray bytes = file.read(kMaxIniFileSize + 1);
-  return cache_.insert(path, CachedFile{info.lastModified(), info.size(), parseIni(bytes)})->document;
+  return cache_.insert(path, CachedFile{state, parseIni(bytes)})->document;
 }
 
 QString IniReader::ReadValue(const QString& fileName, const QString& section, const QString& key,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArrayView>
-#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -38,11 +37,13 @@ IniDocument parseIni(QByteArrayView bytes);
 std::optional<QString> decodeIniText(QByteArrayView bytes);
 
 // Reads "Kelvorn.INI" and the suite's other INI files. A bare file name is looked for in an ordered list of
-// folders; the first folder that holds a file of that name, matched without regard to letter case, is the one
-// read; when that file cannot be read, is no text or is larger than an INI file can be, every value reads as
-// missing (the later folders are not tried, so a damaged file does not quietly bring back another's values).
-// An absolute path names its file directly (the name still matched without regard to case). The file is
-// parsed on first use and again whenever its modification time or size changes.
+// folders; the first folder that holds a regular file of that name, matched without regard to letter case, is
+// the one read. Anything else of that name (a folder, a FIFO, a device, a socket) is no INI file and is not
+// found: it is never opened, so it can neither block the reader nor feed it. When the file found cannot be
+// read, is no text or is larger than an INI file can be, every value reads as missing (the later folders are
+// not tried, so a damaged file does not quietly bring back another's values). An absolute path names its file
+// directly (the name still matched without regard to case). The file is parsed on first use and again
+// whenever it changes.
 class IniReader final : public components::IniReader {
  public:
   // The folders looked in when none are given: $KELVORN_INI_DIR when set, then the program's folder, then the
@@ -59,9 +60,18 @@ class IniReader final : public components::IniReader {
   QString locate(const QString& fileName) const;
 
  private:
-  struct CachedFile {
-    QDateTime modified;
+  // What tells one state of a file from another: the file itself (device and inode), its size and its
+  // modification time to the nanosecond.
+  struct FileState {
+    quint64 device = 0;
+    quint64 inode = 0;
     qint64 size = -1;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+    bool operator==(const FileState&) const = default;
+  };
+  struct CachedFile {
+    FileState state;
     IniDocument document;
   };
   const IniDocument& documentOf(const QString& path);

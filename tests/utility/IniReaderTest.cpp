@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "suite/utility/IniReader.h"
 
@@ -138,6 +140,47 @@ TEST(IniReader, FirstFolderHoldingTheFileIsTheOneRead) {
   // The files are not merged: a key only the later file has is missing.
   EXPECT_EQ(reader.ReadValue(u"Kelvorn.INI"_s, u"S"_s, u"Other"_s, kDefault), kDefault);
 }
+
+// A name that something other than a regular file holds is no INI file: it is not found, so it never blocks
+// the reader (a FIFO without a writer would, for good) or feeds it (a device never ends), and the next folder
+// is looked in.
+struct NotAFile {
+  const char* tag;
+  QString name;
+  std::function<bool(const QString& path)> make;
+};
+
+void PrintTo(const NotAFile& c, std::ostream* os) {
+  *os << c.tag;
+}
+
+class IniReaderNotAFile : public ::testing::TestWithParam<NotAFile> {};
+
+TEST_P(IniReaderNotAFile, IsNotFoundAndTheNextFolderIsRead) {
+  QTemporaryDir first, second;
+  const QString taken = first.filePath(GetParam().name);
+  if (!GetParam().make(taken)) GTEST_SKIP() << "this machine cannot make " << GetParam().tag;
+  writeFile(second.filePath(u"Kelvorn.INI"_s), "[S]\nKey=second\n");
+
+  suite::utility::IniReader reader({first.path(), second.path()});
+  EXPECT_EQ(reader.locate(u"Kelvorn.INI"_s), QFileInfo(second.filePath(u"Kelvorn.INI"_s)).absoluteFilePath());
+  EXPECT_EQ(reader.ReadValue(u"Kelvorn.INI"_s, u"S"_s, u"Key"_s, kDefault), u"second"_s);
+  EXPECT_EQ(reader.ReadValue(taken, u"S"_s, u"Key"_s, kDefault), kDefault) << "named by its path";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IniReaderNotAFile,
+    ::testing::Values(
+        NotAFile{"Fifo", u"Kelvorn.INI"_s,
+                 [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+        NotAFile{"FifoInOtherLetterCase", u"kelvorn.ini"_s,
+                 [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+        NotAFile{"LinkToADeviceThatNeverEnds", u"KELVORN.INI"_s,
+                 [](const QString& p) {
+                   return QFileInfo(u"/dev/zero"_s).exists() && QFile::link(u"/dev/zero"_s, p);
+                 }},
+        NotAFile{"Folder", u"Kelvorn.INI"_s, [](const QString& p) { return QDir().mkpath(p); }}),
+    [](const auto& info) { return std::string(info.param.tag); });
 
 TEST(IniReader, AbsolutePathIsReadDirectly) {
   QTemporaryDir folder;
