@@ -25,6 +25,37 @@ namespace errors = runtime::errors;
 namespace {
 
 // ---------------------------------------------------------------------------------------------------------------
+// The two cosmetic settings of the INI file and their defaults.
+
+const QString kToolbarStyleDefault = QStringLiteral("1");
+const QString kIconDefault = QStringLiteral("ICONZEL");
+
+// The numeric value of the toolbar style's text. A text whose number no double holds ("&HFFFFFFFFFFFF",
+// "1E999") has no numeric value: it takes the default's, as a missing entry does. Decided here, on the value,
+// and not by the step's rule: the step's "Overflow" would stop start-up before the session opens, over a
+// setting that only changes how the toolbar looks, while a failing INI reader still stops it as any failing
+// component does.
+double ToolbarStyleOf(const QString& text) {
+  try {
+    return Val(text);
+  } catch (const RuntimeError& error) {
+    if (error.number() != errors::kOverflow) throw;
+    return Val(kToolbarStyleDefault);
+  }
+}
+
+// The icon the INI entry names. A name of no icon the program holds (mistyped, empty, another suite's) takes
+// the default icon, as a missing entry does, rather than leaving the window with whatever icon it had.
+QIcon IconNamed(const QString& name) {
+  try {
+    return runtime::LoadResPicture(name, runtime::kResourceIcon);
+  } catch (const RuntimeError& error) {
+    if (error.number() != errors::kResourceNotFound) throw;
+    return runtime::LoadResPicture(kIconDefault, runtime::kResourceIcon);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
 // Session start-up's recovery rule: a step that fails with error 5 is skipped and the next one runs; any
 // other failure stops the start-up at once and silently. Failures are exceptions derived from std::exception;
 // nothing else is one.
@@ -79,8 +110,8 @@ void RunStartup() {
     IniSection = first + QLatin1Char('|') + components::workstationInfo().SecondIdentity().toUpper();
   });
   Try([&] {
-    ToolbarStyle = Val(components::iniReader().ReadValue(
-        QStringLiteral("Kelvorn.INI"), IniSection, QStringLiteral("FlatToolbars"), QStringLiteral("1")));
+    ToolbarStyle = ToolbarStyleOf(components::iniReader().ReadValue(
+        QStringLiteral("Kelvorn.INI"), IniSection, QStringLiteral("FlatToolbars"), kToolbarStyleDefault));
   });
 
   // A test that fails with error 5 goes on with the branch that runs when the test holds, hence the starting
@@ -256,14 +287,10 @@ QString NombreReporte(const QString& name, const QString& suffix) {
 void DressForm(QWidget& window) {
   QString iconName;
   Silently([&] {
-    iconName =
-        components::iniReader().ReadValue(QStringLiteral("Kelvorn.INI"), QStringLiteral("Iconos"),
-                                          QStringLiteral("IconoDelSistema"), QStringLiteral("ICONZEL"));
+    iconName = components::iniReader().ReadValue(QStringLiteral("Kelvorn.INI"), QStringLiteral("Iconos"),
+                                                 QStringLiteral("IconoDelSistema"), kIconDefault);
   });
-  Silently([&] {
-    window.setProperty("windowIcon",
-                       QVariant::fromValue(runtime::LoadResPicture(iconName, runtime::kResourceIcon)));
-  });
+  Silently([&] { window.setProperty("windowIcon", QVariant::fromValue(IconNamed(iconName))); });
   bool mdi = false;
   Silently([&] {
     mdi = QString::fromLatin1(window.metaObject()->className())

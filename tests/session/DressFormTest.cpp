@@ -77,14 +77,16 @@ TEST_F(DressFormTest, TheIniEntryNamesTheIcon) {
   EXPECT_TRUE(SameIcon(window.windowIcon(), u"CLIENTES"_s));
 }
 
-TEST_F(DressFormTest, AnUnknownIconKeepsTheOldOneAndTheStyleIsStillSet) {
+// A name of no icon the program holds is no valid value of the setting: the default icon, as for a missing
+// entry, and not the icon the window had.
+TEST_F(DressFormTest, AnUnknownIconGivesIconzelAndTheStyleIsStillSet) {
   window.setWindowIcon(runtime::LoadResPicture(u"STOCK"_s, runtime::kResourceIcon));
   d.ini->set(u"Iconos"_s, u"IconoDelSistema"_s, u"NOEXISTE"_s);
   ModGlobal::ToolbarStyle = 0;
 
   ModGlobal::DressForm(window);
 
-  EXPECT_TRUE(SameIcon(window.windowIcon(), u"STOCK"_s));
+  EXPECT_TRUE(SameIcon(window.windowIcon(), u"ICONZEL"_s));
   EXPECT_EQ(toolbar->style, QVariant(0.0));
 }
 
@@ -126,11 +128,10 @@ TEST_F(DressFormTest, FailingStepsAreSkippedSilently) {
   d.ini->failures.emplace(u"ReadValue"_s, runtime::RuntimeError(53, u"File not found"_s));
   d.workstation->failures.emplace(u"DressWindow"_s, runtime::RuntimeError(5, u"Invalid"_s));
   ModGlobal::ToolbarStyle = 1;
-  const QIcon before = window.windowIcon();
 
   ModGlobal::DressForm(window);
 
-  EXPECT_EQ(window.windowIcon().cacheKey(), before.cacheKey()) << "no name read, no icon loaded";
+  EXPECT_TRUE(SameIcon(window.windowIcon(), u"ICONZEL"_s)) << "no name read: the default icon";
   EXPECT_EQ(toolbar->style, QVariant(1.0));
   EXPECT_TRUE(d.platform->messages.empty());
 }

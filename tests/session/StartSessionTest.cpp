@@ -432,10 +432,6 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(ModGlobal::IniSection, u"CAJA1|ANA"_s);
                    EXPECT_EQ(ModGlobal::ToolbarStyle, std::nullopt);
                  }},
-        StopCase{"ToolbarNumberOverflows",
-                 [](auto& d) { d.ini->set(u"CAJA1|ANA"_s, u"FlatToolbars"_s, u"1E999"_s); },
-                 u"IniReader.ReadValue(Kelvorn.INI, CAJA1|ANA, FlatToolbars, 1)"_s,
-                 [] { EXPECT_EQ(ModGlobal::ToolbarStyle, std::nullopt); }},
         StopCase{"ExceptionOfAnotherKind",
                  [](auto&) {
                    components::Shared<components::IniReader>::Install(std::make_unique<ThrowingIniReader>());
@@ -486,6 +482,7 @@ TEST_P(ToolbarStyleTest, IsTheNumberTheEntryBeginsWith) {
   RunStartSession();
 
   EXPECT_EQ(ModGlobal::ToolbarStyle, c.expected);
+  EXPECT_FALSE(ModGlobal::SessionSettings.ConnectionString.isEmpty()) << "start-up stopped at the style";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -498,7 +495,11 @@ INSTANTIATE_TEST_SUITE_P(
                       StyleCase{"Fraction", u"1.5"_s, 1.5}, StyleCase{"CommaIsNoDecimalPoint", u"1,5"_s, 1},
                       StyleCase{"Exponent", u"1E2"_s, 100}, StyleCase{"HexPrefix", u"&H10"_s, 16},
                       StyleCase{"HexOf16BitsIsSigned", u"&HFFFF"_s, -1},
-                      StyleCase{"OctalPrefix", u"&O17"_s, 15}, StyleCase{"PrefixWithoutDigits", u"&H"_s, 0}),
+                      StyleCase{"OctalPrefix", u"&O17"_s, 15}, StyleCase{"PrefixWithoutDigits", u"&H"_s, 0},
+                      // No number a double holds: the default's, rather than "Overflow" stopping start-up.
+                      StyleCase{"HexBeyond32BitsTakesTheDefault", u"&HFFFFFFFFFFFF"_s, 1},
+                      StyleCase{"BeyondADoubleTakesTheDefault", u"1e999"_s, 1},
+                      StyleCase{"NegativeBeyondADoubleTakesTheDefault", u"-1D400"_s, 1}),
     [](const auto& info) { return std::string(info.param.tag); });
 
 // The three configuration values that end start-up, as Cfg gives them.
