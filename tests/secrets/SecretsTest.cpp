@@ -1,9 +1,14 @@
 // The password never appears in anything the program prints, logs, shows or writes, whatever fails. The
 // failing paths run with the real components (only the end of the program is recorded instead of ending the
 // test), a recognisable password is given on the command line, and afterwards every message box, every line
-// printed or logged, and every file written is searched for it.
+// printed or logged, and every file written is searched for it. The PostgreSQL driver is registered with its
+// logs on for every case (tests/secrets/secrets_env.sh), as Debian registers it, and a data source turns them
+// on as well; no message tells a password, not even by masking it, since no message differs from the one
+// that another password of the same length gives.
 
 #include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -28,6 +33,9 @@
 #include "report_window/HandlerGuard.h"
 #include "session/ModGlobal.h"
 #include "suite/Install.h"
+#include "suite/data_session/DataSession.h"
+#include "suite/data_session/LookupDialog.h"
+#include "suite/data_session/LookupModel.h"
 #include "suite/icons/Icons.h"
 #include "suite/report_runner/ReportRunner.h"
 #include "support/Doubles.h"
@@ -78,6 +86,11 @@ class Witness {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       auto* dialog = qobject_cast<QDialog*>(widget);
       if (!dialog || !dialog->isVisible()) continue;
+      // The lookup is left open until it has counted its rows, on a connection of its own.
+      if (const auto* lookup = qobject_cast<suite::data_session::LookupDialog*>(dialog);
+          lookup && !lookup->model().counted()) {
+        continue;
+      }
       QStringList texts{dialog->windowTitle()};
       for (const QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
       for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) texts << button->text();
@@ -190,7 +203,7 @@ class Secrets : public ::testing::Test {
       EXPECT_FALSE(line.contains(password_)) << "a logged line holds the password";
     }
     EXPECT_FALSE(witness.printed().contains(password_)) << "the program printed the password";
-    const QStringList folders{home_.path(), QDir::tempPath(),
+    const QStringList folders{home_.path(), QDir::tempPath(), qEnvironmentVariable("DALVEMO_DRIVER_LOGS"),
                               QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
                               QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)};
     const QSet<QString> written = FilesWrittenSince(start_, folders);
@@ -282,6 +295,120 @@ TEST_F(Secrets, FailingReportsAndTheWindowsFailureRuleShowNoPassword) {
   witness.finish();
   EXPECT_FALSE(platform_->messages.empty()) << "the failing report reached no message box";
   expectNowhere(witness);
+}
+
+// A connection made the way the program made them before: SQLConnect, so that the data source's logs are in
+// force. It fails, for its password is made up, but not before the driver has logged the login it was given.
+void ConnectTheOldWay(const QString& dataSource, const QString& user, const QString& password) {
+  SQLHENV environment = SQL_NULL_HENV;
+  SQLHDBC connection = SQL_NULL_HDBC;
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment)));
+  SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection)));
+  const QByteArray name = dataSource.toUtf8(), uid = user.toUtf8(), pwd = password.toUtf8();
+  const SQLRETURN rc = SQLConnect(connection, (SQLCHAR*)name.constData(), SQL_NTS, (SQLCHAR*)uid.constData(),
+                                  SQL_NTS, (SQLCHAR*)pwd.constData(), SQL_NTS);
+  if (SQL_SUCCEEDED(rc)) SQLDisconnect(connection);
+  SQLFreeHandle(SQL_HANDLE_DBC, connection);
+  SQLFreeHandle(SQL_HANDLE_ENV, environment);
+}
+
+bool AnyFileHolds(const QString& folder, const QString& text) {
+  QDirIterator it(folder, QDir::Files | QDir::Hidden);
+  while (it.hasNext()) {
+    if (FileContains(it.next(), text)) return true;
+  }
+  return false;
+}
+
+// Every connection the program makes turns the driver's logs off, whatever its registration and the data
+// source say: the session at start-up, a report, and the lookup's count. Afterwards a connection made the old
+// way writes its (made-up) password into the same logs, which proves that they were on all along.
+TEST_F(Secrets, TheDriversLogsGetNoPasswordWhateverItsRegistrationSays) {
+  DBTEST_SKIP_UNLESS_REGISTERED(QStringLiteral("STOCK_PG_LOGGED"));
+  const QString logs = qEnvironmentVariable("DALVEMO_DRIVER_LOGS");
+  ASSERT_FALSE(logs.isEmpty()) << "the driver's log folder is not named";
+  const dbtest::Login login = dbtest::login(QStringLiteral("STOCK_PG"));
+  ASSERT_FALSE(login.password.isEmpty());
+  password_ = login.password;
+  Witness witness;
+  platform_->commandLine = commandLine(QStringLiteral("STOCK_PG_LOGGED"), login.user);
+
+  window_ = std::make_unique<Dalvemo>();
+  ASSERT_FALSE(platform_->endedWith.has_value()) << "the session did not open";
+  components::ReportRunner& runner = components::reportRunner();
+  runner.SetDestination(runner.PrinterDestination());
+  runner.PrintReport(QStringLiteral("MA_Inv1"), {QStringLiteral("+{V_MA_ARTICULOS.idArticulo}")}, QString(),
+                     ModGlobal::SessionSettings.ConnectionString);
+  QString table = QStringLiteral("V_TA_RUBROS");
+  QString key = QStringLiteral("IDRUBRO");
+  components::dataSession().LookupDialog(table, 0, key, QString(), QStringLiteral("DESCRIPCION"));
+  window_.reset();
+  components::Shared<components::DataSession>::Reset();  // the session's connection closes
+  witness.finish();
+
+  EXPECT_TRUE(platform_->messages.empty()) << "a step failed: error " << platform_->messages[0].first;
+  EXPECT_FALSE(AnyFileHolds(logs, password_)) << "a log of the driver holds the password";
+  expectNowhere(witness);
+
+  const QString madeUp = QStringLiteral("Inventada-%1").arg(QRandomGenerator::global()->generate64(), 0, 36);
+  ConnectTheOldWay(QStringLiteral("STOCK_PG_LOGGED"), login.user, madeUp);
+  EXPECT_TRUE(AnyFileHolds(logs, madeUp)) << "the driver's logs were not on: this test proves nothing";
+}
+
+// What the user is told when a connection fails with that password: the data session's message and the
+// runner's error for each data source that fails differently (no such data source, a login the server
+// refuses, through SQLConnect and through the registration with its logs on, and no server at all).
+QStringList MessagesWith(const QString& password) {
+  QStringList messages;
+  const QString user = dbtest::login(QStringLiteral("STOCK_PG")).user;
+  components::ReportRunner& runner = components::reportRunner();
+  runner.SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
+  for (const char* name : {"NO_SUCH_DATA_SOURCE", "STOCK_PG", "STOCK_PG_LOGGED", "STOCK_PG_CLOSED"}) {
+    const QString dataSource = QString::fromLatin1(name);
+    if (dataSource != QStringLiteral("NO_SUCH_DATA_SOURCE") &&
+        !dbtest::unavailableReason(dataSource).isEmpty())
+      continue;
+    suite::data_session::DataSession session(
+        [&](const QString& title, const QString& text) { messages << title + QLatin1Char('\n') + text; });
+    session.SetServer(QStringLiteral("127.0.0.1"));
+    session.SetDbName(dataSource);
+    session.SetUsuario(user);
+    session.SetPassword(password);
+    session.Connect(0, 3);
+    if (session.IsConnected()) messages << dataSource + QStringLiteral(" connected");
+    try {
+      runner.PrintReport(QStringLiteral("MA_Inv1"), {QStringLiteral("+{V_MA_ARTICULOS.idArticulo}")},
+                         QString(), QStringLiteral("DSN=%1; UID=%2; PWD=%3").arg(dataSource, user, password));
+      messages << dataSource + QStringLiteral(" report done");
+    } catch (const RuntimeError& error) {
+      messages << QString::number(error.number()) + QLatin1Char(' ') + error.description();
+    }
+  }
+  return messages;
+}
+
+// Passwords that are also words, digits of the address or letters of the texts around them, as a mask would
+// give them away ("password **** failed", "****.0.0.1", "[uni****ODBC]"), and the braces of a connection
+// string: every message is the one that a password of the same length made of none of them gives.
+TEST_F(Secrets, NoMessageTellsThePasswordNotEvenByMasking) {
+  const QString passwords[] = {QStringLiteral("authentication"),
+                               QStringLiteral("127"),
+                               QStringLiteral("x"),
+                               QStringLiteral("ODBC"),
+                               QStringLiteral("a"),
+                               QStringLiteral("{"),
+                               QStringLiteral("}"),
+                               QStringLiteral("PWD"),
+                               QStringLiteral("Driver Manager")};
+  for (const QString& password : passwords) {
+    const QStringList with = MessagesWith(password);
+    const QStringList withAnother = MessagesWith(QString(password.size(), QChar(u'\u00a7')));
+    EXPECT_FALSE(with.isEmpty());
+    // The texts are not printed: they are the ones in question.
+    EXPECT_TRUE(with == withAnother) << "a password of " << password.size()
+                                     << " characters changes what the user is told";
+  }
 }
 
 }  // namespace
