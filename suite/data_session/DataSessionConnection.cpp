@@ -33,7 +33,7 @@ odbc::Connection& DataSessionConnection::odbc() {
 }
 
 void DataSessionConnection::noteFailure(const odbc::Error& error) {
-  if (error.sqlState().startsWith(QStringLiteral("08")) || connection_->isDead()) lost_ = true;
+  if (error.connectionLost() || connection_->isDead()) lost_ = true;
 }
 
 }  // namespace suite::data_session

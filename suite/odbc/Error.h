@@ -21,6 +21,14 @@ class Error : public std::runtime_error {
   const QString& action() const noexcept { return action_; }
   const Diagnostics& diagnostics() const noexcept { return diagnostics_; }
   QString sqlState() const { return diagnostics_.sqlState(); }
+  // Whether the failure says that the link to the database is gone: a connection exception (SQLSTATE class
+  // 08), or PostgreSQL's word that the server ended the connection (57P01 shut down, 57P02 crashed, 57P03 not
+  // accepting connections yet), which its driver passes on as it is.
+  bool connectionLost() const {
+    const QString state = sqlState();
+    return state.startsWith(QStringLiteral("08")) || state == QStringLiteral("57P01") ||
+           state == QStringLiteral("57P02") || state == QStringLiteral("57P03");
+  }
   // "[SQLSTATE] message" for every record, or the action when the call left no diagnostics.
   QString description() const { return describe(action_, diagnostics_); }
 
