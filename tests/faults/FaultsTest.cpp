@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "FaultsSupport.h"
 #include "odbc/DataSources.h"
 #include "report_window/Dalvemo.h"
 #include "report_window/HandlerGuard.h"
@@ -44,64 +45,7 @@ using namespace Qt::StringLiterals;
 using doubles::InstalledDoubles;
 using doubles::ProgramEnded;
 namespace prompt = components::prompt;
-
-// The fault tests' own PostgreSQL server, which the LostServer cases stop and start again.
-const QString kOwnServer = u"STOCK_PG_FAULTS"_s;
-
-// Stops (pause) or starts again (resume) the fault tests' own server; the script bounds every wait.
-void ownServer(const char* command) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::ForwardedChannels);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(u"DATA_SOURCE"_s, kOwnServer);
-  p.setProcessEnvironment(env);
-  p.start(u"bash"_s, {QStringLiteral(DALVEMO_SOURCE_DIR "/scripts/postgres_test_server.sh"),
-                      QString::fromLatin1(command),
-                      QDir(qEnvironmentVariable("DALVEMO_TESTDATA")).filePath(u"postgres_faults"_s)});
-  ASSERT_TRUE(p.waitForFinished(180000)) << command << " did not finish";
-  ASSERT_EQ(p.exitCode(), 0) << command << " failed";
-}
-
-// The real data session, installed as the program's, its messages recorded instead of shown.
-struct RealSession {
-  explicit RealSession() {
-    auto owned = std::make_unique<suite::data_session::DataSession>(
-        [this](const QString&, const QString& text) { messages << text; });
-    session = owned.get();
-    components::Shared<components::DataSession>::Install(std::move(owned));
-  }
-  suite::data_session::DataSession* session;
-  QStringList messages;
-};
-
-// The real report runner, installed as the program's, writing into a PDF file instead of the screen.
-struct RealRunner {
-  explicit RealRunner(const QTemporaryDir& dir) : pdf(dir.filePath(u"report.pdf"_s)) {
-    auto owned = std::make_unique<suite::report_runner::ReportRunner>();
-    runner = owned.get();
-    runner->SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
-    runner->setPdfOutput(pdf);
-    components::Shared<components::ReportRunner>::Install(std::move(owned));
-  }
-  suite::report_runner::ReportRunner* runner;
-  QString pdf;
-};
-
-void Write(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
-// A report request run as the toolbar's handler runs it: under the window's failure rule.
-void RequestReport(suite::report_runner::ReportRunner& runner, const runner_test::Request& r) {
-  report_window::RunHandler([&] { runner_test::run(runner, r); });
-}
-
-QString CommandLineFor(const QString& dataSource, const dbtest::Login& login) {
-  return u"@Server=127.0.0.1; @DbName="_s + dataSource + u"; @Usuario="_s + login.user + u"; @Password="_s +
-         login.password + u";"_s;
-}
+using namespace faults_test;
 
 // ---- the server lost: at start, between two reports ----
 
@@ -230,9 +174,10 @@ TEST_F(LostServer, StoppedBetweenTwoToolbarRequestsTheWindowPromptsThenEnds) {
   components::Shared<components::FieldTools>::Reset();
 }
 
-// The runner connects afresh for every report, so a server that is back serves the next one; the data
-// session's connection is not made again, so the configuration read on it prompts, and retry cannot mend it.
-TEST_F(LostServer, RestartedBetweenTwoReportsTheRunnerGoesOnAndTheSessionsReadsPrompt) {
+// The runner connects afresh for every report, so a server that is back serves the next one. The data
+// session's connection died with the server: its next read fails and prompts once, and the retry opens the
+// connection again with the session's login and gets the value.
+TEST_F(LostServer, RestartedBetweenTwoReportsTheRunnerGoesOnAndTheSessionsRetryGetsTheValue) {
   const dbtest::Login login = dbtest::login(kOwnServer);
   RealSession session;
   session.session->SetDbName(kOwnServer);
@@ -254,13 +199,12 @@ TEST_F(LostServer, RestartedBetweenTwoReportsTheRunnerGoesOnAndTheSessionsReadsP
   EXPECT_TRUE(runner_test::pdfText(real.pdf).contains(u"Planilla de control de inventario"_s));
 
   d.tools->promptAnswers = {prompt::kRetry, prompt::kAbort};
-  EXPECT_EQ(ModGlobal::Cfg(u"PIVA"_s), QString());
-  ASSERT_EQ(d.tools->prompts.size(), 2u);
-  for (const auto& p : d.tools->prompts) {
-    EXPECT_EQ(p.context, u"Cfg"_s);
-    EXPECT_EQ(p.number, runtime::errors::kProviderError);
-    EXPECT_FALSE(p.description.contains(login.password));
-  }
+  EXPECT_EQ(ModGlobal::Cfg(u"PIVA"_s), u"21"_s);
+  ASSERT_EQ(d.tools->prompts.size(), 1u) << "the retry read the value";
+  EXPECT_EQ(d.tools->prompts[0].context, u"Cfg"_s);
+  EXPECT_EQ(d.tools->prompts[0].number, runtime::errors::kProviderError);
+  EXPECT_FALSE(d.tools->prompts[0].description.contains(login.password));
+  EXPECT_EQ(ModGlobal::Cfg(u"NOMBRE"_s), u"Ferretería Los Andes S.A."_s) << "the session goes on";
 }
 
 // ---- database faults on every data source ----
@@ -574,7 +518,6 @@ TEST(LongCommandLine, KeysBeyondTheLimitStopStartupAndTheFirstReadPrompts) {
 struct IniFault {
   const char* tag;
   std::function<void(const QString& path)> make;  // makes Kelvorn.INI at path
-  bool keepsIcon;  // the window keeps the icon it had; otherwise it gets the default ICONZEL
 };
 
 void PrintTo(const IniFault& f, std::ostream* os) {
@@ -587,8 +530,8 @@ class IniFaults : public ::testing::TestWithParam<IniFault> {
 };
 
 // The real INI reader on the faulty file, then the window dressing with it: a reader that cannot read the
-// file gives the defaults (icon ICONZEL, toolbar style "1"); a name of no icon leaves the icon. The toolbar
-// gets the style in every case.
+// file, or finds no INI file under the name, gives the defaults (icon ICONZEL, toolbar style "1"), and a name
+// of no icon gives ICONZEL as well, not the icon the window had. The toolbar gets the style in every case.
 TEST_P(IniFaults, GiveTheDefaultsAndTheWindowIsStillDressed) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -609,7 +552,7 @@ TEST_P(IniFaults, GiveTheDefaultsAndTheWindowIsStillDressed) {
 
   ModGlobal::DressForm(window);
 
-  const QString expected = GetParam().keepsIcon ? u"CLIENTES"_s : u"ICONZEL"_s;
+  const QString expected = u"ICONZEL"_s;
   const auto picture = [](const QIcon& icon) { return icon.pixmap(QSize(32, 32)).toImage(); };
   EXPECT_EQ(picture(window.windowIcon()), picture(runtime::LoadResPicture(expected, runtime::kResourceIcon)));
   EXPECT_EQ(toolbar->StyleBar().toDouble(), 2.0);
@@ -623,30 +566,31 @@ INSTANTIATE_TEST_SUITE_P(
                    QByteArray bytes;
                    for (int i = 0; i < 4096; ++i) bytes.append(char((i * 7919) % 256));
                    Write(p, bytes);
-                 },
-                 false},
+                 }},
         IniFault{"NulBytesInsideTheEntries",
                  [](const QString& p) {
                    Write(p, QByteArray(
                                 "[Iconos]\nIconoDelSistema=CLI\0ENTES\n[CAJA1|ANA]\nFlat\0Toolbars=0\n", 60));
-                 },
-                 false},
-        IniFault{
-            "EntriesOutsideAnySectionAndUnclosedHeaders",
-            [](const QString& p) { Write(p, "IconoDelSistema=CLIENTES\n[Iconos\nFlatToolbars=0\n[]\n=x\n"); },
-            false},
+                 }},
+        IniFault{"EntriesOutsideAnySectionAndUnclosedHeaders",
+                 [](const QString& p) {
+                   Write(p, "IconoDelSistema=CLIENTES\n[Iconos\nFlatToolbars=0\n[]\n=x\n");
+                 }},
         IniFault{"LargerThanAnyIniFile",
                  [](const QString& p) {
                    Write(p, "[Iconos]\nIconoDelSistema=CLIENTES\n" +
                                 QByteArray(suite::utility::kMaxIniFileSize, ';'));
-                 },
-                 false},
-        IniFault{"UnreadableBecauseItIsAFolder", [](const QString& p) { QDir().mkpath(p); }, false},
+                 }},
+        IniFault{"UnreadableBecauseItIsAFolder", [](const QString& p) { QDir().mkpath(p); }},
+        IniFault{"AFifoThatNoOneWritesNeverBlocks",
+                 [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }},
+        IniFault{"ALinkToADeviceNeverFeedsIt",
+                 [](const QString& p) { ASSERT_TRUE(QFile::link(u"/dev/zero"_s, p)); }},
         IniFault{"IconNameTheProgramLacks",
-                 [](const QString& p) { Write(p, "[Iconos]\nIconoDelSistema=NOEXISTE\n"); }, true},
+                 [](const QString& p) { Write(p, "[Iconos]\nIconoDelSistema=NOEXISTE\n"); }},
         IniFault{"IconNameBeyondAscii",
-                 [](const QString& p) { Write(p, u"[Iconos]\nIconoDelSistema=ÑANDÚ📦\n"_s.toUtf8()); }, true},
-        IniFault{"EmptyIconName", [](const QString& p) { Write(p, "[Iconos]\nIconoDelSistema=\n"); }, true}),
+                 [](const QString& p) { Write(p, u"[Iconos]\nIconoDelSistema=ÑANDÚ📦\n"_s.toUtf8()); }},
+        IniFault{"EmptyIconName", [](const QString& p) { Write(p, "[Iconos]\nIconoDelSistema=\n"); }}),
     [](const auto& info) { return std::string(info.param.tag); });
 
 }  // namespace

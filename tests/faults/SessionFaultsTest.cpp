@@ -1,0 +1,380 @@
+// The fault table's cases of the data session and of start-up's settings: a read whose connection the server
+// took away, a database locked by another connection, settings that are no valid value, INI files that are
+// not regular files, and logins whose passwords hold the characters of a connection string. Each runs on the
+// real data session, INI reader and report runner; the error prompt is answered by a script, since a user
+// answers it after the world has changed (a lock released, the server started again).
+
+#include <gtest/gtest.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <tuple>
+
+#include "FaultsSupport.h"
+#include "odbc/DataSources.h"
+#include "runtime/Resources.h"
+#include "session/ModGlobal.h"
+#include "suite/data_session/DataSession.h"
+#include "suite/icons/Icons.h"
+#include "suite/odbc/Connection.h"
+#include "suite/odbc/Statement.h"
+#include "suite/toolbar/ReportToolbar.h"
+#include "suite/utility/IniReader.h"
+#include "support/Doubles.h"
+
+namespace dbtest {
+[[maybe_unused]] static void PrintTo(const DataSource& source, std::ostream* os) {
+  *os << source.label;
+}
+}  // namespace dbtest
+
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace faults_test;
+using doubles::InstalledDoubles;
+namespace prompt = components::prompt;
+
+// The error prompt as a user answers it: each prompt is recorded, then answered by the next step of the
+// script, which may change the world first. Abort when the script has run out.
+class ScriptedPrompt final : public components::GeneralTools {
+ public:
+  struct Prompt {
+    int number;
+    QString description;
+    QString context;
+  };
+  std::vector<Prompt> prompts;
+  std::deque<std::function<int16_t()>> script;
+
+  QString WithBackslash(const QString& folder) override { return folder + u'/'; }
+  QVariant NullToText(const QVariant& value) override {
+    return value.isNull() ? QVariant(QString()) : QVariant(value.toString());
+  }
+  QString RemoveText(const QString& text, const QVariant& toRemove, const QVariant&,
+                     const QVariant&) override {
+    return QString(text).remove(toRemove.toString());
+  }
+  int16_t ErrorPrompt(const runtime::RuntimeError& error, const QVariant&, const QVariant& context) override {
+    prompts.push_back({error.number(), error.description(), context.toString()});
+    if (script.empty()) return prompt::kAbort;
+    const auto step = std::move(script.front());
+    script.pop_front();
+    return step();
+  }
+  void PrepareWindow(QWidget&, QVariant&) override {}
+  void ApplyWindowSettings(QWidget&) override {}
+  void ReleaseWindow(QWidget&) override {}
+};
+
+// Installed over the doubles' recording tools, which are then not used.
+ScriptedPrompt& InstallScriptedPrompt() {
+  auto owned = std::make_unique<ScriptedPrompt>();
+  ScriptedPrompt& tools = *owned;
+  components::Shared<components::GeneralTools>::Install(std::move(owned));
+  return tools;
+}
+
+// The first column of the first row of a query on the connection.
+QString FirstValue(suite::odbc::Connection& connection, const QString& sql) {
+  suite::odbc::Statement statement(connection);
+  statement.execute(sql);
+  return statement.fetch() ? statement.value(0).toString() : QString();
+}
+
+// What the session's reads wait for a lock, as the database itself reports it.
+QString LockWaitOf(suite::odbc::Connection& connection) {
+  return FirstValue(connection,
+                    connection.dbmsName() == u"SQLite"_s ? u"PRAGMA busy_timeout"_s : u"SHOW lock_timeout"_s);
+}
+
+// ---- the server lost while the session reads ----
+
+class LostServerRead : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const QString reason = dbtest::unavailableReason(kOwnServer); !reason.isEmpty()) {
+      GTEST_SKIP() << reason.toStdString();
+    }
+    ownServer("resume");
+  }
+  void TearDown() override {
+    if (!IsSkipped()) ownServer("resume");
+  }
+};
+
+// The server stops between two reads. The next read fails on the lost connection and prompts; a retry while
+// the server is still down prompts again, since it cannot reach it; started again, the retry opens the
+// connection anew, with the login the session was opened with (not what was set since), its command time-out
+// and its lock wait, and reads the value.
+TEST_F(LostServerRead, StoppedThenStartedAgainWhileThePromptWaitsTheRetryGetsTheValue) {
+  const dbtest::Login login = dbtest::login(kOwnServer);
+  InstalledDoubles d;
+  RealSession real;
+  ScriptedPrompt& prompts = InstallScriptedPrompt();
+  real.session->SetDbName(kOwnServer);
+  real.session->SetUsuario(login.user);
+  real.session->SetPassword(login.password);
+  real.session->Connect(0, 3);
+  ASSERT_TRUE(real.session->IsConnected()) << dbtest::redacted(real.messages.join(u'\n'));
+  real.session->Connection().SetCommandTimeout(360);
+  real.session->SetPassword(u"not-the-password"_s);
+  ASSERT_EQ(ModGlobal::Cfg(u"PIVA"_s), u"21"_s);
+
+  ownServer("pause");
+  prompts.script = {[] { return prompt::kRetry; },
+                    [] {
+                      ownServer("resume");
+                      return prompt::kRetry;
+                    }};
+  EXPECT_EQ(ModGlobal::Cfg(u"PIVA"_s), u"21"_s);
+
+  ASSERT_EQ(prompts.prompts.size(), 2u) << "the lost connection, then the server still down";
+  for (const auto& p : prompts.prompts) {
+    EXPECT_EQ(p.context, u"Cfg"_s);
+    EXPECT_EQ(p.number, runtime::errors::kProviderError);
+    EXPECT_FALSE(p.description.contains(login.password));
+  }
+  EXPECT_EQ(real.session->Connection().CommandTimeout(), 360);
+  EXPECT_EQ(suite::odbc::Statement(real.session->odbcConnection()).queryTimeout(), 360);
+  EXPECT_EQ(LockWaitOf(real.session->odbcConnection()), u"1500ms"_s);
+  EXPECT_TRUE(real.messages.isEmpty()) << "opening the connection again is no new session to announce";
+}
+
+// ---- a database that another connection holds locked ----
+
+// Another connection holds the configuration table locked. The session's read gives up after its own lock
+// wait, which reached the database, and prompts while the lock is still held; the lock released, the retry
+// reads the value. The wait (1.5 s) is what brings the prompt within 2 s, where the data source's own wait
+// (20 s for the demo's SQLite files) froze the window: it is checked as a setting, not timed.
+class LockedOwnDatabase : public ::testing::TestWithParam<dbtest::DataSource> {};
+
+TEST_P(LockedOwnDatabase, TheReadPromptsWhileTheLockIsHeldAndTheRetryAfterItGetsTheValue) {
+  const bool postgres = GetParam().label == "PostgreSQL";
+  const QString dataSource = postgres ? kOwnServer + u"_TEST"_s : u"STOCK_FAULTS"_s;
+  DBTEST_SKIP_UNLESS_REGISTERED(dataSource);
+  if (postgres) ownServer("resume");  // in case a case that stops it stopped short of starting it again
+  InstalledDoubles d;
+  RealSession real;
+  ScriptedPrompt& prompts = InstallScriptedPrompt();
+  real.session->SetDbName(dataSource);
+  real.session->Connect(0, 3);
+  ASSERT_TRUE(real.session->IsConnected()) << dbtest::redacted(real.messages.join(u'\n'));
+  EXPECT_EQ(LockWaitOf(real.session->odbcConnection()), postgres ? u"1500ms"_s : u"1500"_s);
+
+  suite::odbc::Connection holder = suite::odbc::Connection::connect(dataSource, {}, {});
+  if (postgres) {
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(holder.handle(), SQL_ATTR_AUTOCOMMIT,
+                                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)));
+    holder.execute(u"LOCK TABLE TA_CONFIGURACION IN ACCESS EXCLUSIVE MODE"_s);
+  } else {
+    holder.execute(u"BEGIN EXCLUSIVE"_s);
+  }
+  bool held = true;
+  const auto release = [&] {
+    if (!held) return;
+    held = false;
+    if (postgres) {
+      SQLEndTran(SQL_HANDLE_DBC, holder.handle(), SQL_ROLLBACK);
+    } else {
+      holder.execute(u"ROLLBACK"_s);
+    }
+  };
+  prompts.script = {[&] {
+    EXPECT_TRUE(held);
+    release();
+    return prompt::kRetry;
+  }};
+
+  EXPECT_EQ(ModGlobal::Cfg(u"PIVA"_s), u"21"_s);
+  release();
+
+  ASSERT_EQ(prompts.prompts.size(), 1u);
+  EXPECT_EQ(prompts.prompts[0].context, u"Cfg"_s);
+  EXPECT_EQ(prompts.prompts[0].number, runtime::errors::kProviderError);
+  EXPECT_TRUE(prompts.prompts[0].description.contains(postgres ? u"lock timeout"_s : u"locked"_s))
+      << prompts.prompts[0].description.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LockedOwnDatabase, ::testing::ValuesIn(dbtest::dataSources()),
+                         dbtest::rowName);
+
+// ---- settings that are no valid value, INI files that are no files ----
+
+struct SettingFault {
+  const char* tag;
+  std::function<void(const QString& path)> make;  // makes Kelvorn.INI at path
+};
+
+void PrintTo(const SettingFault& f, std::ostream* os) {
+  *os << f.tag;
+}
+
+void WriteIni(const QString& path, const QByteArray& bytes) {
+  Write(path, bytes);
+}
+
+class SettingFaults : public ::testing::TestWithParam<std::tuple<dbtest::DataSource, SettingFault>> {
+ protected:
+  static void SetUpTestSuite() { suite::icons::initIcons(); }
+};
+
+// Start-up on the real INI reader and the real data session: the session opens, start-up runs to its end (the
+// titles come from the configuration table), the toolbar style is the default 1 and the window gets the
+// default icon. None of these faults stops the session from opening.
+TEST_P(SettingFaults, TakeTheDefaultsAndTheSessionOpens) {
+  const auto& [source, fault] = GetParam();
+  DBTEST_SKIP_UNLESS_REGISTERED(source.readOnly);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  fault.make(dir.filePath(u"Kelvorn.INI"_s));
+  InstalledDoubles d;
+  RealSession real;
+  components::Shared<components::IniReader>::Install(
+      std::make_unique<suite::utility::IniReader>(QStringList{dir.path()}));
+  d.platform->commandLine = CommandLineFor(source.readOnly, dbtest::login(source.readOnly));
+
+  ModGlobal::StartSession();
+
+  EXPECT_TRUE(real.session->IsConnected()) << dbtest::redacted(real.messages.join(u'\n'));
+  EXPECT_EQ(ModGlobal::ToolbarStyle, 1.0);
+  EXPECT_EQ(ModGlobal::CustomersTitle, u"Clientes"_s) << "start-up stopped before its end";
+
+  QWidget window;
+  auto* toolbar = new suite::toolbar::ReportToolbar(&window);
+  toolbar->setObjectName(u"TBarRep1"_s);
+  ModGlobal::DressForm(window);
+  const auto picture = [](const QIcon& icon) { return icon.pixmap(QSize(32, 32)).toImage(); };
+  EXPECT_EQ(picture(window.windowIcon()),
+            picture(runtime::LoadResPicture(u"ICONZEL"_s, runtime::kResourceIcon)));
+  EXPECT_EQ(toolbar->StyleBar().toDouble(), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SettingFaults,
+    ::testing::Combine(
+        ::testing::ValuesIn(dbtest::dataSources()),
+        ::testing::Values(
+            SettingFault{
+                "ToolbarStyleOfMoreThan32Bits",
+                [](const QString& p) { WriteIni(p, "[CAJA1|ANA]\nFlatToolbars = &HFFFFFFFFFFFF\n"); }},
+            SettingFault{"ToolbarStyleBeyondADouble",
+                         [](const QString& p) { WriteIni(p, "[CAJA1|ANA]\nFlatToolbars = 1e999\n"); }},
+            SettingFault{"IconNameOfNoIcon",
+                         [](const QString& p) { WriteIni(p, "[Iconos]\nIconoDelSistema = NOEXISTE\n"); }},
+            SettingFault{
+                "IniIsAFifoThatNoOneWrites",
+                [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }},
+            SettingFault{"IniIsALinkToADevice",
+                         [](const QString& p) { ASSERT_TRUE(QFile::link(u"/dev/zero"_s, p)); }},
+            SettingFault{"IniIsAFolder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }})),
+    [](const auto& info) { return std::get<0>(info.param).label + "_" + std::get<1>(info.param).tag; });
+
+// ---- logins whose passwords hold the characters of a connection string ----
+
+// The own server's login with another password for as long as a case needs it: the login changes its own
+// password, and the one of the odbc.ini is put back however the case ends.
+class PasswordChange {
+ public:
+  PasswordChange(QString dataSource, dbtest::Login login, const QString& password)
+      : dataSource_(std::move(dataSource)), login_(std::move(login)), current_(login_.password) {
+    set(password);
+  }
+  ~PasswordChange() {
+    try {
+      set(login_.password);
+    } catch (const std::exception&) {
+      ADD_FAILURE() << "the own server's password could not be put back";
+    }
+  }
+  PasswordChange(const PasswordChange&) = delete;
+  PasswordChange& operator=(const PasswordChange&) = delete;
+
+ private:
+  void set(const QString& password) {
+    suite::odbc::Connection connection = suite::odbc::Connection::connect(dataSource_, login_.user, current_);
+    QString literal = password;
+    literal.replace(u'\'', u"''"_s);
+    connection.execute(u"ALTER ROLE "_s + connection.quoteIdentifier(login_.user) + u" PASSWORD '"_s +
+                       literal + u"'"_s);
+    current_ = password;
+  }
+
+  QString dataSource_;
+  dbtest::Login login_;
+  QString current_;
+};
+
+struct Password {
+  const char* tag;
+  QString text;
+};
+
+void PrintTo(const Password& p, std::ostream* os) {
+  *os << p.tag;  // never the password itself
+}
+
+class OwnServerLogins : public ::testing::TestWithParam<std::tuple<dbtest::DataSource, Password>> {};
+
+// The session opens with the password; start-up, finding it open, writes the window's connection string from
+// the session's values without quoting; the runner reads it back and connects with exactly that login, so the
+// report runs. On PostgreSQL the server checks the password; SQLite takes any, and the case shows that the
+// runner refuses none of these characters.
+TEST_P(OwnServerLogins, TheReportConnectsWithTheSessionsLoginAsItIs) {
+  const auto& [source, password] = GetParam();
+  const bool postgres = source.label == "PostgreSQL";
+  const QString dataSource = postgres ? kOwnServer : source.readOnly;
+  DBTEST_SKIP_UNLESS_REGISTERED(dataSource);
+  if (postgres) ownServer("resume");  // in case a case that stops it stopped short of starting it again
+  const dbtest::Login login = dbtest::login(dataSource);
+  std::optional<PasswordChange> change;
+  if (postgres) change.emplace(dataSource, login, password.text);
+  InstalledDoubles d;
+  RealSession real;
+  real.session->SetDbName(dataSource);
+  real.session->SetUsuario(login.user);
+  real.session->SetPassword(password.text);
+  real.session->Connect(0, 3);
+  ASSERT_TRUE(real.session->IsConnected()) << "the session did not open with the password";
+
+  ModGlobal::StartSession();
+  EXPECT_TRUE(ModGlobal::SessionSettings.ConnectionString ==
+              u"DSN="_s + dataSource + u"; UID="_s + login.user + u"; PWD="_s + password.text)
+      << "the window's connection string is not the session's values as they are";
+
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  RealRunner runner(dir);
+  runner_test::Request r;
+  r.connection = ModGlobal::SessionSettings.ConnectionString;
+  r.criteria[1].From = u"BEB"_s;
+  r.criteria[1].To = u"BEB9"_s;
+  RequestReport(*runner.runner, r);
+  ASSERT_TRUE(d.platform->messages.empty())
+      << "the report failed with error " << d.platform->messages[0].first;
+  EXPECT_TRUE(runner_test::pdfText(runner.pdf).contains(u"Planilla de control de inventario"_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, OwnServerLogins,
+    ::testing::Combine(::testing::ValuesIn(dbtest::dataSources()),
+                       ::testing::Values(Password{"BraceFirst", u"{abc"_s}, Password{"BraceLast", u"abc}"_s},
+                                         Password{"BracesTheWrongWayRound", u"}x{"_s},
+                                         Password{"SemicolonsAndTheWindowsOwnKeys", u"a;b; UID=x; PWD=y"_s},
+                                         Password{"BlanksAtTheEnds", u" a b "_s},
+                                         Password{"BeyondAscii", u"contraseña🔑€"_s},
+                                         Password{"UrlEncodingSigns", u"a+b%41"_s},
+                                         Password{"EqualsSigns", u"=x="_s},
+                                         Password{"Apostrophe", u"it's"_s})),
+    [](const auto& info) { return std::get<0>(info.param).label + "_" + std::get<1>(info.param).tag; });
+
+}  // namespace
