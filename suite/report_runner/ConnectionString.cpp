@@ -21,8 +21,12 @@ std::optional<WindowLogin> readWindowLogin(const QString& text) {
   if (uid < 0) return std::nullopt;
   const qsizetype pwd = text.indexOf(kPwd, uid + kUid.size());
   if (pwd < 0) return std::nullopt;
-  return WindowLogin{text.mid(kDsn.size(), uid - kDsn.size()),
-                     text.mid(uid + kUid.size(), pwd - uid - kUid.size()), text.mid(pwd + kPwd.size())};
+  WindowLogin login{text.mid(kDsn.size(), uid - kDsn.size()),
+                    text.mid(uid + kUid.size(), pwd - uid - kUid.size()), text.mid(pwd + kPwd.size())};
+  // The window's name and user come from the command line, where no value holds a ";": a text whose name or
+  // user would is a connection string with keys of its own, and no login of the window's.
+  if (login.dataSource.contains(u';') || login.user.contains(u';')) return std::nullopt;
+  return login;
 }
 
 ConnectionString ConnectionString::parse(const QString& text) {

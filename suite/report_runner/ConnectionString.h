@@ -10,8 +10,9 @@ namespace suite::report_runner {
 // The login that the report window hands over with every report: "DSN=" name "; UID=" user "; PWD="
 // password, the three put in as they are, without quoting. It is read back the same way: the name ends at the
 // first "; UID=", the user at the first "; PWD=" after it, and the password is all the rest, whatever it
-// holds (";", braces, blanks at its ends). A name or a user that holds "; UID=" or "; PWD=" would be misread;
-// the window's come from the suite's command line, where no value can hold a ";".
+// holds (";", braces, blanks at its ends). The name and the user hold no ";", since the window's come from
+// the suite's command line, where no value can: a text whose name or user would is another kind of connection
+// string, and other keys must stand before "UID=" to be read as keys (after "PWD=" they are the password's).
 struct WindowLogin {
   QString dataSource;
   QString user;

@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                    WindowLogin{u"S"_s, u"ñandú"_s, u"contraseña🔑"_s}},
         WindowCase{"WithoutTheWindowsBlanks", u"DSN=S;UID=u;PWD=p", std::nullopt},
         WindowCase{"AnotherKind", u"DRIVER=SQLite3; Database=/tmp/a.db", std::nullopt},
-        WindowCase{"NoPasswordPart", u"DSN=S; UID=u", std::nullopt}),
+        WindowCase{"NoPasswordPart", u"DSN=S; UID=u", std::nullopt},
+        WindowCase{"KeysOfItsOwnBeforeTheLogin", u"DSN=S; StepAPI=1; UID=u; PWD=p", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

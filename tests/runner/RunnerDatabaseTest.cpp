@@ -616,7 +616,8 @@ class LostConnection : public ::testing::Test {
     // A name of this process's own: the test cases run at once in other processes, each ending its own
     // session only.
     const QString application = dbtest::uniqueKey(QStringLiteral("runner_lost"));
-    request.connection = QStringLiteral("DSN=%1; UID=%2; PWD=%3; ConnSettings=SET application_name = '%4'")
+    // Before the login: after "PWD=" the window's connection string has only the password.
+    request.connection = QStringLiteral("DSN=%1; ConnSettings=SET application_name = '%4'; UID=%2; PWD=%3")
                              .arg(kSource, login.user, login.password, application);
     runner.setPageHook([this, application](int page) {
       if (page == 1) {
