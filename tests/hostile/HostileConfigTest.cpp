@@ -106,6 +106,11 @@ class HostileConfig : public ::testing::TestWithParam<std::tuple<Source, ConfigC
     handle = real.session->odbcConnection().handle();
     ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(
         handle, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER)));
+    // The cases write the same rows of the shared copy, each in a transaction of its own, so one waits for
+    // another's: the session's own lock wait, short for the window's reads, is lifted for these writes.
+    if (real.session->odbcConnection().dbmsName() == u"PostgreSQL"_s) {
+      real.session->odbcConnection().execute(u"SET lock_timeout = 0"_s);
+    }
     const ConfigCase& c = std::get<1>(GetParam());
     for (const auto& [key, value] :
          {std::pair{u"NOMBRE"_s, c.company}, {u"PIVA"_s, c.vat}, {u"NombreArticulos"_s, c.articles}}) {
