@@ -316,9 +316,9 @@ void PageLayout::layOut(const Page& page) {
           const bool filled = i < size_t(line.cells.size()) && !line.cells[qsizetype(i)].isEmpty();
           if ((c.total || filled) && firstTotal == left) firstTotal = x;
           if (filled) {
-            // A total is a number, and a number is never cut short.
+            // A figure is never cut short; a unit's name beside it is, as any text.
             text(Bold, QRectF(x + 2, y + 2, c.widthPoints - 4, h - 2), c.align, line.cells[qsizetype(i)],
-                 false);
+                 !c.numeric);
           }
           if (c.total && line.kind != LineKind::UnitTotal) {
             rule(x + 2, y + 1, x + c.widthPoints - 2, y + 1);
