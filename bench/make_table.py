@@ -25,18 +25,23 @@ def load(path):
 
 
 def gbench_medians(path):
-    """name without the aggregate suffix -> (real time in seconds, counters) of the median aggregate."""
+    """name without the repetition suffix -> (median real time in seconds, median counters) over the runs."""
     data = load(path)
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
-    out = {}
+    skip = ("real_time", "cpu_time", "iterations", "repetitions", "repetition_index", "threads", "family_index",
+            "per_family_instance_index")
+    runs = {}
     for b in data["benchmarks"]:
-        if b.get("aggregate_name") != "median":
+        if b.get("run_type", "iteration") != "iteration":
             continue
-        name = re.sub(r"/iterations:1/manual_time_median$|_median$", "", b["name"])
-        counters = {k: v for k, v in b.items() if isinstance(v, (int, float)) and k not in (
-            "real_time", "cpu_time", "iterations", "repetitions", "repetition_index", "threads",
-            "family_index", "per_family_instance_index")}
-        out[name] = (b["real_time"] * scale[b["time_unit"]], counters)
+        name = re.sub(r"/iterations:1/manual_time$", "", b["name"])
+        counters = {k: v for k, v in b.items() if isinstance(v, (int, float)) and k not in skip}
+        runs.setdefault(name, []).append((b["real_time"] * scale[b["time_unit"]], counters))
+    out = {}
+    for name, rs in runs.items():
+        keys = set().union(*(c.keys() for _, c in rs))
+        out[name] = (statistics.median(t for t, _ in rs),
+                     {k: statistics.median(c[k] for _, c in rs if k in c) for k in keys})
     return out
 
 
