@@ -1,6 +1,7 @@
 // Any text either parses or is refused with std::invalid_argument; nothing else may escape. What parses is
 // either written back for a driver, and then parses again key for key and value for value, or refused there
-// too (a value the drivers cannot read back).
+// too (a value the drivers cannot read back). A text read as the window's login is exactly what the window
+// would have written for that login.
 
 #include <QString>
 #include <cstddef>
@@ -11,9 +12,15 @@
 #include "suite/report_runner/ConnectionString.h"
 
 using suite::report_runner::ConnectionString;
+using suite::report_runner::readWindowLogin;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString input = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  if (const auto login = readWindowLogin(input)) {
+    const QString written = QStringLiteral("DSN=") + login->dataSource + QStringLiteral("; UID=") +
+                            login->user + QStringLiteral("; PWD=") + login->password;
+    if (written != input) std::abort();
+  }
   ConnectionString parsed;
   try {
     parsed = ConnectionString::parse(input);
