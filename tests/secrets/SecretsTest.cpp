@@ -305,9 +305,11 @@ void ConnectTheOldWay(const QString& dataSource, const QString& user, const QStr
   ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment)));
   SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection)));
-  const QByteArray name = dataSource.toUtf8(), uid = user.toUtf8(), pwd = password.toUtf8();
-  const SQLRETURN rc = SQLConnect(connection, (SQLCHAR*)name.constData(), SQL_NTS, (SQLCHAR*)uid.constData(),
-                                  SQL_NTS, (SQLCHAR*)pwd.constData(), SQL_NTS);
+  QByteArray name = dataSource.toUtf8();
+  QByteArray uid = user.toUtf8();
+  QByteArray pwd = password.toUtf8();
+  const auto text = [](QByteArray& bytes) { return reinterpret_cast<SQLCHAR*>(bytes.data()); };
+  const SQLRETURN rc = SQLConnect(connection, text(name), SQL_NTS, text(uid), SQL_NTS, text(pwd), SQL_NTS);
   if (SQL_SUCCEEDED(rc)) SQLDisconnect(connection);
   SQLFreeHandle(SQL_HANDLE_DBC, connection);
   SQLFreeHandle(SQL_HANDLE_ENV, environment);
