@@ -1,7 +1,10 @@
+#include <QFontMetricsF>
 #include <QStringView>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "CellLayout.h"
 #include "PageLayout_p.h"
 #include "PrintableText.h"
 
@@ -198,7 +201,7 @@ void PageLayout::text(Style style, const QRectF& box, int align, const Shared& s
 // The glyphs of a run at their place in the box, vertically centred, elided at the right as the text engine
 // would: whole when the run fits the box's width in whole points, else the longest start that fits with "…".
 void PageLayout::place(Style style, const Run& run, const QRectF& box, int align, bool elide,
-                       QStringView text) {
+                       QStringView text, double squeeze) {
   const Face& face = faces_[size_t(style)];
   qsizetype count = run.glyphs.size();
   qreal width = run.width;
@@ -216,6 +219,7 @@ void PageLayout::place(Style style, const Run& run, const QRectF& box, int align
     width += face.ellipsisWidth();
     dots = true;
   }
+  width *= squeeze;
   qreal x = box.left();
   if (align & Qt::AlignRight) {
     x = box.right() - width;
@@ -228,13 +232,43 @@ void PageLayout::place(Style style, const Run& run, const QRectF& box, int align
   for (qsizetype i = 0; i < count; ++i) {
     out.indexes.append(run.glyphs[i]);
     out.positions.append(QPointF(x, baseline));
-    x += run.advances[i];
+    x += run.advances[i] * squeeze;
   }
   if (dots) {
     out.indexes.append(face.ellipsis());
     out.positions.append(QPointF(x, baseline));
   }
   out.texts.push_back({begin, out.indexes.size(), text.first(count), dots});
+}
+
+// The texts of a row or of a footer line where the cell layout puts them: each shaped once, measured for the
+// layout and then placed from the same shaping.
+void PageLayout::lineTexts(Style style, const Line& line, double top) {
+  const Face& face = faces_[size_t(style)];
+  const qsizetype count = std::min<qsizetype>(line.cells.size(), qsizetype(frame_.columns.size()));
+  cells_.resize(size_t(count) + 1);
+  auto shapeInto = [&](LineText& t, QStringView text) {
+    if (needsMarks(text)) {
+      printables_.push_back(printableText(text));
+      text = printables_.back();
+    }
+    t.text = text;
+    t.plain = face.shape(text, t.run);
+    t.width = t.plain ? t.run.width : QFontMetricsF(face.font()).horizontalAdvance(text.toString());
+  };
+  for (qsizetype i = 0; i < count; ++i) shapeInto(cells_[size_t(i)], line.cells[i]);
+  shapeInto(cells_.back(), line.label);
+  const auto placed = placeLine(frame_, metrics_, line, top, [&](int column) {
+    return column < 0 ? cells_.back().width : column < count ? cells_[size_t(column)].width : 0.0;
+  });
+  for (const PlacedText& p : placed) {
+    const LineText& t = p.column < 0 ? cells_.back() : cells_[size_t(p.column)];
+    if (t.plain) {
+      place(style, t.run, p.box, p.align, !p.whole, t.text, p.squeeze);
+    } else {
+      engineTexts_.push_back({style, p.box, p.align, t.text.toString(), !p.whole});
+    }
+  }
 }
 
 void PageLayout::clear() {
@@ -291,16 +325,11 @@ void PageLayout::layOut(const Page& page) {
     switch (line.kind) {
       case LineKind::Row: {
         x = left;
-        for (size_t i = 0; i < frame.columns.size(); ++i) {
-          const FrameColumn& c = frame.columns[i];
-          if (c.blank) {
-            rule(x + 4, y + h - 2, x + c.widthPoints - 4, y + h - 2);
-          } else if (i < size_t(line.cells.size())) {
-            text(Plain, QRectF(x + 2, y, c.widthPoints - 4, h), c.align, line.cells[qsizetype(i)],
-                 !c.numeric);
-          }
+        for (const FrameColumn& c : frame.columns) {
+          if (c.blank) rule(x + 4, y + h - 2, x + c.widthPoints - 4, y + h - 2);
           x += c.widthPoints;
         }
+        lineTexts(Plain, line, y);
         break;
       }
       case LineKind::GroupHeader:
@@ -309,25 +338,12 @@ void PageLayout::layOut(const Page& page) {
       case LineKind::GroupFooter:
       case LineKind::Total:
       case LineKind::UnitTotal: {
-        double firstTotal = left;
         x = left;
-        for (size_t i = 0; i < frame.columns.size(); ++i) {
-          const FrameColumn& c = frame.columns[i];
-          const bool filled = i < size_t(line.cells.size()) && !line.cells[qsizetype(i)].isEmpty();
-          if ((c.total || filled) && firstTotal == left) firstTotal = x;
-          if (filled) {
-            // A figure is never cut short; a unit's name beside it is, as any text.
-            text(Bold, QRectF(x + 2, y + 2, c.widthPoints - 4, h - 2), c.align, line.cells[qsizetype(i)],
-                 !c.numeric);
-          }
-          if (c.total && line.kind != LineKind::UnitTotal) {
-            rule(x + 2, y + 1, x + c.widthPoints - 2, y + 1);
-          }
+        for (const FrameColumn& c : frame.columns) {
+          if (c.total && line.kind != LineKind::UnitTotal) rule(x + 2, y + 1, x + c.widthPoints - 2, y + 1);
           x += c.widthPoints;
         }
-        const double labelLeft = left + 2 + 10 * (line.kind == LineKind::Total ? 0 : line.level);
-        text(Bold, QRectF(labelLeft, y + 2, std::max(40.0, firstTotal - labelLeft - 4), h - 2), Qt::AlignLeft,
-             line.label);
+        lineTexts(Bold, line, y);
         break;
       }
       case LineKind::Message:

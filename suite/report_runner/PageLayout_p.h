@@ -115,7 +115,10 @@ class PageLayout {
   Shared prepare(Style style, const QString& text) const;
   void text(Style style, const QRectF& box, int align, QStringView text, bool elide = true);
   void text(Style style, const QRectF& box, int align, const Shared& s);
-  void place(Style style, const Run& run, const QRectF& box, int align, bool elide, QStringView text);
+  // squeeze: below 1, the glyphs of a whole text set that much closer, for a number the line has no room for.
+  void place(Style style, const Run& run, const QRectF& box, int align, bool elide, QStringView text,
+             double squeeze = 1);
+  void lineTexts(Style style, const Line& line, double top);
   void rule(double x1, double y1, double x2, double y2) { rules_.append(QLineF(x1, y1, x2, y2)); }
   void clear();
 
@@ -131,6 +134,14 @@ class PageLayout {
   std::vector<EngineText> engineTexts_;
   std::deque<QString> printables_;  // the page's texts with their control characters made marks
   Run scratch_;
+  // One body line's cells and label (last), shaped.
+  struct LineText {
+    QStringView text;
+    Run run;
+    bool plain = false;
+    double width = 0;
+  };
+  std::vector<LineText> cells_;
 };
 
 }  // namespace suite::report_runner

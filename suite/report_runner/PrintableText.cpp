@@ -23,11 +23,20 @@ bool isControl(char16_t c) {
   return c < 0x20 || (c >= 0x7f && c < 0xa0);
 }
 
-}  // namespace
-
-QString printableText(QStringView text) {
+qsizetype firstMark(QStringView text) {
   qsizetype i = 0;
   while (i < text.size() && !isControl(text[i].unicode()) && !breaksLine(text[i].unicode())) ++i;
+  return i;
+}
+
+}  // namespace
+
+bool needsMarks(QStringView text) {
+  return firstMark(text) < text.size();
+}
+
+QString printableText(QStringView text) {
+  qsizetype i = firstMark(text);
   if (i == text.size()) return text.toString();  // the usual case: nothing to replace
 
   QString out;

@@ -9,5 +9,7 @@ namespace suite::report_runner {
 // replacement mark "�", so that nothing the data holds can start a new line over the next one or vanish
 // unseen. Every other character stays as it is.
 QString printableText(QStringView text);
+// Whether printableText changes the text.
+bool needsMarks(QStringView text);
 
 }  // namespace suite::report_runner

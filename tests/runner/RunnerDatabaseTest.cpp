@@ -7,6 +7,7 @@
 #include <QPrinterInfo>
 #include <QRandomGenerator>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -434,6 +435,107 @@ TEST_P(RunnerOnDemo, ControlCharactersAreMarksOnTheirLine) {
   EXPECT_TRUE(text.contains(QStringLiteral("Descripciones: desde Tornillo↵acero · Sin suspendidos")))
       << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Total de la planilla: 1 artículo"))) << text.toStdString();
+}
+
+// The words of a PDF with their boxes, as pdftotext -bbox gives them.
+struct Word {
+  QString text;
+  double xMin, yMin, xMax, yMax;
+};
+std::vector<Word> wordsOf(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+  p.waitForFinished(60000);
+  static const QRegularExpression word(QStringLiteral(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+  std::vector<Word> words;
+  for (auto it = word.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); it.hasNext();) {
+    const auto m = it.next();
+    words.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                     m.captured(3).toDouble(), m.captured(4).toDouble()});
+  }
+  return words;
+}
+
+// The widest totals of a report of 1,000,000 demo articles are 3.622.028.799.675,56 (the valued report at
+// class 1 with VAT), 141.075.783 units and 4.165.843,202 kg. A few articles of the largest figures the
+// columns take make totals wider still; every figure of both reports is then printed whole, and no text of a
+// line stands over another.
+TEST_P(RunnerOnDemo, TheWidestTotalsArePrintedWholeAndClearOfTheirNeighbours) {
+  const int base = QRandomGenerator::global()->bounded(100000);
+  struct Article {
+    const char* unit;  // IdUnidad
+    const char* abbreviation;
+    double stock, price;
+  };
+  std::vector<Article> articles(9, Article{"UN", "un", 99999999, 99999.99});
+  articles.push_back({"KG", "kg", 4999999.999, 99999.99});
+  articles.push_back({"KG", "kg", 4999999.999, 1});
+  articles.push_back({"M2", "m²", 3999999.999, 10});
+  auto code = [&](size_t i) {
+    return QStringLiteral("WID%1%2").arg(base, 5, 10, QLatin1Char('0')).arg(i, 2, 10, QLatin1Char('0'));
+  };
+  auto db = suite::odbc::Connection::connect(source().writable, QString(), QString());
+  const QString remove = QStringLiteral("DELETE FROM MA_ARTICULOS WHERE IdArticulo >= ? AND IdArticulo <= ?");
+  db.execute(remove, {code(0), code(articles.size() - 1)});
+  for (size_t i = 0; i < articles.size(); ++i) {
+    db.execute(
+        QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion, IdRubro, IdTipo, IdUnidad, Stock, "
+                       "Precio1) VALUES (?, ?, 'BEBI', 'NAC', ?, ?, ?)"),
+        {code(i), QStringLiteral("Ancho %1").arg(i), QString::fromUtf8(articles[i].unit), articles[i].stock,
+         articles[i].price});
+  }
+
+  // The figures as the report computes them, in its order.
+  const double factor = 1 + 21.0 / 100;
+  double amount = 0;
+  std::map<QString, double> byUnit;
+  for (const Article& a : articles) {
+    amount += a.stock * (a.price * factor);
+    byUnit[QString::fromUtf8(a.abbreviation)] += a.stock;
+  }
+  QStringList figures{kAr.toString(amount, 'f', 2)};
+  for (const auto& [unit, sum] : byUnit) figures << quantity(sum, unit);
+  ASSERT_GT(figures[0].size(), QStringLiteral("3.622.028.799.675,56").size());
+
+  for (const bool valued : {true, false}) {
+    SCOPED_TRACE(valued ? "valued report" : "control sheet by category");
+    Request r = request();
+    r.connection = dbtest::windowConnectionString(source().writable);
+    r.criteria[1].From = code(0);
+    r.criteria[1].To = code(articles.size() - 1);
+    if (valued) {
+      r.reportFile = QStringLiteral("reports/MA_Inv2.rep");
+      r.price = QStringLiteral("queprecio = 'Precio1'");
+      r.vat = QStringLiteral("IVA = '21'");
+      r.byCategory = r.byType = QString();
+    } else {
+      r.byCategory = QStringLiteral("FiltraRubro='-1'");
+    }
+    const QString text = print(r);
+    EXPECT_FALSE(text.contains(u'…')) << text.toStdString();
+
+    const std::vector<Word> words = wordsOf(pdf);
+    ASSERT_FALSE(words.empty());
+    for (qsizetype i = valued ? 0 : 1; i < figures.size(); ++i) {
+      EXPECT_TRUE(
+          std::any_of(words.begin(), words.end(), [&](const Word& w) { return w.text == figures[i]; }))
+          << figures[i].toStdString() << " is not a word of its own";
+    }
+    // No two words of a line overlap, and none leaves the page's margins (10 mm of 595 points).
+    for (size_t i = 0; i < words.size(); ++i) {
+      const Word& a = words[i];
+      EXPECT_GE(a.xMin, 28) << a.text.toStdString();
+      EXPECT_LE(a.xMax, 595 - 28) << a.text.toStdString();
+      for (size_t j = i + 1; j < words.size(); ++j) {
+        const Word& b = words[j];
+        if (std::abs(a.yMin - b.yMin) > 1) continue;
+        EXPECT_TRUE(a.xMax <= b.xMin + 0.5 || b.xMax <= a.xMin + 0.5)
+            << a.text.toStdString() << " over " << b.text.toStdString();
+      }
+    }
+  }
+  db.execute(remove, {code(0), code(articles.size() - 1)});
 }
 
 // Bounds full of quotes, braces, comment markers and semicolons select the article whose code is exactly that
