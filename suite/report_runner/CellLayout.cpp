@@ -63,7 +63,7 @@ std::vector<PlacedText> placeLine(const ReportFrame& frame, const PageMetrics& m
       item.column = int(i);
       item.whole = c.numeric;
       standInRoom(item);
-      items.push_back(std::move(item));
+      items.push_back(item);
     }
     x += c.widthPoints;
   }
@@ -76,7 +76,7 @@ std::vector<PlacedText> placeLine(const ReportFrame& frame, const PageMetrics& m
     l.natural = width(-1);
     l.to = l.from + l.natural;
     l.whole = true;
-    label = std::move(l);
+    label = l;
   }
 
   // Numbers too wide for their column take the room beside it, up to the next text on either side (the
@@ -135,7 +135,7 @@ std::vector<PlacedText> placeLine(const ReportFrame& frame, const PageMetrics& m
     t.align = Qt::AlignLeft;
     t.whole = true;
     if (label->natural > room) t.squeeze = room / label->natural;
-    placed.push_back(std::move(t));
+    placed.push_back(t);
   }
   for (size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
@@ -149,7 +149,7 @@ std::vector<PlacedText> placeLine(const ReportFrame& frame, const PageMetrics& m
     t.box = item.whole && item.natural > item.right - item.left
                 ? QRectF(item.from, textTop, item.to - item.from, textHeight)
                 : QRectF(item.left, textTop, item.right - item.left, textHeight);
-    placed.push_back(std::move(t));
+    placed.push_back(t);
   }
   return placed;
 }
