@@ -1,8 +1,11 @@
 #include "Program.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
 #include <QLocale>
 #include <cstdio>
+#include <thread>
 
 #include "Startup.h"
 #include "report_window/Dalvemo.h"
@@ -22,6 +25,10 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget& window)>
       break;
   }
 
+  // Fontconfig reads its configuration and scans the font folders the first time any text is measured, about
+  // a fifth of the work before the window shows. It runs on a thread of its own while the application
+  // connects to the display, and the window waits for it before it measures its first caption.
+  std::thread fonts([] { FcInit(); });
   QApplication application(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Kelvorn"));
   QApplication::setApplicationName(QStringLiteral("Dalvemo"));
@@ -32,6 +39,7 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget& window)>
   suite::icons::initIcons();
   suite::installComponents();
 
+  fonts.join();
   // Creating the window runs its load handler, which opens the session or ends the program. The window lives
   // until its unload handler ends the program.
   TheDalvemo = new Dalvemo;

@@ -14,6 +14,8 @@ packages=(
   libicu-dev
   # the PDF writer: font subsets and page compression
   libharfbuzz-dev zlib1g-dev
+  # fontconfig, warmed on a thread of its own at start-up
+  libfontconfig-dev
   # the ODBC drivers the program reaches its databases through
   libsqliteodbc odbc-postgresql
   # fonts for reports and screens; Liberation Sans is the report window's font

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
@@ -10,6 +11,7 @@
 #include <QShortcut>
 #include <QSvgRenderer>
 #include <QToolButton>
+#include <QtMath>
 
 #include "runtime/KeyCodes.h"
 
@@ -26,16 +28,16 @@ constexpr int kIconSize = 20;
 // installed beside the program.
 QIcon iconFromSvg(const QString& name) {
   QSvgRenderer renderer(u":/toolbar/icons/"_s + name + u".svg"_s);
-  QIcon icon;
-  for (int size : {16, kIconSize, 24, 2 * kIconSize}) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    icon.addPixmap(pixmap);
-  }
-  return icon;
+  // Only the size a button draws, at the screen's pixel ratio: each picture rendered costs the start-up time.
+  const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+  const int pixels = qCeil(kIconSize * ratio);
+  QPixmap pixmap(pixels, pixels);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  renderer.render(&painter);
+  painter.end();
+  pixmap.setDevicePixelRatio(ratio);
+  return QIcon(pixmap);
 }
 
 QString keyName(short keyCode) {
