@@ -1,6 +1,6 @@
 -- The stock module's demo database. Plain SQL that loads unchanged on SQLite and on PostgreSQL: unquoted names
 -- (PostgreSQL folds them to lower case, SQLite keeps them as written; both compare them without regard to case),
--- VARCHAR and NUMERIC types, no engine-specific clauses.
+-- VARCHAR and NUMERIC types, indexes on columns and on UPPER() of columns, no engine-specific clauses.
 
 -- Configuration values by key. No key constraint: the program reads the first row a key has, and keys may be
 -- stored with blanks around them.
@@ -63,13 +63,18 @@ CREATE TABLE MA_ARTICULOS (
 );
 
 -- The report's sorts (code, category, supplier, type, description) and ranges, each with the code as
--- tie-breaker, so that a sorted report is one index walk without a sort. The lookup dialog pages through a
--- table in key order, which walks the primary key; its search by description uses the description indexes
--- where the database can (a prefix), and filters during that walk otherwise.
-CREATE INDEX IX_ARTICULOS_DESCRIPCION ON MA_ARTICULOS (Descripcion, IdArticulo);
-CREATE INDEX IX_ARTICULOS_RUBRO ON MA_ARTICULOS (IdRubro, IdArticulo);
-CREATE INDEX IX_ARTICULOS_PROVEEDOR ON MA_ARTICULOS (CuentaProveedor, IdArticulo);
-CREATE INDEX IX_ARTICULOS_TIPO ON MA_ARTICULOS (IdTipo, IdArticulo);
+-- tie-breaker, so that a sorted report is one index walk without a sort. The report compares and sorts text
+-- without regard to letter case, by its upper-case form with the exact text after it (reports/FORMAT.md), so
+-- the indexes hold the same expressions: an index on the bare column would serve neither. The lookup dialog
+-- pages through a table in key order, which walks the primary key; its search (the start of a code, any part
+-- of a description, without regard to case) can use no index and is checked row by row on that walk.
+CREATE INDEX IX_ARTICULOS_CODIGO ON MA_ARTICULOS (UPPER(IdArticulo), IdArticulo);
+CREATE INDEX IX_ARTICULOS_DESCRIPCION
+  ON MA_ARTICULOS (UPPER(Descripcion), Descripcion, UPPER(IdArticulo), IdArticulo);
+CREATE INDEX IX_ARTICULOS_RUBRO ON MA_ARTICULOS (UPPER(IdRubro), IdRubro, UPPER(IdArticulo), IdArticulo);
+CREATE INDEX IX_ARTICULOS_PROVEEDOR
+  ON MA_ARTICULOS (UPPER(CuentaProveedor), CuentaProveedor, UPPER(IdArticulo), IdArticulo);
+CREATE INDEX IX_ARTICULOS_TIPO ON MA_ARTICULOS (UPPER(IdTipo), IdTipo, UPPER(IdArticulo), IdArticulo);
 CREATE INDEX IX_CUENTAS_DESCRIPCION ON MA_CUENTAS (Descripcion);
 CREATE INDEX IX_RUBROS_DESCRIPCION ON TA_RUBROS (DESCRIPCION);
 CREATE INDEX IX_TIPOARTICULO_DESCRIPCION ON TA_TIPOARTICULO (DESCRIPCION);

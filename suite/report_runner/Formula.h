@@ -3,8 +3,8 @@
 // Record-selection formulas in the braces syntax, as the report window and BuildSelection write them:
 //   {V_MA_ARTICULOS.IdArticulo} >= 'A' AND ( ({V_MA_ARTICULOS.USALOTE}= 1) OR NOT {T.F} <> "x" )
 // A formula is parsed into a small tree and never pasted into SQL: field references are checked and quoted by
-// the caller, text literals become bound parameters and numbers are written from their parsed value (see
-// SqlWriter.h).
+// the caller, text literals become bound parameters (or, for SQLite, expressions that we write) and numbers
+// are written from their parsed value (see SqlWriter.h).
 
 #include <QString>
 #include <QVariant>

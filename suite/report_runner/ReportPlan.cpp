@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QSizeF>
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -42,14 +43,22 @@ class SourceColumns {
     }
     table_ = *table;
     for (const odbc::ColumnInfo& c : odbc::tableColumns(connection, table_)) {
-      byName_[c.name.toLower()] = c.name;
+      byName_[c.name.toLower()] = c;
     }
   }
 
   std::optional<QString> realName(const QString& name) const {
     const auto it = byName_.find(name.toLower());
     if (it == byName_.end()) return std::nullopt;
-    return it->second;
+    return it->second.name;
+  }
+  bool isText(const QString& realName) const {
+    const auto it = byName_.find(realName.toLower());
+    return it != byName_.end() && it->second.kind() == odbc::ValueKind::Text;
+  }
+  // Text goes into a statement as literals where the driver needs them to stream (see TextValues).
+  TextValues textValues() const {
+    return connection_.dbmsName() == u"SQLite" ? TextValues::SqliteLiterals : TextValues::Bound;
   }
 
   QString quotedSource() const {
@@ -62,7 +71,7 @@ class SourceColumns {
  private:
   odbc::Connection& connection_;
   odbc::TableName table_;
-  std::map<QString, QString> byName_;
+  std::map<QString, odbc::ColumnInfo> byName_;
 };
 
 class Builder {
@@ -80,14 +89,14 @@ class Builder {
     buildGroups(plan);
 
     const NodePtr tree = parseFormula(selection);
-    plan.where = toSql(tree.get(), [this](const FieldRef& f) { return resolveFormulaField(f); });
+    plan.where = toSql(
+        tree.get(), [this](const FieldRef& f) { return resolveFormulaField(f); }, source_.textValues());
     const auto sort = parseSortField(sortField);
     if (sort) {
-      plan.orderBy << resolveFormulaField(sort->field) +
-                          (sort->descending ? QStringLiteral(" DESC") : QString());
+      addOrder(plan, orderTerms(resolveFormulaField(sort->field), sort->descending));
     }
     for (const QString& column : definition_.order) {
-      plan.orderBy << source_.quote(fileColumn(column, definition_.orderLine));
+      addOrder(plan, orderTerms(sqlColumn(fileColumn(column, definition_.orderLine)), false));
     }
     for (const PlanGroup& g : plan.groups) plan.countKeys.push_back(g.keySource);
     if (plan.totalUnitSource >= 0) plan.countKeys.push_back(plan.totalUnitSource);
@@ -116,7 +125,30 @@ class Builder {
     return *real;
   }
 
-  QString resolveFormulaField(const FieldRef& f) {
+  SqlColumn sqlColumn(const QString& realName) const {
+    return {source_.quote(realName), source_.isText(realName)};
+  }
+
+  // Text is sorted as it is compared, by its case-free form, with the exact text after it so that rows that
+  // differ only in case still come in one order and a group's rows stay together.
+  static QStringList orderTerms(const SqlColumn& column, bool descending) {
+    const QString direction = descending ? QStringLiteral(" DESC") : QString();
+    if (!column.text) return {column.sql + direction};
+    return {caseFree(column.sql) + direction, column.sql + direction};
+  }
+
+  // A term whose expression is already in the order adds nothing.
+  void addOrder(ReportPlan& plan, const QStringList& terms) {
+    for (const QString& term : terms) {
+      const QString expression = term.endsWith(QStringLiteral(" DESC")) ? term.chopped(5) : term;
+      if (!orderExpressions_.contains(expression)) {
+        orderExpressions_ << expression;
+        plan.orderBy << term;
+      }
+    }
+  }
+
+  SqlColumn resolveFormulaField(const FieldRef& f) {
     if (f.table.compare(definition_.source, Qt::CaseInsensitive) != 0) {
       throw FormulaError(f.position, QStringLiteral("el campo nombra la tabla «%1»; el informe lee «%2»")
                                          .arg(f.table, definition_.source));
@@ -126,7 +158,7 @@ class Builder {
       throw FormulaError(f.position,
                          QStringLiteral("«%1» no tiene la columna «%2»").arg(definition_.source, f.column));
     }
-    return source_.quote(*real);
+    return sqlColumn(*real);
   }
 
   void buildColumns(ReportPlan& plan) {
@@ -236,7 +268,9 @@ class Builder {
       for (const QString& name : ReportDefinition::labelFields(def.label)) {
         g.placeholders.emplace_back(name, selectIndex(fileColumn(name, def.line)));
       }
-      plan.orderBy << source_.quote(key);
+      const QStringList order = orderTerms(sqlColumn(key), false);
+      g.keyOrder = order.join(QStringLiteral(", "));
+      addOrder(plan, order);
       plan.groups.push_back(std::move(g));
     }
   }
@@ -285,6 +319,7 @@ class Builder {
   const ReportDefinition& definition_;
   const NamedFormulas& formulas_;
   QStringList select_;
+  QStringList orderExpressions_;
   QStringList phrases_;  // what the criteria line says besides the selection: price class, VAT
   QStringList vatSaid_;
   static constexpr int kMaxCriteriaLines = 6;
@@ -301,15 +336,23 @@ QString ReportPlan::rowsSql() const {
 }
 
 QString ReportPlan::countSql() const {
-  QStringList keys;
-  for (int key : countKeys) keys << selectSql[key];
+  // A group's key is ordered as the rows are, so that the counts come in the rows' order; any other key (the
+  // unit) as it is.
+  QStringList keys, terms;
+  for (int key : countKeys) {
+    keys << selectSql[key];
+    const auto group = std::find_if(groups.begin(), groups.end(),
+                                    [key](const PlanGroup& g) { return g.keySource == key; });
+    terms << (group != groups.end() ? group->keyOrder : selectSql[key]);
+  }
   QString sql = QStringLiteral("SELECT ");
   if (!keys.isEmpty()) sql += keys.join(QStringLiteral(", ")) + QStringLiteral(", ");
   sql += QStringLiteral("COUNT(*) FROM ") + sourceSql;
   if (!where.sql.isEmpty()) sql += QStringLiteral(" WHERE ") + where.sql;
   if (!keys.isEmpty()) {
-    sql += QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", ")) + QStringLiteral(" ORDER BY ") +
-           keys.join(QStringLiteral(", "));
+    // Grouped by the same terms as it is ordered, so that one index walk serves both.
+    const QString order = terms.join(QStringLiteral(", "));
+    sql += QStringLiteral(" GROUP BY ") + order + QStringLiteral(" ORDER BY ") + order;
   }
   return sql;
 }

@@ -34,8 +34,9 @@ struct PlanColumn {
 };
 
 struct PlanGroup {
-  int keySource = -1;                                 // index in the SELECT list
-  QString label;                                      // with "{Column}" placeholders ...
+  int keySource = -1;  // index in the SELECT list
+  QString keyOrder;    // the ORDER BY terms that keep the group's rows together
+  QString label;       // with "{Column}" placeholders ...
   std::vector<std::pair<QString, int>> placeholders;  // ... and the SELECT index each one reads
 };
 
@@ -54,7 +55,7 @@ struct ReportPlan {
   // What the count pass groups by, as SELECT indexes: the groups' keys, outermost first, then the unit.
   std::vector<int> countKeys;
   SqlCondition where;
-  QStringList orderBy;  // quoted, with the direction
+  QStringList orderBy;  // quoted, with the direction; text by its case-free form first (caseFree)
   QLocale locale;
   ReportFrame frame;
   PageMetrics metrics;

@@ -1,6 +1,7 @@
 #include "SqlWriter.h"
 
 #include <QLocale>
+#include <QStringList>
 #include <cmath>
 #include <optional>
 
@@ -28,13 +29,11 @@ QString sqlOperator(Comparison op) {
 
 class Writer {
  public:
-  explicit Writer(const FieldResolver& resolve) : resolve_(resolve) {}
+  Writer(const FieldResolver& resolve, TextValues texts) : resolve_(resolve), texts_(texts) {}
 
   void write(const Node* node) {
     if (const auto* c = std::get_if<CompareNode>(&node->content)) {
-      operand(c->left);
-      out_.sql += sqlOperator(c->op);
-      operand(c->right);
+      compare(*c);
     } else if (const auto* a = std::get_if<AndNode>(&node->content)) {
       binary(a->left.get(), QStringLiteral(" AND "), a->right.get());
     } else if (const auto* o = std::get_if<OrNode>(&node->content)) {
@@ -49,6 +48,14 @@ class Writer {
   SqlCondition take() { return std::move(out_); }
 
  private:
+  // An operand as it goes into the SQL: a column, or a value with its parameter when it is bound.
+  struct Written {
+    QString sql;
+    std::optional<QVariant> parameter;
+    bool text = false;  // a text column or a text value
+    bool column = false;
+  };
+
   // Every subexpression in parentheses, so the SQL's precedence is the tree's, whatever the database's is.
   void binary(const Node* left, const QString& joiner, const Node* right) {
     out_.sql += u'(';
@@ -58,22 +65,42 @@ class Writer {
     out_.sql += u')';
   }
 
+  // Text against a text column is compared by the upper-case forms of both sides, so that "alm0000100"
+  // selects the code ALM0000100 as the suite's users expect of their database; anything else as it is.
+  void compare(const CompareNode& c) {
+    Written left = operand(c.left);
+    Written right = operand(c.right);
+    const bool caseFreeText = left.text && right.text && (left.column || right.column);
+    for (Written* side : {&left, &right}) {
+      if (caseFreeText) side->sql = caseFree(side->sql);
+    }
+    out_.sql += left.sql + sqlOperator(c.op) + right.sql;
+    for (const Written* side : {&left, &right}) {
+      if (side->parameter) out_.parameters.append(*side->parameter);
+    }
+  }
+
   // Debian's SQLite ODBC driver reads the whole result into memory at execute as soon as any parameter is
   // bound, whatever StepAPI says, so a bound "= 0" alone stops a report from streaming. A number the parser
   // read is written as we format it from the parsed value: it holds only digits, a sign, a point and an
-  // exponent, so it cannot change what the SQL does. Text stays bound, always.
-  void operand(const Operand& operand) {
+  // exponent, so it cannot change what the SQL does. Text is bound, or on SQLite written as an expression that
+  // SQLite reads as exactly that text and that holds nothing else (sqliteText).
+  Written operand(const Operand& operand) const {
     if (const auto* field = std::get_if<FieldRef>(&operand.value)) {
-      out_.sql += resolve_(*field);
-      return;
+      const SqlColumn column = resolve_(*field);
+      return {column.sql, std::nullopt, column.text, true};
     }
     const Literal& literal = std::get<Literal>(operand.value);
     if (const std::optional<QString> number = numberText(literal)) {
-      out_.sql += *number;
-    } else {
-      out_.sql += u'?';
-      out_.parameters.append(literal);
+      return {*number, std::nullopt, false, false};
     }
+    const bool text = literal.typeId() == QMetaType::QString;
+    if (text && texts_ == TextValues::SqliteLiterals) {
+      if (const std::optional<QString> quoted = sqliteText(literal.toString())) {
+        return {*quoted, std::nullopt, true, false};
+      }
+    }
+    return {QStringLiteral("?"), literal, text, false};
   }
 
   static std::optional<QString> numberText(const Literal& literal) {
@@ -92,18 +119,67 @@ class Writer {
   }
 
   const FieldResolver& resolve_;
+  const TextValues texts_;
   SqlCondition out_;
 };
 
 }  // namespace
 
-SqlCondition toSql(const Node* node, const FieldResolver& resolve) {
+SqlCondition toSql(const Node* node, const FieldResolver& resolve, TextValues texts) {
   if (!node) {
     return {};
   }
-  Writer writer(resolve);
+  Writer writer(resolve, texts);
   writer.write(node);
   return writer.take();
+}
+
+QString caseFree(const QString& sql) {
+  return QStringLiteral("UPPER(") + sql + u')';
+}
+
+std::optional<QString> sqliteText(const QString& text) {
+  // Runs of ASCII as quoted literals, runs of other characters as char() of their code points, joined by ||.
+  // char() takes a bounded number of arguments (127 in Debian's build).
+  constexpr int kMostCodePoints = 100;
+  QStringList pieces;
+  QString quoted, codePoints;
+  int codePointCount = 0;
+  auto endQuoted = [&] {
+    if (!quoted.isEmpty()) pieces << u'\'' + quoted + u'\'';
+    quoted.clear();
+  };
+  auto endCodePoints = [&] {
+    if (codePointCount > 0) pieces << QStringLiteral("char(") + codePoints + u')';
+    codePoints.clear();
+    codePointCount = 0;
+  };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isNull()) return std::nullopt;
+    if (c.unicode() < 0x80) {
+      endCodePoints();
+      if (c == u'\'') quoted += c;
+      quoted += c;
+      continue;
+    }
+    char32_t codePoint = c.unicode();
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      codePoint = QChar::surrogateToUcs4(c, text[++i]);
+    } else if (c.isSurrogate()) {
+      return std::nullopt;
+    }
+    endQuoted();
+    if (codePointCount == kMostCodePoints) endCodePoints();
+    if (codePointCount > 0) codePoints += QStringLiteral(", ");
+    codePoints += QString::number(codePoint);
+    ++codePointCount;
+  }
+  endQuoted();
+  endCodePoints();
+  if (pieces.isEmpty()) return QStringLiteral("''");
+  if (pieces.size() == 1) return pieces.front();
+  return u'(' + pieces.join(QStringLiteral(" || ")) + u')';
 }
 
 }  // namespace suite::report_runner

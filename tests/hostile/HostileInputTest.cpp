@@ -48,7 +48,7 @@ const BoundsCase kBounds[] = {
     {"AFieldReferenceAsText", kDescription, u"D{V_MA_ARTICULOS.IdArticulo}"_s,
      u"E{V_MA_ARTICULOS.Descripcion}"_s, true},
     {"LikeWildcards", kDescription, u"Ba%"_s, u"Bb_"_s, true},
-    {"Backslashes", kDescription, u"Di\\"_s, u"Dj\\'"_s, true},
+    {"Backslashes", kDescription, u"Cz\\"_s, u"Dj\\'"_s, true},
     {"NonAsciiLetters", kDescription, u"Semillas de césped"_s, u"Semillas de césped ñá"_s, true},
     {"AnEmoji", kDescription, u"Cerveza"_s, u"Cerveza 📦"_s, true},
     {"CodeWithAQuoteAndAComment", kCode, u"BEB0000001'--"_s, u"BEB0000099' OR '1'='1"_s, true},
@@ -83,17 +83,18 @@ class HostileBounds : public ::testing::TestWithParam<std::tuple<dbtest::DataSou
   }
   const dbtest::DataSource& source() const { return std::get<0>(GetParam()); }
 
-  // The articles whose column compares with the bounds as texts, asked with the bounds as parameters.
+  // The articles whose column compares with the bounds as texts, without regard to case as the runner
+  // compares them, asked with the bounds as parameters.
   QStringList expected(const Range& range, const QString& from, const QString& to) const {
     const QString column = QString::fromLatin1(range.column);
     QString sql = u"SELECT IdArticulo FROM V_MA_ARTICULOS WHERE SUSPENDIDO = 0"_s;
     QVariantList parameters;
     if (!from.isEmpty()) {
-      sql += u" AND "_s + column + u" >= ?"_s;
+      sql += u" AND UPPER("_s + column + u") >= UPPER(?)"_s;
       parameters << from;
     }
     if (!to.isEmpty()) {
-      sql += u" AND "_s + column + u" <= ?"_s;
+      sql += u" AND UPPER("_s + column + u") <= UPPER(?)"_s;
       parameters << to;
     }
     return runner_test::firstColumn(

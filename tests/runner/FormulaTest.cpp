@@ -7,10 +7,16 @@ using namespace suite::report_runner;
 
 namespace {
 
-// Field references resolve to "[column]" so that the expected SQL shows which text became an identifier.
-SqlCondition sqlOf(const QString& formula) {
+// Field references resolve to "[column]" so that the expected SQL shows which text became an identifier; the
+// columns n and those written in capitals but for IdArticulo hold numbers, the others text.
+SqlColumn column(const FieldRef& f) {
+  const bool number = f.column == u"n" || (f.column != u"IdArticulo" && f.column == f.column.toUpper());
+  return {u'[' + f.column + u']', !number};
+}
+
+SqlCondition sqlOf(const QString& formula, TextValues texts = TextValues::Bound) {
   const NodePtr tree = parseFormula(formula);
-  return toSql(tree.get(), [](const FieldRef& f) { return u'[' + f.column + u']'; });
+  return toSql(tree.get(), column, texts);
 }
 
 struct Accepted {
@@ -18,18 +24,20 @@ struct Accepted {
   const char16_t* formula;
   const char16_t* sql;
   QVariantList parameters;
+  TextValues texts = TextValues::Bound;
 };
 
 class FormulaAccepted : public ::testing::TestWithParam<Accepted> {};
 
-TEST_P(FormulaAccepted, BecomesSqlWithBoundTextAndInlineNumbers) {
+TEST_P(FormulaAccepted, BecomesSqlWithTextFoldedAndInlineNumbers) {
   const Accepted& row = GetParam();
-  const SqlCondition c = sqlOf(QString::fromUtf16(row.formula));
+  const SqlCondition c = sqlOf(QString::fromUtf16(row.formula), row.texts);
   EXPECT_EQ(c.sql.toStdString(), QString::fromUtf16(row.sql).toStdString());
   EXPECT_EQ(c.parameters, row.parameters);
 }
 
 const QVariantList none;
+constexpr TextValues kSqlite = TextValues::SqliteLiterals;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FormulaAccepted,
@@ -37,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"Empty", u"   ", u"", none},
         Accepted{"WindowRange",
                  u"{V_MA_ARTICULOS.IdArticulo} >= 'A' AND {V_MA_ARTICULOS.IdArticulo} <= 'B'",
-                 u"([IdArticulo] >= ?) AND ([IdArticulo] <= ?)",
+                 u"(UPPER([IdArticulo]) >= UPPER(?)) AND (UPPER([IdArticulo]) <= UPPER(?))",
                  {QStringLiteral("A"), QStringLiteral("B")}},
         Accepted{"WindowFiltersAndSuspended",
                  u"( ({V_MA_ARTICULOS.USALOTE}= 1) OR ({V_MA_ARTICULOS.EXENTO}= 1) ) AND  "
@@ -47,36 +55,71 @@ INSTANTIATE_TEST_SUITE_P(
                  u"([a] = 1) OR (([b] = 2) AND ([c] = 3))", none},
         Accepted{"NotAndKeywordsAnyCase",
                  u"not {T.a} <> 'x' and NoT({T.b}!=2)",
-                 u"(NOT ([a] <> ?)) AND (NOT ([b] <> 2))",
+                 u"(NOT (UPPER([a]) <> UPPER(?))) AND (NOT ([b] <> 2))",
                  {QStringLiteral("x")}},
-        Accepted{"EveryComparison", u"{T.a}<1 or {T.a}<=2 or {T.a}>3 or {T.a}>=4",
-                 u"((([a] < 1) OR ([a] <= 2)) OR ([a] > 3)) OR ([a] >= 4)", none},
+        Accepted{"EveryComparison", u"{T.n}<1 or {T.n}<=2 or {T.n}>3 or {T.n}>=4",
+                 u"((([n] < 1) OR ([n] <= 2)) OR ([n] > 3)) OR ([n] >= 4)", none},
         Accepted{"DoubledQuotesAndDoubleQuotedText",
                  u"{T.a} = 'O''Brien' OR {T.a} = \"say \"\"hi\"\"\"",
-                 u"([a] = ?) OR ([a] = ?)",
+                 u"(UPPER([a]) = UPPER(?)) OR (UPPER([a]) = UPPER(?))",
                  {QStringLiteral("O'Brien"), QStringLiteral("say \"hi\"")}},
         Accepted{"HostileTextStaysText",
                  u"{T.a} = '; DROP TABLE x; -- {T.b} ) OR 1=1'",
-                 u"[a] = ?",
+                 u"UPPER([a]) = UPPER(?)",
                  {QStringLiteral("; DROP TABLE x; -- {T.b} ) OR 1=1")}},
-        Accepted{"NegativeAndDecimalNumbers", u"{T.a} > -2.5 AND {T.a} < -3 AND {T.a} <> 0.1",
-                 u"(([a] > -2.5) AND ([a] < -3)) AND ([a] <> 0.1)", none},
+        Accepted{"NegativeAndDecimalNumbers", u"{T.n} > -2.5 AND {T.n} < -3 AND {T.n} <> 0.1",
+                 u"(([n] > -2.5) AND ([n] < -3)) AND ([n] <> 0.1)", none},
         // Written from the parsed value, not copied: leading zeros go, a whole number past the
         // 64-bit range becomes the double it was read as, a decimal keeps what the double holds.
         Accepted{"NumbersAsParsed",
-                 u"{T.a} = 007 OR {T.a} = 9223372036854775807 OR {T.a} = -9223372036854775807 OR "
-                 u"{T.a} = 99999999999999999999 OR {T.a} = 1.50 OR {T.a} = 0.000001",
-                 u"((((([a] = 7) OR ([a] = 9223372036854775807)) OR ([a] = -9223372036854775807)) "
-                 u"OR ([a] = 1e+20)) OR ([a] = 1.5)) OR ([a] = 1e-06)",
+                 u"{T.n} = 007 OR {T.n} = 9223372036854775807 OR {T.n} = -9223372036854775807 OR "
+                 u"{T.n} = 99999999999999999999 OR {T.n} = 1.50 OR {T.n} = 0.000001",
+                 u"((((([n] = 7) OR ([n] = 9223372036854775807)) OR ([n] = -9223372036854775807)) "
+                 u"OR ([n] = 1e+20)) OR ([n] = 1.5)) OR ([n] = 1e-06)",
                  none},
-        Accepted{"TextThatLooksLikeANumberStaysBound",
+        Accepted{"TextThatLooksLikeANumberStaysText",
                  u"{T.a} = '1' OR {T.a} = \"-2.5\" OR {T.a} = 3",
-                 u"(([a] = ?) OR ([a] = ?)) OR ([a] = 3)",
+                 u"((UPPER([a]) = UPPER(?)) OR (UPPER([a]) = UPPER(?))) OR ([a] = 3)",
                  {QStringLiteral("1"), QStringLiteral("-2.5")}},
-        Accepted{"FieldOnTheRightAndTwoFields", u"1 = {T.a} AND {T.a} = { T . b }",
-                 u"(1 = [a]) AND ([a] = [b])", none},
-        Accepted{"NonAsciiText", u"{T.a} = 'Ñandú €'", u"[a] = ?", {QStringLiteral("Ñandú €")}}),
+        Accepted{"FieldOnTheRightAndTwoTextFields",
+                 u"'x' = {T.a} AND {T.a} = { T . b } AND {T.a} = {T.n}",
+                 u"((UPPER(?) = UPPER([a])) AND (UPPER([a]) = UPPER([b]))) AND ([a] = [n])",
+                 {QStringLiteral("x")}},
+        Accepted{"TextAgainstANumberColumnIsNotFolded",
+                 u"{T.n} = 'x' OR {T.SUSPENDIDO} <> 'Ñ'",
+                 u"([n] = ?) OR ([SUSPENDIDO] <> ?)",
+                 {QStringLiteral("x"), QStringLiteral("Ñ")}},
+        Accepted{"NonAsciiText", u"{T.a} = 'Ñandú €'", u"UPPER([a]) = UPPER(?)", {QStringLiteral("Ñandú €")}},
+        // On SQLite, text goes into the statement as a literal by SQLite's rules, so that nothing is bound.
+        Accepted{"SqliteLiterals",
+                 u"{T.IdArticulo} >= 'alm' AND {T.a} <= 'O''Brien' AND {T.n} = 'x' AND {T.n} = 2",
+                 u"(((UPPER([IdArticulo]) >= UPPER('alm')) AND (UPPER([a]) <= UPPER('O''Brien'))) AND "
+                 u"([n] = 'x')) AND ([n] = 2)",
+                 none, kSqlite},
+        Accepted{"SqliteLiteralsHoldWhatWouldBeSyntaxOutside",
+                 u"{T.a} = '?' OR {T.a} = '{fn UCASE(x)}' OR {T.a} = '''; DROP TABLE x; --' OR {T.a} = ''",
+                 u"(((UPPER([a]) = UPPER('?')) OR (UPPER([a]) = UPPER('{fn UCASE(x)}'))) OR "
+                 u"(UPPER([a]) = UPPER('''; DROP TABLE x; --'))) OR (UPPER([a]) = UPPER(''))",
+                 none, kSqlite},
+        // Only ASCII goes into the statement's text: other characters by their code points.
+        Accepted{"SqliteTextBeyondAscii", u"{T.a} = 'Ñandú €' OR {T.a} = 'é'",
+                 u"(UPPER([a]) = UPPER((char(209) || 'and' || char(250) || ' ' || char(8364)))) OR "
+                 u"(UPPER([a]) = UPPER(char(233)))",
+                 none, kSqlite}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A NUL and half a surrogate pair are bound rather than written, as they always were; a character beyond the
+// 16-bit range is written whole.
+TEST(SqlWriter, SqliteTextThatNoLiteralCarriesIsBound) {
+  const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+  const QString halfPair(QChar(0xd800));
+  const QString formula = QStringLiteral("{T.a} = %1 OR {T.a} = %2 OR {T.a} = '\U0001F600'")
+                              .arg(quoteText(nul), quoteText(halfPair));
+  const SqlCondition c = sqlOf(formula, kSqlite);
+  EXPECT_EQ(c.sql, QStringLiteral("((UPPER([a]) = UPPER(?)) OR (UPPER([a]) = UPPER(?))) OR "
+                                  "(UPPER([a]) = UPPER(char(128512)))"));
+  EXPECT_EQ(c.parameters, (QVariantList{nul, halfPair}));
+}
 
 struct Refused {
   const char* name;

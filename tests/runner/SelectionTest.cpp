@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <optional>
 
 #include "suite/report_runner/Formula.h"
 #include "suite/report_runner/Selection.h"
@@ -41,22 +44,51 @@ TEST(BuildSelection, NumericTypeWritesANumberOnlyWhenTheBoundIsOne) {
             "{V_MA_ARTICULOS.idrubro} >= 10 AND {V_MA_ARTICULOS.idrubro} <= '1 OR 1=1'");
 }
 
-// Whatever a user types into a bound comes back from the parser as exactly that text, bound as one parameter:
-// it can select rows by its literal text but never add SQL.
+// What SQLite itself reads from a literal: the text of "SELECT literal".
+std::optional<QString> sqliteReads(const QString& literal) {
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  const QByteArray sql = (QStringLiteral("SELECT ") + literal).toUtf8();
+  sqlite3_stmt* statement = nullptr;
+  const char* rest = nullptr;
+  std::optional<QString> text;
+  if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, &rest) == SQLITE_OK &&
+      *rest == 0 && sqlite3_column_count(statement) == 1 && sqlite3_step(statement) == SQLITE_ROW) {
+    text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                             sqlite3_column_bytes(statement, 0));
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return text;
+}
+
+// Whatever a user types into a bound comes back from the parser as exactly that text, bound as one parameter
+// or, on SQLite, as one literal that SQLite reads as that text: it can select rows by its literal text but
+// never add SQL.
 class HostileBound : public ::testing::TestWithParam<const char16_t*> {};
 
-TEST_P(HostileBound, RoundTripsAsOneParameter) {
+TEST_P(HostileBound, RoundTripsAsOneParameterOrOneLiteral) {
   const QString bound = QString::fromUtf16(GetParam());
   RangeCriteria c = fiveEmpty();
   c[5].From = bound;
   c[5].To = bound;
   const QString selection = buildSelection(c);
   const NodePtr tree = parseFormula(selection);
-  const SqlCondition sql = toSql(tree.get(), [](const FieldRef& f) { return f.column; });
-  EXPECT_EQ(sql.sql, QStringLiteral("(Descripcion >= ?) AND (Descripcion <= ?)"));
+  const FieldResolver text = [](const FieldRef& f) { return SqlColumn{f.column, true}; };
+  const SqlCondition sql = toSql(tree.get(), text);
+  EXPECT_EQ(sql.sql, QStringLiteral("(UPPER(Descripcion) >= UPPER(?)) AND (UPPER(Descripcion) <= UPPER(?))"));
   ASSERT_EQ(sql.parameters.size(), 2);
   EXPECT_EQ(sql.parameters[0].toString(), bound);
   EXPECT_EQ(sql.parameters[1].toString(), bound);
+
+  const SqlCondition inlined = toSql(tree.get(), text, TextValues::SqliteLiterals);
+  const std::optional<QString> literal = sqliteText(bound);
+  ASSERT_TRUE(literal);
+  EXPECT_EQ(inlined.sql,
+            QStringLiteral("(UPPER(Descripcion) >= UPPER(%1)) AND (UPPER(Descripcion) <= UPPER(%1))")
+                .arg(*literal));
+  EXPECT_TRUE(inlined.parameters.isEmpty());
+  EXPECT_EQ(sqliteReads(*literal), bound);
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, HostileBound,
