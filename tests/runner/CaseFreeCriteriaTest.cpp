@@ -171,9 +171,10 @@ class CaseFreePlan : public ::testing::TestWithParam<std::tuple<dbtest::DataSour
   }
 };
 
-// The rows' statement and the count's walk the index in their order: on SQLite the planner picks it by
-// itself; on PostgreSQL, whose choice on a small table is a sequential scan and a sort, both are forbidden,
-// so that a plan without them shows that the index matches the expressions.
+// The rows' statement walks the index in its order, and the count's walks it to its range and groups: on
+// SQLite the planner picks the index by itself; on PostgreSQL, whose choice on a small table is a sequential
+// scan and a sort, both are forbidden, so that a plan without them shows that the index matches the
+// expressions. (The count also counts each group's rows by unit, which the index does not order.)
 TEST_P(CaseFreePlan, WalksTheIndexWithoutASort) {
   auto db = suite::odbc::Connection::connect(source().readOnly, {}, {});
   const bool sqlite = db.dbmsName() == u"SQLite";
@@ -184,20 +185,19 @@ TEST_P(CaseFreePlan, WalksTheIndexWithoutASort) {
   const ReportPlan p = plan(db);
   const PlanCase& c = std::get<1>(GetParam());
   const QString index = QString::fromLatin1(c.index);
-  for (const QString& sql : {p.rowsSql(), p.countSql()}) {
-    SCOPED_TRACE(sql.toStdString());
-    const QString steps = explain(db, sql, p.where.parameters);
-    if (sql == p.rowsSql() || c.countByIndex) {
-      EXPECT_TRUE(steps.contains(index, Qt::CaseInsensitive)) << steps.toStdString();
-    }
-    if (sqlite) {
-      EXPECT_FALSE(steps.contains(QStringLiteral("TEMP B-TREE"))) << steps.toStdString();
-      EXPECT_TRUE(p.where.parameters.isEmpty()) << "SQLite streams only a statement without parameters";
-    } else {
-      static const QRegularExpression sort(QStringLiteral("(^|->)\\s*(Incremental )?Sort\\b"),
-                                           QRegularExpression::MultilineOption);
-      EXPECT_FALSE(steps.contains(sort)) << steps.toStdString();
-    }
+  EXPECT_TRUE(p.where.parameters.isEmpty() || !sqlite)
+      << "SQLite streams only a statement without parameters";
+
+  const QString rows = explain(db, p.rowsSql(), p.where.parameters);
+  EXPECT_TRUE(rows.contains(index, Qt::CaseInsensitive)) << p.rowsSql().toStdString() << "\n"
+                                                         << rows.toStdString();
+  static const QRegularExpression sort(QStringLiteral("TEMP B-TREE|(^|->)\\s*(Incremental )?Sort\\b"),
+                                       QRegularExpression::MultilineOption);
+  EXPECT_FALSE(rows.contains(sort)) << p.rowsSql().toStdString() << "\n" << rows.toStdString();
+  if (c.countByIndex) {
+    const QString count = explain(db, p.countSql(), p.where.parameters);
+    EXPECT_TRUE(count.contains(index, Qt::CaseInsensitive)) << p.countSql().toStdString() << "\n"
+                                                            << count.toStdString();
   }
 }
 
