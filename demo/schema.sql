@@ -67,7 +67,7 @@ CREATE TABLE MA_ARTICULOS (
 -- without regard to letter case, by its upper-case form with the exact text after it (reports/FORMAT.md), so
 -- the indexes hold the same expressions: an index on the bare column would serve neither. The lookup dialog
 -- pages through a table in key order, which walks the primary key; its search (the start of a code, any part
--- of a description, without regard to case) can use no index and is checked row by row on that walk.
+-- of a description, without regard to case or accents) can use no index and is checked row by row on that walk.
 CREATE INDEX IX_ARTICULOS_CODIGO ON MA_ARTICULOS (UPPER(IdArticulo), IdArticulo);
 CREATE INDEX IX_ARTICULOS_DESCRIPCION
   ON MA_ARTICULOS (UPPER(Descripcion), Descripcion, UPPER(IdArticulo), IdArticulo);

@@ -1,7 +1,6 @@
 #include "LookupQuery.h"
 
-#include <algorithm>
-
+#include "LookupSearch.h"
 #include "runtime/RuntimeError.h"
 #include "suite/odbc/Catalog.h"
 #include "suite/odbc/Connection.h"
@@ -23,7 +22,9 @@ const odbc::ColumnInfo* columnNamed(const std::vector<odbc::ColumnInfo>& columns
 LookupQuery::LookupQuery(odbc::Connection& connection, const QString& table, const QString& keyColumn,
                          const QString& descriptionColumn, const QString& extraColumn,
                          std::optional<LookupLogin> login)
-    : connection_(connection), login_(std::move(login)) {
+    : connection_(connection),
+      login_(std::move(login)),
+      dialect_(LookupSearch::dialectOf(connection.dbmsName())) {
   const auto found = odbc::findTable(connection, table);
   if (!found) {
     throw runtime::RuntimeError(
@@ -44,8 +45,8 @@ LookupQuery::LookupQuery(odbc::Connection& connection, const QString& table, con
     }
     return *column;
   };
-  // Text columns are compared as they are; others (numbers, dates) as their text, so that both databases can
-  // apply UPPER and LIKE to them.
+  // Text columns are matched as they are; others (numbers, dates) as their text, so that every database can
+  // match a pattern against them.
   auto searchable = [&](const odbc::ColumnInfo& column, const QString& quoted) {
     return column.kind() == odbc::ValueKind::Text ? quoted
                                                   : QStringLiteral("CAST(%1 AS VARCHAR(254))").arg(quoted);
@@ -69,60 +70,19 @@ LookupQuery::LookupQuery(odbc::Connection& connection, const QString& table, con
   orderBy_ = selected_.at(0);
 }
 
-QString LookupQuery::escapeLike(const QString& text) {
-  QString escaped;
-  escaped.reserve(text.size());
-  for (const QChar c : text) {
-    if (c == u'!' || c == u'%' || c == u'_') escaped.append(u'!');
-    escaped.append(c);
-  }
-  return escaped;
-}
-
-// SQLite's UPPER and LIKE fold ASCII letters only, so "ñandú" would never find "Ñandú" there while
-// PostgreSQL finds it. The letters of the search beyond ASCII are folded on both sides by ourselves: in the
-// column with REPLACE, in the search text here, each pair travelling as parameters. Only the search's own
-// letters are folded, so the nesting is bounded by what the user typed, and capped beyond any word.
-std::vector<std::pair<QString, QString>> LookupQuery::foldedLetters() const {
-  constexpr size_t kMostFolded = 64;
-  std::vector<std::pair<QString, QString>> letters;
-  for (const char32_t c : search_.toUcs4()) {
-    if (c < 0x80 || letters.size() == kMostFolded) continue;
-    const QString letter = QString::fromUcs4(&c, 1);
-    const QString lower = letter.toLower();
-    const QString upper = letter.toUpper();
-    if (lower == upper || lower.size() != letter.size()) continue;
-    const std::pair<QString, QString> pair{lower, upper};
-    if (std::find(letters.begin(), letters.end(), pair) == letters.end()) letters.push_back(pair);
-  }
-  return letters;
-}
-
 QString LookupQuery::whereClause() const {
   return search_.isEmpty() ? QString() : QStringLiteral(" WHERE ") + matchCondition();
 }
 
 QString LookupQuery::matchCondition() const {
-  QString key = keySearch_;
-  QString description = descriptionSearch_;
-  for (size_t i = 0, n = foldedLetters().size(); i < n; ++i) {
-    key = QStringLiteral("REPLACE(%1, ?, ?)").arg(key);
-    description = QStringLiteral("REPLACE(%1, ?, ?)").arg(description);
-  }
-  return QStringLiteral("UPPER(%1) LIKE UPPER(?) ESCAPE '!' OR UPPER(%2) LIKE UPPER(?) ESCAPE '!'")
-      .arg(key, description);
+  const LookupSearch search(dialect_, search_);
+  return search.matchSql(keySearch_) + QStringLiteral(" OR ") + search.matchSql(descriptionSearch_);
 }
 
 QVariantList LookupQuery::parameters() const {
   if (search_.isEmpty()) return {};
-  const auto letters = foldedLetters();
-  QString literal = escapeLike(search_);
-  QVariantList folds;
-  for (const auto& [lower, upper] : letters) {
-    literal.replace(lower, upper);
-    folds << lower << upper;
-  }
-  return folds + QVariantList{literal + u'%'} + folds + QVariantList{u'%' + literal + u'%'};
+  const LookupSearch search(dialect_, search_);
+  return {search.startsPattern(), search.containsPattern()};
 }
 
 LookupCount LookupQuery::countStatement() const {

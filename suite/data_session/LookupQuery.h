@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "LookupSearch.h"
+
 namespace suite::odbc {
 class Connection;
 class Statement;
@@ -37,8 +39,8 @@ struct LookupCount {
 // character (embedded quotes doubled). The user's search text only ever travels as a bound parameter.
 //
 // The search matches keys that begin with the text and descriptions that contain it, both without regard to
-// case: a user types the first characters of a code they know, or any word of a description. The text is
-// matched literally; "%" and "_" are no wildcards.
+// case or accents (LookupSearch): a user types the first characters of a code they know, or any word of a
+// description, as it comes to the keyboard. The text is matched literally; "%", "_" and "*" are no wildcards.
 class LookupQuery {
  public:
   // Throws runtime::RuntimeError naming the table or column when the database has no such table or view,
@@ -73,19 +75,14 @@ class LookupQuery {
   // Up to `limit` matching rows from `offset` on, each the values of columnNames() as text (NULL as empty).
   std::vector<QStringList> rows(qint64 offset, int limit);
 
-  // A text as a LIKE pattern that matches it literally, with "!" as the escape character; the caller adds the
-  // wildcards it wants around it.
-  static QString escapeLike(const QString& text);
-
  private:
   QString whereClause() const;
   QString matchCondition() const;
   QVariantList parameters() const;
-  // The letters beyond ASCII in the search that have a lower and an upper case, each as (lower, upper).
-  std::vector<std::pair<QString, QString>> foldedLetters() const;
 
   odbc::Connection& connection_;
   std::optional<LookupLogin> login_;
+  LookupSearch::Dialect dialect_;
   QString tableName_;
   QString from_;
   QStringList names_;

@@ -158,8 +158,17 @@ const SearchCase kSearches[] = {
 
 class HostileSearch : public ::testing::TestWithParam<std::tuple<dbtest::DataSource, SearchCase>> {};
 
+// The text as the lookup compares it: letters without their accents, in one case.
+QString withoutCaseOrAccents(const QString& text) {
+  QString plain;
+  for (const QChar c : text.normalized(QString::NormalizationForm_D)) {
+    if (c.category() != QChar::Mark_NonSpacing) plain += c;
+  }
+  return plain.toCaseFolded();
+}
+
 // The article-code field's lookup (V_MA_ARTICULOS): the rows shown are those whose key begins with the text
-// or whose description holds it, letter case aside, read independently of the dialog.
+// or whose description holds it, letter case and accents aside, read independently of the dialog.
 TEST_P(HostileSearch, TheDialogShowsTheRowsThatHoldTheLiteralText) {
   const auto& [source, c_] = GetParam();
   const auto& c = c_;  // a structured binding cannot be captured by a lambda before clang 16
@@ -170,8 +179,9 @@ TEST_P(HostileSearch, TheDialogShowsTheRowsThatHoldTheLiteralText) {
       source.readOnly, u"SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS ORDER BY IdArticulo"_s);
   const qsizetype rowsInTable = qsizetype(rows.size());
   for (const QVariantList& row : rows) {
-    if (row.value(0).toString().startsWith(c.text, Qt::CaseInsensitive) ||
-        row.value(1).toString().contains(c.text, Qt::CaseInsensitive)) {
+    const QString text = withoutCaseOrAccents(c.text);
+    if (withoutCaseOrAccents(row.value(0).toString()).startsWith(text) ||
+        withoutCaseOrAccents(row.value(1).toString()).contains(text)) {
       want << row.value(0).toString();
     }
   }

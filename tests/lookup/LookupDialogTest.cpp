@@ -51,16 +51,34 @@ std::vector<Row> allRows(suite::odbc::Connection& connection, const QString& sel
   return rows;
 }
 
-// The rows the search should find: keys that begin with the text, descriptions that contain it.
+// A text as the search compares it, by Unicode's own decomposition: letters without their accents, in one
+// case.
+QString withoutCaseOrAccents(const QString& text) {
+  QString plain;
+  for (const QChar c : text.normalized(QString::NormalizationForm_D)) {
+    if (c.category() != QChar::Mark_NonSpacing) plain += c;
+  }
+  return plain.toCaseFolded();
+}
+
+// The rows the search should find: keys that begin with the text, descriptions that contain it, letter case
+// and accents aside.
 std::vector<Row> matching(const std::vector<Row>& rows, const QString& text) {
+  const QString plain = withoutCaseOrAccents(text);
   std::vector<Row> found;
   for (const Row& row : rows) {
-    if (row.key.startsWith(text, Qt::CaseInsensitive) ||
-        row.description.contains(text, Qt::CaseInsensitive)) {
+    if (withoutCaseOrAccents(row.key).startsWith(plain) ||
+        withoutCaseOrAccents(row.description).contains(plain)) {
       found.push_back(row);
     }
   }
   return found;
+}
+
+QStringList keysOf(const std::vector<Row>& rows) {
+  QStringList keys;
+  for (const Row& row : rows) keys << row.key;
+  return keys;
 }
 
 QTableView& rowsView(suite::data_session::LookupDialog& dialog) {
@@ -220,6 +238,85 @@ TEST_P(DemoLookup, HostileSearchTextsAreMatchedLiterally) {
   EXPECT_EQ(allRows(*connection, QStringLiteral("SELECT IDRUBRO, DESCRIPCION FROM TA_RUBROS")).size(),
             rubros.size());
 }
+
+// What is syntax to the patterns a search becomes (GLOB on SQLite, regular expressions on PostgreSQL) is only
+// text to the search.
+TEST_P(DemoLookup, PatternCharactersInTheSearchAreLiteral) {
+  const std::vector<Row> articles = allRows(
+      *connection, QStringLiteral("SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS ORDER BY IdArticulo"));
+  suite::data_session::LookupQuery query(*connection, QStringLiteral("V_MA_ARTICULOS"),
+                                         QStringLiteral("IdArticulo"), QStringLiteral("Descripcion"), {});
+  for (const char16_t* text : {u"n.º 2", u".", u"1/2\"", u"x *", u"?", u"[", u"]", u"(", u"^L", u"$", u"|",
+                               u"+", u"{2}", u"\\d", u"m\u00B2"}) {
+    const QString search = QString::fromUtf16(text);
+    query.setSearch(search);
+    EXPECT_EQ(query.count(), qint64(matching(articles, search).size())) << search.toStdString();
+  }
+  query.setSearch(QStringLiteral("n.º 2"));
+  EXPECT_GT(query.count(), 0) << "the demo data has such descriptions";
+}
+
+// Searches typed in lower case and without accents, as they come to the keyboard, find the rows that their
+// exact forms find: those whose key begins with the text or whose description holds it, letter case and
+// accents aside.
+struct PlainSearch {
+  const char* name;
+  const char16_t* table;
+  const char16_t* key;
+  const char16_t* description;
+  const char16_t* typed;
+  const char16_t* exact;
+};
+void PrintTo(const PlainSearch& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const PlainSearch kPlainSearches[] = {
+    {"SupplierCity", u"MA_CUENTAS", u"Codigo", u"Descripcion", u"cordoba", u"Córdoba"},
+    {"SupplierWithDiaeresis", u"MA_CUENTAS", u"Codigo", u"Descripcion", u"guemes", u"Güemes"},
+    {"ArticleBrandWithEnye", u"V_MA_ARTICULOS", u"IdArticulo", u"Descripcion", u"nandu", u"Ñandú"},
+    {"ArticleBrandAcute", u"V_MA_ARTICULOS", u"IdArticulo", u"Descripcion", u"YAGUARETE", u"Yaguareté"},
+    {"ArticleWordsWithEnye", u"V_MA_ARTICULOS", u"IdArticulo", u"Descripcion", u"cano de pvc",
+     u"Caño de PVC"},
+    {"ArticleCodePrefix", u"V_MA_ARTICULOS", u"IdArticulo", u"Descripcion", u"alm00001", u"ALM00001"},
+    {"Category", u"V_TA_RUBROS", u"IDRUBRO", u"DESCRIPCION", u"plomeria y sanitarios",
+     u"Plomería y Sanitarios"},
+    {"ArticleType", u"V_TA_TIPOARTICULO", u"IDTIPO", u"DESCRIPCION", u"fabricacion", u"Fabricación"},
+};
+
+class SearchWithoutCaseOrAccents
+    : public ::testing::TestWithParam<std::tuple<dbtest::DataSource, PlainSearch>> {};
+
+TEST_P(SearchWithoutCaseOrAccents, FindsTheRowsOfTheExactForm) {
+  const auto& [source, c] = GetParam();
+  DBTEST_SKIP_UNLESS_REGISTERED(source.readOnly);
+  auto connection = suite::odbc::Connection::connect(source.readOnly, {}, {});
+  const QString table = QString::fromUtf16(c.table);
+  const QString key = QString::fromUtf16(c.key);
+  const QString description = QString::fromUtf16(c.description);
+  const QStringList expected = keysOf(matching(
+      allRows(connection, QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1").arg(key, description, table)),
+      QString::fromUtf16(c.exact)));
+  ASSERT_FALSE(expected.isEmpty()) << "the exact form finds nothing in the demo data";
+
+  suite::data_session::LookupQuery query(connection, table, key, description, {});
+  for (const char16_t* text : {c.typed, c.exact}) {
+    SCOPED_TRACE(QString::fromUtf16(text).toStdString());
+    query.setSearch(QString::fromUtf16(text));
+    QStringList found;
+    for (const QStringList& row : query.rows(0, 100000)) found << row.at(0);
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(query.count(), expected.size());
+    EXPECT_EQ(matchesByCursor(query), expected.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, SearchWithoutCaseOrAccents,
+                         ::testing::Combine(::testing::ValuesIn(dbtest::dataSources()),
+                                            ::testing::ValuesIn(kPlainSearches)),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).label + "_" + std::get<1>(info.param).name;
+                         });
 
 // The articles, unlike the categories, fill more than a page, so their count is not known from the first one.
 std::optional<suite::data_session::LookupQuery> articles(
@@ -406,7 +503,8 @@ TEST(LookupOnOddData, WildcardsQuotesAndEscapesInTheSearchAreLiteral) {
   file.exec(
       "CREATE TABLE CODES (CODE VARCHAR(10) PRIMARY KEY, NAME VARCHAR(40));"
       "INSERT INTO CODES VALUES ('A_1', 'under_score'), ('AB1', 'plain'), ('A%1', 'fifty%off'),"
-      "  ('A!1', 'bang!'), ('Q1', 'it''s'), ('X1', 'back\\slash'), ('Z1', 'OR 1=1');");
+      "  ('A!1', 'bang!'), ('Q1', 'it''s'), ('X1', 'back\\slash'), ('Z1', 'OR 1=1'),"
+      "  ('G*1', 'st*r'), ('G?1', 'wh?'), ('G[1', 'br[cket');");
   suite::odbc::Connection connection = file.connect();
   suite::data_session::LookupQuery query(connection, QStringLiteral("codes"), QStringLiteral("code"),
                                          QStringLiteral("name"), {});
@@ -420,6 +518,9 @@ TEST(LookupOnOddData, WildcardsQuotesAndEscapesInTheSearchAreLiteral) {
       {QStringLiteral("\\"), {QStringLiteral("X1")}},
       {QStringLiteral("%' OR 1=1 --"), {}},
       {QStringLiteral("or 1=1"), {QStringLiteral("Z1")}},
+      {QStringLiteral("*"), {QStringLiteral("G*1")}},
+      {QStringLiteral("g?"), {QStringLiteral("G?1")}},
+      {QStringLiteral("["), {QStringLiteral("G[1")}},
       {QStringLiteral("a"),
        {QStringLiteral("A!1"), QStringLiteral("A%1"), QStringLiteral("AB1"), QStringLiteral("A_1"),
         QStringLiteral("X1")}},
