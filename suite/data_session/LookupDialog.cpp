@@ -58,6 +58,7 @@ LookupDialog::LookupDialog(LookupQuery& query, const QString& initialSearch, QWi
   searchLabel->setBuddy(search_);
   search_->setObjectName(QStringLiteral("searchBox"));
   search_->setClearButtonEnabled(true);
+  search_->setMaxLength(LookupQuery::kLongestSearch);
   search_->installEventFilter(this);
 
   rows_->setObjectName(QStringLiteral("rowsView"));

@@ -57,7 +57,11 @@ class LookupQuery {
   int descriptionColumn() const { return descriptionIndex_; }
   const QString& tableName() const { return tableName_; }
 
-  void setSearch(const QString& text) { search_ = text; }
+  // The longest search: its patterns stay within what SQLite takes (50,000 bytes), and no column of a lookup
+  // holds as much. A longer text is searched by its first kLongestSearch characters.
+  static constexpr int kLongestSearch = 1000;
+
+  void setSearch(const QString& text) { search_ = text.left(kLongestSearch); }
   const QString& search() const { return search_; }
 
   const std::optional<LookupLogin>& login() const { return login_; }

@@ -254,6 +254,11 @@ TEST_P(DemoLookup, PatternCharactersInTheSearchAreLiteral) {
   }
   query.setSearch(QStringLiteral("n.º 2"));
   EXPECT_GT(query.count(), 0) << "the demo data has such descriptions";
+  // A search of letters with the most forms, as long as a search gets, is one that the database takes.
+  query.setSearch(QString(5 * suite::data_session::LookupQuery::kLongestSearch, u'Á'));
+  EXPECT_EQ(query.search().size(), suite::data_session::LookupQuery::kLongestSearch);
+  EXPECT_EQ(query.count(), 0);
+  EXPECT_TRUE(query.rows(0, 10).empty());
 }
 
 // Searches typed in lower case and without accents, as they come to the keyboard, find the rows that their
