@@ -76,13 +76,13 @@ QString LookupQuery::whereClause() const {
 
 QString LookupQuery::matchCondition() const {
   const LookupSearch search(dialect_, search_);
-  return search.matchSql(keySearch_) + QStringLiteral(" OR ") + search.matchSql(descriptionSearch_);
+  return search.startsSql(keySearch_) + QStringLiteral(" OR ") + search.containsSql(descriptionSearch_);
 }
 
 QVariantList LookupQuery::parameters() const {
   if (search_.isEmpty()) return {};
   const LookupSearch search(dialect_, search_);
-  return {search.startsPattern(), search.containsPattern()};
+  return search.startsParameters() + search.containsParameters();
 }
 
 LookupCount LookupQuery::countStatement() const {

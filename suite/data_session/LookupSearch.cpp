@@ -92,34 +92,74 @@ QString LookupSearch::formsOf(char32_t character) {
 
 LookupSearch::LookupSearch(Dialect dialect, const QString& text) : dialect_(dialect) {
   if (dialect == Dialect::Other) {
-    starts_ = escapeLike(text) + u'%';
-    contains_ = u'%' + starts_;
+    starts_.like = escapeLike(text) + u'%';
+    contains_.like = u'%' + starts_.like;
     return;
   }
   QString pattern;
+  QString
+      like;  // SQLite: the same text as a LIKE, one "_" for each letter with more forms than its two cases
+  bool likeTellsApart = false;
   for (const char32_t c : text.normalized(QString::NormalizationForm_C).toUcs4()) {
     const QString forms = formsOf(c);
-    pattern += dialect == Dialect::Sqlite ? globOf(forms) : regexOf(forms, c);
+    if (dialect == Dialect::Sqlite) {
+      pattern += globOf(forms);
+      const bool plainAscii = c < 0x80 && forms.size() <= 2;
+      like += plainAscii ? escapeLike(QString(QChar(char16_t(c)))) : QStringLiteral("_");
+      likeTellsApart = likeTellsApart || plainAscii;
+    } else {
+      pattern += regexOf(forms, c);
+    }
   }
   if (dialect == Dialect::Sqlite) {
-    starts_ = pattern + u'*';
-    contains_ = u'*' + starts_;
+    starts_.pattern = pattern + u'*';
+    contains_.pattern = u'*' + starts_.pattern;
+    if (likeTellsApart) {
+      starts_.like = like + u'%';
+      contains_.like = u'%' + starts_.like;
+    }
   } else {
-    starts_ = u'^' + pattern;
-    contains_ = pattern;
+    starts_.pattern = u'^' + pattern;
+    contains_.pattern = pattern;
   }
 }
 
-QString LookupSearch::matchSql(const QString& column) const {
+QString LookupSearch::startsSql(const QString& column) const {
+  return sql(column, starts_);
+}
+
+QString LookupSearch::containsSql(const QString& column) const {
+  return sql(column, contains_);
+}
+
+QVariantList LookupSearch::startsParameters() const {
+  return parameters(starts_);
+}
+
+QVariantList LookupSearch::containsParameters() const {
+  return parameters(contains_);
+}
+
+QString LookupSearch::sql(const QString& column, const Patterns& patterns) const {
   switch (dialect_) {
     case Dialect::Sqlite:
-      return column + QStringLiteral(" GLOB ?");
+      // LIKE folds the letters A to Z itself and runs several times faster than GLOB with sets of letters,
+      // so it goes first and leaves GLOB the rows that it cannot tell apart.
+      if (patterns.like.isEmpty()) return column + QStringLiteral(" GLOB ?");
+      return QStringLiteral("(%1 LIKE ? ESCAPE '!' AND %1 GLOB ?)").arg(column);
     case Dialect::PostgreSql:
       return column + QStringLiteral(" ~ ?");
     case Dialect::Other:
       break;
   }
   return QStringLiteral("UPPER(%1) LIKE UPPER(?) ESCAPE '!'").arg(column);
+}
+
+QVariantList LookupSearch::parameters(const Patterns& patterns) const {
+  QVariantList values;
+  if (!patterns.like.isEmpty()) values << patterns.like;
+  if (!patterns.pattern.isEmpty()) values << patterns.pattern;
+  return values;
 }
 
 }  // namespace suite::data_session

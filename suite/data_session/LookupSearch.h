@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantList>
 
 namespace suite::data_session {
 
@@ -13,8 +14,9 @@ namespace suite::data_session {
 //
 // Databases differ in what they can fold (SQLite's UPPER and LIKE know only the letters A to Z), so the match
 // is a pattern of our own in which each letter is the set of its forms, in the database's pattern language: a
-// GLOB pattern on SQLite, a regular expression on PostgreSQL. No index serves such a match; it is checked on
-// each row the query walks. Other databases get a LIKE without regard to case of the letters they fold.
+// GLOB pattern on SQLite (behind a LIKE that lets through only the rows it might match), a regular expression
+// on PostgreSQL. No index serves such a match; it is checked on each row the query walks. Other databases get
+// a LIKE without regard to case of the letters they fold.
 class LookupSearch {
  public:
   enum class Dialect { Sqlite, PostgreSql, Other };
@@ -24,19 +26,28 @@ class LookupSearch {
 
   LookupSearch(Dialect dialect, const QString& text);
 
-  // The condition that `column` (text, as SQL) matches a pattern, with one `?` marker for it.
-  QString matchSql(const QString& column) const;
-  // The patterns to bind to that marker: text that begins with the search, text that holds it.
-  const QString& startsPattern() const { return starts_; }
-  const QString& containsPattern() const { return contains_; }
+  // The condition that `column` (text, as SQL) begins with the search, or holds it, with `?` markers for the
+  // parameters that go with it.
+  QString startsSql(const QString& column) const;
+  QString containsSql(const QString& column) const;
+  QVariantList startsParameters() const;
+  QVariantList containsParameters() const;
 
   // Every form that a character of a search stands for, the character itself first when it has several.
   static QString formsOf(char32_t character);
 
  private:
+  // A LIKE pattern and one in the dialect's own language, either of them empty when not used.
+  struct Patterns {
+    QString like;
+    QString pattern;
+  };
+  QString sql(const QString& column, const Patterns& patterns) const;
+  QVariantList parameters(const Patterns& patterns) const;
+
   Dialect dialect_;
-  QString starts_;
-  QString contains_;
+  Patterns starts_;
+  Patterns contains_;
 };
 
 }  // namespace suite::data_session
