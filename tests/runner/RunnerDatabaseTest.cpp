@@ -397,6 +397,23 @@ TEST_P(CriteriaInWords, EveryKindOfCriterion) {
       << metadata.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("MA_Inv")));
   EXPECT_FALSE(metadata.contains(QStringLiteral("MA_Inv")));
+
+  // On screen the preview's window, and so the files it exports, take the title and the date.
+  runner.setPdfOutput(QString());
+  runner.SetDestination(runner.ScreenDestination());
+  run(runner, r);
+  suite::report_runner::PreviewWindow* preview = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* p = qobject_cast<suite::report_runner::PreviewWindow*>(w); p && p->isVisible()) preview = p;
+  }
+  ASSERT_NE(preview, nullptr);
+  EXPECT_TRUE(
+      QRegularExpression(u'^' + QString::fromUtf8(row().title) + QStringLiteral(" \\d\\d-\\d\\d-\\d{4}$"))
+          .match(preview->windowTitle())
+          .hasMatch())
+      << preview->windowTitle().toStdString();
+  ASSERT_EVENTUALLY_WITHIN(preview->isFinished(), 60000);
+  preview->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(
