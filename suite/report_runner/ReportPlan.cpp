@@ -20,18 +20,6 @@ namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 
-// The report's title and date, as the preview's window title and as an exported file's name: no character
-// that a file system of the suite's users refuses.
-QString documentName(const QString& title, const QDateTime& when) {
-  QString name = printableText(title.trimmed());
-  for (QChar& c : name) {
-    if (QStringView(u"\\/:*?\"<>|").contains(c)) c = u'-';
-  }
-  name = name.trimmed();
-  if (name.isEmpty()) name = QStringLiteral("Informe");
-  return name + u' ' + when.toString(QStringLiteral("dd-MM-yyyy"));
-}
-
 // The source's columns by lower-case name, so that references match whatever case the database reports.
 class SourceColumns {
  public:
@@ -327,6 +315,16 @@ class Builder {
 
 }  // namespace
 
+QString documentName(const QString& title, const QDateTime& when) {
+  QString name = printableText(title.trimmed());
+  for (QChar& c : name) {
+    if (QStringView(u"\\/:*?\"<>|").contains(c)) c = u'-';
+  }
+  name = name.trimmed();
+  if (name.isEmpty()) name = QStringLiteral("Informe");
+  return name + u' ' + when.toString(QStringLiteral("dd-MM-yyyy"));
+}
+
 QString ReportPlan::rowsSql() const {
   QString sql =
       QStringLiteral("SELECT ") + selectSql.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + sourceSql;
@@ -341,8 +339,8 @@ QString ReportPlan::countSql() const {
   QStringList keys, terms;
   for (int key : countKeys) {
     keys << selectSql[key];
-    const auto group = std::find_if(groups.begin(), groups.end(),
-                                    [key](const PlanGroup& g) { return g.keySource == key; });
+    const auto group =
+        std::find_if(groups.begin(), groups.end(), [key](const PlanGroup& g) { return g.keySource == key; });
     terms << (group != groups.end() ? group->keyOrder : selectSql[key]);
   }
   QString sql = QStringLiteral("SELECT ");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,11 @@ struct ReportPlan {
   // without keys, one row with the number of rows.
   QString countSql() const;
 };
+
+// The report's title and date, as the preview's window title and as an exported file's name
+// ("Inventario valorizado 03-05-2024"): no character that a file system of the suite's users refuses, and
+// "Informe" for a report without a title.
+QString documentName(const QString& title, const QDateTime& when);
 
 // Builds the plan. Throws ReportFileError for a report file that names what the source does not have (its
 // source, a column), FormulaError for a selection or sort field that does not parse or names an unknown

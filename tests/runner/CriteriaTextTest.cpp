@@ -5,6 +5,7 @@
 
 #include "suite/report_runner/CriteriaText.h"
 #include "suite/report_runner/PrintableText.h"
+#include "suite/report_runner/ReportPlan.h"
 
 using namespace suite::report_runner;
 
@@ -29,14 +30,16 @@ struct Case {
 class Criteria : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Criteria, SayWhatTheySelect) {
-  EXPECT_EQ(words(QString::fromUtf8(GetParam().formula)).join(kPhraseSeparator), QString::fromUtf8(GetParam().words));
+  EXPECT_EQ(words(QString::fromUtf8(GetParam().formula)).join(kPhraseSeparator),
+            QString::fromUtf8(GetParam().words));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Criteria,
     ::testing::Values(
         Case{"Empty", "", ""},
-        Case{"Range", "{V_MA_ARTICULOS.IdArticulo} >= 'ALM0000100' AND {V_MA_ARTICULOS.IdArticulo} <= 'ALM0000200'",
+        Case{"Range",
+             "{V_MA_ARTICULOS.IdArticulo} >= 'ALM0000100' AND {V_MA_ARTICULOS.IdArticulo} <= 'ALM0000200'",
              "Artículos: desde ALM0000100 hasta ALM0000200"},
         Case{"FromOnly", "{V_MA_ARTICULOS.idrubro} >= 'BEBI'", "Rubros: desde BEBI"},
         Case{"ToOnly", "{V_MA_ARTICULOS.cuentaproveedor} <= 'P0009'", "Proveedores: hasta P0009"},
@@ -55,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
              "Usa lote o exentos · Sin suspendidos"},
         Case{"OneFilter", "({V_MA_ARTICULOS.USASERIE} = 1) AND  {V_MA_ARTICULOS.SUSPENDIDO} =0 ",
              "Usa serie · Sin suspendidos"},
-        Case{"SuspendedTicked",
-             "( ({V_MA_ARTICULOS.USASERIE} = 1) OR ({V_MA_ARTICULOS.SUSPENDIDO}= 1) )",
+        Case{"SuspendedTicked", "( ({V_MA_ARTICULOS.USASERIE} = 1) OR ({V_MA_ARTICULOS.SUSPENDIDO}= 1) )",
              "Usa serie o suspendidos"},
         Case{"NegatedTest", "NOT {V_MA_ARTICULOS.EXENTO} = 1", "No exentos"},
         Case{"ValueOnTheLeft", "'B' >= {V_MA_ARTICULOS.IdArticulo}", "Artículos: hasta B"},
@@ -95,11 +97,21 @@ TEST(CriteriaLines, BreakBetweenPhrasesThenBetweenWordsAndCutTheLastLine) {
   EXPECT_EQ(wrapPhrases({QStringLiteral("x"), QStringLiteral("one two three")}, 9, 3, width),
             (QStringList{QStringLiteral("x · one"), QStringLiteral("two three")}));
   // No more lines than allowed: the last one ends in an ellipsis and no wider than a line.
-  const QStringList cut = wrapPhrases({QStringLiteral("aaaa"), QStringLiteral("bbbb"), QStringLiteral("cccc")}, 6, 2, width);
+  const QStringList cut =
+      wrapPhrases({QStringLiteral("aaaa"), QStringLiteral("bbbb"), QStringLiteral("cccc")}, 6, 2, width);
   ASSERT_EQ(cut.size(), 2);
   EXPECT_EQ(cut[0], QStringLiteral("aaaa"));
   EXPECT_EQ(cut[1], QStringLiteral("bbbb…"));
   EXPECT_TRUE(wrapPhrases({}, 10, 3, width).isEmpty());
+}
+
+TEST(DocumentName, IsTheTitleAndTheDateAsAFileSystemTakesThem) {
+  const QDateTime when(QDate(2024, 5, 3), QTime(10, 15));
+  EXPECT_EQ(documentName(QStringLiteral("Inventario valorizado"), when),
+            QStringLiteral("Inventario valorizado 03-05-2024"));
+  EXPECT_EQ(documentName(QStringLiteral(" Stock: 1/2\n\"A\" "), when),
+            QStringLiteral("Stock- 1-2↵-A- 03-05-2024"));
+  EXPECT_EQ(documentName(QStringLiteral("  "), when), QStringLiteral("Informe 03-05-2024"));
 }
 
 struct Printable {
