@@ -498,7 +498,7 @@ TEST_P(RunnerOnDemo, TheWidestTotalsArePrintedWholeAndClearOfTheirNeighbours) {
   for (size_t i = 0; i < articles.size(); ++i) {
     db.execute(
         QStringLiteral("INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion, IdRubro, IdTipo, IdUnidad, Stock, "
-                       "Precio1) VALUES (?, ?, 'BEBI', 'NAC', ?, ?, ?)"),
+                       "Precio1) VALUES (?, ?, NULL, 'NAC', ?, ?, ?)"),
         {code(i), QStringLiteral("Ancho %1").arg(i), QString::fromUtf8(articles[i].unit), articles[i].stock,
          articles[i].price});
   }
@@ -516,7 +516,7 @@ TEST_P(RunnerOnDemo, TheWidestTotalsArePrintedWholeAndClearOfTheirNeighbours) {
   ASSERT_GT(figures[0].size(), QStringLiteral("3.622.028.799.675,56").size());
 
   for (const bool valued : {true, false}) {
-    SCOPED_TRACE(valued ? "valued report" : "control sheet by category");
+    SCOPED_TRACE(valued ? "valued report" : "control sheet by type");
     Request r = request();
     r.connection = dbtest::windowConnectionString(source().writable);
     r.criteria[1].From = code(0);
@@ -527,7 +527,7 @@ TEST_P(RunnerOnDemo, TheWidestTotalsArePrintedWholeAndClearOfTheirNeighbours) {
       r.vat = QStringLiteral("IVA = '21'");
       r.byCategory = r.byType = QString();
     } else {
-      r.byCategory = QStringLiteral("FiltraRubro='-1'");
+      r.byType = QStringLiteral("FiltraTipo='-1'");
     }
     const QString text = print(r);
     EXPECT_FALSE(text.contains(u'…')) << text.toStdString();
