@@ -43,7 +43,7 @@ void RunnerPdf(benchmark::State& state) {
     QElapsedTimer clock;
     double firstPage = 0;
     int pages = 0;
-    runner.setPageHook([&](int page) {
+    runner.setPageHook([&](int page, const auto&) {
       if (page == 1) firstPage = seconds(clock);
       pages = page;
     });

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     }
     suite::report_runner::ReportRunner runner;
     int pages = 0;
-    runner.setPageHook([&](int page) { pages = page; });
+    runner.setPageHook([&](int page, const auto&) { pages = page; });
     if (mode == QStringLiteral("runner-pdf")) {
       runner.setPdfOutput(out);
       bench::printReport(runner, dsn, request);

@@ -22,6 +22,17 @@ void install() {
   components::Shared<Interface>::SetFactory([] { return std::make_unique<Implementation>(); });
 }
 
+// The runner writes a report as PDF, when the machine has no printer, to "CarpetaPDF" in section "Reportes"
+// of Kelvorn.INI, or to its default folder.
+std::unique_ptr<components::ReportRunner> makeReportRunner() {
+  const QString fallback = report_runner::ReportRunner::defaultPdfFolder();
+  const QString folder = components::iniReader()
+                             .ReadValue(QStringLiteral("Kelvorn.INI"), QStringLiteral("Reportes"),
+                                        QStringLiteral("CarpetaPDF"), fallback)
+                             .trimmed();
+  return std::make_unique<report_runner::ReportRunner>(folder.isEmpty() ? fallback : folder);
+}
+
 }  // namespace
 
 void installComponents() {
@@ -32,7 +43,7 @@ void installComponents() {
   install<components::FieldTools, utility::FieldTools>();
   install<components::Platform, platform::DesktopPlatform>();
   install<components::DataSession, data_session::DataSession>();
-  install<components::ReportRunner, report_runner::ReportRunner>();
+  components::Shared<components::ReportRunner>::SetFactory(makeReportRunner);
   components::TBarRep::SetFactory(
       [](QWidget* parent) -> components::TBarRep* { return new toolbar::ReportToolbar(parent); });
 }

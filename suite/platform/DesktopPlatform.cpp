@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "suite/jobs/Pool.h"
+
 namespace suite::platform {
 
 DesktopPlatform::DesktopPlatform() : DesktopPlatform(QCoreApplication::arguments()) {}
@@ -30,8 +32,14 @@ void DesktopPlatform::ShowErrorMessage(int number, const QString& description) {
 }
 
 void DesktopPlatform::EndProgram(int exitCode) {
+  // The user sees the end at once: every window goes before the jobs are waited for.
+  for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
+  const bool jobsEnded = jobs::Pool::shared().shutdown(kJobsWait);
   std::fflush(nullptr);
-  std::exit(exitCode);
+  if (jobsEnded) std::exit(exitCode);
+  // A job still in the driver (a server that does not answer its cancel) would meet the static destructors
+  // of what it uses, the ODBC environment and Qt's among them: the process ends without them.
+  std::_Exit(exitCode);
 }
 
 }  // namespace suite::platform

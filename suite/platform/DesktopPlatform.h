@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <chrono>
 
 #include "components/Platform.h"
 
@@ -20,9 +21,13 @@ class DesktopPlatform final : public components::Platform {
   QString ExecutableFolder() const override;
   // A modal critical message box captioned with the program's name.
   void ShowErrorMessage(int number, const QString& description) override;
+  // How long the end waits for the background jobs, once they are cancelled, to return.
+  static constexpr std::chrono::milliseconds kJobsWait{1500};
+
   // Ends the process here and now. Quitting the event loop would return to the caller, and the rest of the
   // handler would run, or, during the window's load, the window would still be shown: the end must be at
-  // once.
+  // once. The windows are hidden, every background job is cancelled (down to the database) and given a
+  // moment to return, and the process ends; static destructors run only when no job of ours is left running.
   [[noreturn]] void EndProgram(int exitCode) override;
 
  private:

@@ -49,8 +49,9 @@ struct ReportFrame {
   QString documentName;  // title and date: the preview's window title, an exported file's name
   QString footer;
   std::vector<FrameColumn> columns;
-  int totalPages = 0;      // 0 while unknown
-  double pageWidth = 595;  // points, A4 portrait
+  int totalPages = 0;       // 0 while unknown
+  bool incomplete = false;  // the report was cut short (cancelled, or its read failed): every page says so
+  double pageWidth = 595;   // points, A4 portrait
   double pageHeight = 842;
   int fontPixels = 8;  // in points, on a painter scaled to points
 };

@@ -6,6 +6,7 @@
 
 #include "CellLayout.h"
 #include "PageLayout_p.h"
+#include "PagePainter.h"
 #include "PrintableText.h"
 
 namespace suite::report_runner {
@@ -295,11 +296,10 @@ void PageLayout::layOut(const Page& page) {
   text(Plain, QRectF(left + width * 0.7, y, width * 0.3, 14), Qt::AlignRight, printedAt_);
   y += 16;
   text(Title, QRectF(left, y, width, 18), Qt::AlignHCenter, title_);
+  if (frame.incomplete) text(Company, QRectF(left + width * 0.75, y, width * 0.25, 18), Qt::AlignRight, kIncompleteMark);
   y += 20;
   text(Plain, QRectF(left, y, width * 0.7, 12), Qt::AlignLeft, sortCaption_);
-  pageText_ = frame.totalPages >= page.number
-                  ? QStringLiteral("Página %1 de %2").arg(page.number).arg(frame.totalPages)
-                  : QStringLiteral("Página %1").arg(page.number);
+  pageText_ = pageNumberText(frame, page.number);
   text(Plain, QRectF(left + width * 0.7, y, width * 0.3, 12), Qt::AlignRight, pageText_);
   y += 13;
   for (qsizetype i = 0; i < frame.criteriaLines.size(); ++i) {

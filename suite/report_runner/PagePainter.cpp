@@ -45,6 +45,16 @@ void PagePainter::paint(QPainter& p, const Page& page) {
   p.restore();
 }
 
+const QString kIncompleteMark = QStringLiteral("INCOMPLETO");
+
+QString pageNumberText(const ReportFrame& frame, int number) {
+  // Read from the frame when the page is laid out: a total that was unknown when the page was made is filled
+  // in when it is known, on the pages already shown too.
+  if (frame.totalPages >= number) return QStringLiteral("Página %1 de %2").arg(number).arg(frame.totalPages);
+  if (frame.totalPages == 0) return QStringLiteral("Página %1 de …").arg(number);
+  return QStringLiteral("Página %1").arg(number);
+}
+
 QFont criteriaFont(const ReportFrame& frame) {
   return fontOf(frame, Small);
 }

@@ -45,6 +45,10 @@ void paintPage(QPainter& painter, const ReportFrame& frame, const PageMetrics& m
 
 // The font of the page header's criteria lines, for the layout to measure them as they are drawn.
 QFont criteriaFont(const ReportFrame& frame);
+// The page number as the page shows it: "Página 3 de 51", or "Página 3 de …" while the total is unknown.
+// Every page of a report that was cut short carries kIncompleteMark beside its title as well.
+QString pageNumberText(const ReportFrame& frame, int number);
+extern const QString kIncompleteMark;
 
 // Sets the device's page to the frame's size, without margins (the page carries its own).
 void preparePagedDevice(QPagedPaintDevice& device, const ReportFrame& frame);

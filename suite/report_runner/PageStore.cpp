@@ -106,6 +106,10 @@ void PageStore::append(const Page& page) {
     if (!static_cast<QFile&>(file_).open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
       failWrite(page.number, file_.errorString());
     }
+    // Unlinked at once, kept open: the pages' file goes with the last handle on it, also when the program
+    // ends without destroying the store (the end of the program skips destructors) or does not end well.
+    file_.setAutoRemove(false);
+    QFile::remove(file_.fileName());
     opened_ = true;
   }
   // A reader may have moved the position; and a write cut short is overwritten by the next page.

@@ -14,7 +14,7 @@ namespace suite::report_runner {
 // The pages of one report in a temporary file of their own, so that a preview of a million articles holds no
 // more in memory than one of a hundred: an index of offsets, and the few pages last looked at, decoded.
 // One thread may append while another reads; a page can be read once append() has returned for it. The file
-// is readable by its owner only and goes with the store.
+// is readable by its owner only, has no name once open, and goes with the store.
 class PageStore {
  public:
   PageStore() = default;

@@ -3,13 +3,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
@@ -18,15 +16,14 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTextStream>
-#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "PagePainter.h"
+#include "PageProduction.h"
+#include "PageStore.h"
 #include "PageView_p.h"
-#include "ReportProducer.h"
-#include "suite/odbc/Error.h"
+#include "ReportExport.h"
 
 namespace suite::report_runner {
 
@@ -68,20 +65,21 @@ void PageView::paintEvent(QPaintEvent*) {
   paintPage(p, frame_, metrics_, *page_);
 }
 
-PreviewWindow::PreviewWindow(std::unique_ptr<ReportProducer> producer, const QString& name,
-                             std::function<void(int)> pageHook, QWidget* parent)
-    : QMainWindow(parent), producer_(std::move(producer)), pageHook_(std::move(pageHook)), name_(name) {
+PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const QString& name, QWidget* parent)
+    : QMainWindow(parent), production_(std::move(production)), name_(name) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("reportPreview"));
   setWindowTitle(name);
   resize(900, 1000);
 
-  view_ = new PageView(producer_->frame(), producer_->plan().metrics);
+  // The view paints from the production's frame, so the total filled in later reaches it at its next paint.
+  view_ = new PageView(production_->frame(), production_->metrics());
   view_->setObjectName(QStringLiteral("pageView"));
   scroll_ = new QScrollArea;
   scroll_->setWidget(view_);
   scroll_->setAlignment(Qt::AlignHCenter);
   scroll_->setBackgroundRole(QPalette::Dark);
+  scroll_->viewport()->installEventFilter(this);
   setCentralWidget(scroll_);
 
   QToolBar* bar = addToolBar(QStringLiteral("Informe"));
@@ -135,18 +133,12 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportProducer> producer, const QSt
   whenDone_ << action(QStringLiteral("print"), QStringLiteral("Imprimir…"), QKeySequence::Print,
                       [this] { printWithDialog(); });
   whenDone_ << action(QStringLiteral("exportPdf"), QStringLiteral("PDF…"), QKeySequence(), [this] {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Exportar PDF"), name_ + QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"));
-    if (!path.isEmpty() && !exportPdf(path)) {
-      QMessageBox::warning(this, windowTitle(), QStringLiteral("No se pudo escribir %1.").arg(path));
-    }
+    exportWithDialog(QStringLiteral("Exportar PDF"), QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"),
+                     &PreviewWindow::exportPdf);
   });
   whenDone_ << action(QStringLiteral("exportCsv"), QStringLiteral("CSV…"), QKeySequence(), [this] {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Exportar CSV"), name_ + QStringLiteral(".csv"), QStringLiteral("CSV (*.csv)"));
-    if (!path.isEmpty() && !exportCsv(path)) {
-      QMessageBox::warning(this, windowTitle(), QStringLiteral("No se pudo escribir %1.").arg(path));
-    }
+    exportWithDialog(QStringLiteral("Exportar CSV"), QStringLiteral(".csv"), QStringLiteral("CSV (*.csv)"),
+                     &PreviewWindow::exportCsv);
   });
 
   findBar_ = new QToolBar(QStringLiteral("Buscar"));
@@ -168,111 +160,108 @@ PreviewWindow::PreviewWindow(std::unique_ptr<ReportProducer> producer, const QSt
   statusBar()->addWidget(status_, 1);
   progress_ = new QProgressBar;
   progress_->setObjectName(QStringLiteral("progress"));
-  progress_->setRange(0, std::max(1, producer_->pageCount()));
   statusBar()->addPermanentWidget(progress_);
   cancelButton_ = new QToolButton;
   cancelButton_->setObjectName(QStringLiteral("cancel"));
   cancelButton_->setText(QStringLiteral("Cancelar"));
   connect(cancelButton_, &QToolButton::clicked, this, &PreviewWindow::cancel);
   statusBar()->addPermanentWidget(cancelButton_);
+
+  connect(production_.get(), &PageProduction::pagesAdded, this, &PreviewWindow::pagesAdded);
+  connect(production_.get(), &PageProduction::totalChanged, this, [this] {
+    updateControls();
+    view_->update();
+  });
+  connect(production_.get(), &PageProduction::ended, this, &PreviewWindow::ended);
+  status_->setText(QStringLiteral("Leyendo el informe…"));
   updateControls();
+  // What the production made before the window took it over.
+  if (production_->pageCount() > 0) pagesAdded(production_->pageCount());
+  if (!production_->isRunning()) ended();
 }
 
-PreviewWindow::~PreviewWindow() {
-  stopWorker();
-}
+PreviewWindow::~PreviewWindow() = default;
 
-Page PreviewWindow::page(int number) const {
-  if (number < 1 || number > pageCount_) return {};
-  const std::shared_ptr<const Page> stored = store_.page(number);
-  return stored ? *stored : Page();
+int PreviewWindow::pageCount() const {
+  return production_->pageCount();
 }
 
 int PreviewWindow::totalPages() const {
-  return finished_ ? pageCount() : producer_->pageCount();
+  return production_->totalPages();
 }
 
-void PreviewWindow::start() {
-  ReportProducer* producer = producer_.get();
-  worker_ = QThread::create([this, producer] {
-    QString error;
-    try {
-      // The page goes to the store here, not through the event queue: a busy window would let pages pile up
-      // in the queue, in memory.
-      producer->produce(
-          [this](Page&& page) {
-            store_.append(page);
-            const int number = store_.count();
-            QMetaObject::invokeMethod(
-                this, [this, number] { pageStored(number); }, Qt::QueuedConnection);
-            if (pageHook_) pageHook_(page.number);
-          },
-          cancelled_);
-    } catch (const odbc::Error& e) {
-      error = e.description();
-    } catch (const std::exception& e) {
-      error = QString::fromUtf8(e.what());
-    }
-    const bool cancelled = cancelled_.load();
-    QMetaObject::invokeMethod(
-        this, [this, error, cancelled] { producerDone(error, cancelled); }, Qt::QueuedConnection);
-  });
-  worker_->setParent(this);
-  worker_->start();
-  status_->setText(QStringLiteral("Leyendo el informe…"));
+bool PreviewWindow::isFinished() const {
+  return production_->isFinished();
+}
+
+bool PreviewWindow::isIncomplete() const {
+  return production_->isIncomplete();
+}
+
+QString PreviewWindow::error() const {
+  return production_->failure() ? production_->failure()->description() : QString();
+}
+
+Page PreviewWindow::page(int number) const {
+  if (number < 1 || number > pageCount()) return {};
+  const std::shared_ptr<const Page> stored = production_->store().page(number);
+  return stored ? *stored : Page();
 }
 
 void PreviewWindow::cancel() {
-  cancelled_ = true;
+  production_->cancel();
 }
 
-void PreviewWindow::stopWorker() {
-  if (worker_) {
-    cancelled_ = true;
-    worker_->wait();
-    worker_ = nullptr;
-  }
-}
-
-void PreviewWindow::resizeEvent(QResizeEvent* event) {
-  QMainWindow::resizeEvent(event);
-  if (pageCount_ > 0 && zoom_->currentIndex() != int(Zoom::Actual)) {
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The fit follows the viewport itself, which is laid out after the window's own resize (and after its
+  // show).
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize && pageCount() > 0 &&
+      zoom_->currentIndex() != int(Zoom::Actual)) {
     setZoom(Zoom(zoom_->currentIndex()));
   }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event) {
-  stopWorker();
+  production_->cancel();
   event->accept();
 }
 
-void PreviewWindow::pageStored(int number) {
-  pageCount_ = number;
-  if (number == 1) {
+void PreviewWindow::pagesAdded(int count) {
+  updateControls();
+  if (count >= 1 && !firstShown_) {
+    firstShown_ = true;
     setZoom(Zoom(zoom_->currentIndex()));
     showPage(1);
   }
-  progress_->setValue(std::min(pageCount(), progress_->maximum()));
-  updateControls();
-  emit pageAdded(pageCount());
+  emit pageAdded(count);
 }
 
-void PreviewWindow::producerDone(const QString& error, bool cancelled) {
-  finished_ = error.isEmpty() && !cancelled;
-  error_ = error;
-  if (!error.isEmpty()) {
-    status_->setText(QStringLiteral("El informe no se pudo leer entero: %1").arg(error));
-  } else if (cancelled) {
-    status_->setText(QStringLiteral("Cancelado: %1 páginas.").arg(pageCount()));
-  } else {
-    status_->setText(QStringLiteral("%1 artículos.").arg(producer_->rowCount()));
+void PreviewWindow::ended() {
+  const PageProduction& p = *production_;
+  switch (p.state()) {
+    case PageProduction::State::Finished:
+      status_->setText(QStringLiteral("%1 artículos.").arg(p.rowCount()));
+      break;
+    case PageProduction::State::Cancelled:
+      status_->setText(
+          QStringLiteral("Cancelado: el informe está incompleto, con %1 páginas.").arg(p.pageCount()));
+      break;
+    case PageProduction::State::Failed:
+      status_->setText(
+          QStringLiteral("El informe está incompleto, con %1 páginas: %2").arg(p.pageCount()).arg(error()));
+      break;
+    case PageProduction::State::Opening:
+    case PageProduction::State::Producing:
+      return;
   }
   progress_->hide();
   cancelButton_->hide();
   updateControls();
-  if (!error.isEmpty()) {
-    emit failed(error);
-  } else if (finished_) {
+  view_->update();  // an incomplete report's page is marked
+  if (p.state() == PageProduction::State::Failed) {
+    emit failed(error());
+  } else if (p.isFinished()) {
     emit finished();
   }
 }
@@ -280,16 +269,18 @@ void PreviewWindow::producerDone(const QString& error, bool cancelled) {
 void PreviewWindow::updateControls() {
   const int total = totalPages();
   pageNumber_->setRange(1, std::max(1, pageCount()));
-  pageTotal_->setText(total > 0 ? QStringLiteral(" de %1 ").arg(total) : QString());
-  const bool done = finished_ || !error_.isEmpty() || (worker_ && worker_->isFinished());
+  pageTotal_->setText(total > 0 ? QStringLiteral(" de %1 ").arg(total) : QStringLiteral(" de … "));
+  progress_->setRange(0, total);  // busy until the total is known
+  if (total > 0) progress_->setValue(std::min(pageCount(), total));
+  const bool done = !production_->isRunning();
   for (QAction* a : whenDone_) a->setEnabled(done && pageCount() > 0);
 }
 
 void PreviewWindow::showPage(int number) {
-  if (pageCount_ == 0) return;
+  if (pageCount() == 0) return;
   number = std::clamp(number, 1, pageCount());
   current_ = number - 1;
-  std::shared_ptr<const Page> page = store_.page(number);
+  std::shared_ptr<const Page> page = production_->store().page(number);
   if (!page) status_->setText(QStringLiteral("No se pudo leer la página %1.").arg(number));
   view_->setPage(std::move(page), foundPage_ == current_ ? foundLine_ : -1);
   const QSignalBlocker block(pageNumber_);
@@ -298,7 +289,7 @@ void PreviewWindow::showPage(int number) {
 }
 
 void PreviewWindow::setZoom(Zoom zoom) {
-  const ReportFrame& f = producer_->frame();
+  const ReportFrame& f = production_->frame();
   const QSize area = scroll_->viewport()->size() - QSize(4, 4);
   double scale = logicalDpiX() / 72.0;
   if (zoom == Zoom::FitWidth) {
@@ -314,7 +305,7 @@ void PreviewWindow::setZoom(Zoom zoom) {
 }
 
 bool PreviewWindow::findNext(const QString& text) {
-  if (text.isEmpty() || pageCount_ == 0) return false;
+  if (text.isEmpty() || pageCount() == 0) return false;
   auto matches = [&](const Line& line) {
     if (line.label.contains(text, Qt::CaseInsensitive)) return true;
     for (const QString& c : line.cells) {
@@ -328,9 +319,9 @@ bool PreviewWindow::findNext(const QString& text) {
   Page page;
   for (int k = 0; k <= n; ++k) {
     const int p = (startPage + k) % n;
-    if (!store_.mayContain(p + 1, text)) continue;
+    if (!production_->store().mayContain(p + 1, text)) continue;
     // Read past the cache, which keeps the pages around the one on screen.
-    if (!store_.read(p + 1, page)) {
+    if (!production_->store().read(p + 1, page)) {
       status_->setText(QStringLiteral("No se pudo leer la página %1.").arg(p + 1));
       return false;
     }
@@ -348,75 +339,44 @@ bool PreviewWindow::findNext(const QString& text) {
   return false;
 }
 
-namespace {
-
-bool paintAll(QPagedPaintDevice& device, const ReportFrame& frame, const PageMetrics& metrics,
-              const PageStore& store, int pages) {
-  QPainter painter;
-  if (!painter.begin(&device)) return false;
-  painter.scale(pointScale(device), pointScale(device));
-  PagePainter pagePainter(frame, metrics);
-  Page page;
-  for (int n = 1; n <= pages; ++n) {
-    if (!store.read(n, page)) {
-      painter.end();
-      return false;
-    }
-    if (n > 1) device.newPage();
-    pagePainter.paint(painter, page);
+bool PreviewWindow::exportPdf(const QString& path, QString* error) const {
+  try {
+    report_runner::exportPdf(production_->stored(), path);
+    return true;
+  } catch (const OutputError& e) {
+    if (error) *error = e.message();
+    return false;
   }
-  return painter.end();
 }
 
-QString csvField(const QString& text) {
-  if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
-    return text;
-  QString quoted = text;
-  quoted.replace(u'"', QStringLiteral("\"\""));
-  return u'"' + quoted + u'"';
-}
-
-}  // namespace
-
-bool PreviewWindow::exportPdf(const QString& path) const {
-  QPdfWriter pdf(path);
-  pdf.setTitle(producer_->frame().title);
-  pdf.setCreator(QStringLiteral("Dalvemo"));
-  preparePagedDevice(pdf, producer_->frame());
-  return paintAll(pdf, producer_->frame(), producer_->plan().metrics, store_, pageCount_);
-}
-
-bool PreviewWindow::exportCsv(const QString& path) const {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  QTextStream out(&file);
-  out.setEncoding(QStringConverter::Utf8);
-  out.setGenerateByteOrderMark(true);  // so that spreadsheets read the accents right
-  QStringList header;
-  for (const FrameColumn& c : producer_->frame().columns) header << csvField(c.caption);
-  out << header.join(u';') << "\r\n";
-  Page page;
-  for (int n = 1; n <= pageCount_; ++n) {
-    if (!store_.read(n, page)) return false;
-    for (const Line& line : page.lines) {
-      if (line.kind != LineKind::Row) continue;
-      QStringList cells;
-      for (const QString& c : line.cells) cells << csvField(c);
-      out << cells.join(u';') << "\r\n";
-    }
+bool PreviewWindow::exportCsv(const QString& path, QString* error) const {
+  try {
+    report_runner::exportCsv(production_->stored(), path);
+    return true;
+  } catch (const OutputError& e) {
+    if (error) *error = e.message();
+    return false;
   }
-  out.flush();
-  return file.error() == QFile::NoError;
+}
+
+void PreviewWindow::exportWithDialog(const QString& title, const QString& suffix, const QString& filter,
+                                     bool (PreviewWindow::*write)(const QString&, QString*) const) {
+  const QString path = QFileDialog::getSaveFileName(this, title, name_ + suffix, filter);
+  if (path.isEmpty()) return;
+  QString error;
+  if (!(this->*write)(path, &error)) QMessageBox::warning(this, windowTitle(), error + u'.');
 }
 
 void PreviewWindow::printWithDialog() {
   QPrinter printer(QPrinter::HighResolution);
   printer.setFullPage(true);  // the page draws its own margins, from the paper's corner
-  preparePagedDevice(printer, producer_->frame());
+  preparePagedDevice(printer, production_->frame());
   printer.setDocName(name_);
   QPrintDialog dialog(&printer, this);
   if (dialog.exec() != QDialog::Accepted) return;
-  if (!paintAll(printer, producer_->frame(), producer_->plan().metrics, store_, pageCount_)) {
+  try {
+    printPages(production_->stored(), printer);
+  } catch (const OutputError&) {
     QMessageBox::warning(this, windowTitle(), QStringLiteral("La impresora no aceptó el informe."));
   }
 }

@@ -1,13 +1,9 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QPointer>
-#include <atomic>
-#include <functional>
 #include <memory>
 
 #include "Page.h"
-#include "PageStore.h"
 
 class QComboBox;
 class QLabel;
@@ -15,37 +11,42 @@ class QLineEdit;
 class QProgressBar;
 class QScrollArea;
 class QSpinBox;
-class QThread;
 class QToolBar;
 class QToolButton;
 
 namespace suite::report_runner {
 
+class PageProduction;
 class PageView;
-class ReportProducer;
 
-// The report on screen: a window of its own beside the report window (several may be open), showing page 1
-// while a worker thread reads the rest. Pages through, zooms, finds text (Ctrl+F), prints with a choice of
-// printer, exports PDF and CSV, shows progress and cancels.
+// The report on screen: a window of its own beside the report window (several may be open), a view over a
+// page production that goes on making the pages in the background. Pages through, zooms, finds text (Ctrl+F),
+// prints with a choice of printer, exports PDF and CSV (through the export module the printer path uses too),
+// shows progress and cancels. Closing the window cancels the production, down to the database.
+//
+// While the pages are being counted the page number reads "de …"; the total is filled in when it is known,
+// on the page shown too. A cancelled report, or one whose read failed, keeps its pages and says that it is
+// incomplete; what is printed or exported of it is marked so.
 class PreviewWindow : public QMainWindow {
   Q_OBJECT
 
  public:
   enum class Zoom { FitWidth, FitPage, Actual };
 
-  // pageHook, when set, is called in the worker after each page is handed over.
-  PreviewWindow(std::unique_ptr<ReportProducer> producer, const QString& name,
-                std::function<void(int)> pageHook = {}, QWidget* parent = nullptr);
+  // The production has been started and has opened (its frame is known); the window takes it over.
+  PreviewWindow(std::unique_ptr<PageProduction> production, const QString& name, QWidget* parent = nullptr);
   ~PreviewWindow() override;
 
-  // Starts the worker. Call once, after show().
-  void start();
   void cancel();
 
-  int pageCount() const { return pageCount_; }
+  const PageProduction& production() const { return *production_; }
+  int pageCount() const;
+  // The report's pages once known; 0 until then.
   int totalPages() const;
-  bool isFinished() const { return finished_; }
-  QString error() const { return error_; }
+  bool isFinished() const;
+  bool isIncomplete() const;
+  // Why the report's read failed, once it has; empty otherwise.
+  QString error() const;
   int currentPage() const { return current_ + 1; }
   // Read back from the page store; an empty page (number 0) when there is no such page.
   Page page(int number) const;
@@ -54,8 +55,9 @@ class PreviewWindow : public QMainWindow {
   void setZoom(Zoom zoom);
   // Finds the next line holding the text (case ignored) after the one found last; false when none.
   bool findNext(const QString& text);
-  bool exportPdf(const QString& path) const;
-  bool exportCsv(const QString& path) const;
+  // The pages there are, to a file; false with the path and the reason in *error when it cannot be written.
+  bool exportPdf(const QString& path, QString* error = nullptr) const;
+  bool exportCsv(const QString& path, QString* error = nullptr) const;
 
  signals:
   void pageAdded(int count);
@@ -65,25 +67,20 @@ class PreviewWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void pageStored(int number);
-  void producerDone(const QString& error, bool cancelled);
+  void pagesAdded(int count);
+  void ended();
   void updateControls();
   void printWithDialog();
-  void stopWorker();
+  void exportWithDialog(const QString& title, const QString& suffix, const QString& filter,
+                        bool (PreviewWindow::*write)(const QString&, QString*) const);
 
-  std::unique_ptr<ReportProducer> producer_;
-  std::function<void(int)> pageHook_;
+  std::unique_ptr<PageProduction> production_;
   QString name_;
-  QThread* worker_ = nullptr;
-  std::atomic_bool cancelled_ = false;
-  PageStore store_;    // the worker appends, this thread reads
-  int pageCount_ = 0;  // the pages this thread has been told of: the store may already hold more
   int current_ = 0;
-  bool finished_ = false;
-  QString error_;
+  bool firstShown_ = false;
   int foundPage_ = -1;
   int foundLine_ = -1;
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QVariant>
-#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -9,27 +8,39 @@
 #include "ReportPlan.h"
 #include "suite/odbc/Connection.h"
 
+namespace suite::jobs {
+class CancelToken;
+}
+
 namespace suite::report_runner {
 
-// Runs a plan over its own connection: first the count pass, which gives the number of pages before a row is
-// read, then the rows, streamed in blocks and laid out into pages that are handed over one by one. Memory
-// stays that of one block and one page, however many rows match. Not thread-affine: the preview runs
-// produce() in a worker thread, the printer and PDF paths in the caller's.
+// Runs a plan over its own connection: the count pass, which gives the number of pages before a row is read,
+// and the rows, streamed in blocks and laid out into pages that are handed over one by one. Memory stays that
+// of one block and one page, however many rows match. Not thread-affine: made in one thread, used in another.
+//
+// Both passes can be stopped through a cancel token, which also cancels the statement at the database, and
+// each statement has a time-out of its own where the driver enforces one, so that no read runs for ever.
 class ReportProducer {
  public:
+  static constexpr int kQueryTimeoutSeconds = 600;
+
   ReportProducer(odbc::Connection connection, ReportPlan plan);
 
-  // The count pass. Throws odbc::Error.
-  void count();
+  // The count pass: one query that the database plans itself, counting the rows of each innermost group (or
+  // of the whole report), laid out by height alone. Throws odbc::Error, and jobs::Cancelled.
+  void count(const jobs::CancelToken& token);
   qint64 rowCount() const { return rowCount_; }
   int pageCount() const { return pageCount_; }
   const ReportFrame& frame() const { return plan_.frame; }
   const ReportPlan& plan() const { return plan_; }
 
-  // Reads the rows and hands over every page; stops early, without a last page, when `cancelled` turns true.
-  // `progress` is told the rows read so far after each page. Throws odbc::Error.
-  void produce(const std::function<void(Page&&)>& sink, const std::atomic_bool& cancelled,
+  // Reads the rows and hands over every page. `progress` is told the rows read so far after each page.
+  // Throws odbc::Error, and jobs::Cancelled once the token is cancelled (without a last page then).
+  void produce(const std::function<void(Page&&)>& sink, const jobs::CancelToken& token,
                const std::function<void(qint64)>& progress = {});
+
+  // Makes another connection like the producer's, in any thread: for a count beside the rows.
+  std::function<odbc::Connection()> connectionOpener() const;
 
  private:
   odbc::Connection connection_;

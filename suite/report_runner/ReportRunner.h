@@ -3,13 +3,26 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "components/ReportRunner.h"
+#include "suite/jobs/CancelToken.h"
+
+class QPrinter;
 
 namespace suite::report_runner {
 
+struct PreparedReport;
+struct ReportFrame;
+
 // The suite's report runner: report files of our own format (reports/FORMAT.md) run over an ODBC data source,
 // shown in a preview window of our own, printed, or written as PDF.
+//
+// PrintReport reads the request (named formulas, report file, connection) and hands it to its destination:
+// the preview, the printer, or a PDF file. Whatever needs the database (connecting, checking the request
+// against it, counting, the rows) runs as a background job that can be cancelled down to the database; the
+// windows stay painted meanwhile, and a progress dialog with a cancel button shows when it takes a while.
 //
 // Failures reach the caller as runtime::RuntimeError with these numbers:
 //   20500  the request cannot be read: a malformed connection string or named formula
@@ -48,8 +61,12 @@ class ReportRunner : public components::ReportRunner {
   static constexpr int kDatabaseFailed = 20511;
   static constexpr int kOutputFailed = 20520;
 
-  ReportRunner();
+  // pdfFolder: where a report goes as PDF when the machine has no printer.
+  explicit ReportRunner(QString pdfFolder = defaultPdfFolder());
   ~ReportRunner() override;
+
+  // "Informes" in the user's documents folder.
+  static QString defaultPdfFolder();
 
   QString AppFolder() const override { return appFolder_; }
   void SetAppFolder(const QString& folder) override { appFolder_ = folder; }
@@ -69,7 +86,8 @@ class ReportRunner : public components::ReportRunner {
   void ExtraFormulas(const QStringList& formulas, int32_t count) override;
 
   // Screen: returns once page 1 is on screen; the preview goes on producing the rest. Printer: returns when
-  // the last page has gone to the printer, or to the PDF folder when the machine has no printer.
+  // the last page has gone to the printer, or to the PDF folder when the machine has no printer. Cancelled by
+  // the user on the way: returns with nothing shown, printed or written.
   void PrintReport(const QString& reportFile, const QStringList& sortFields, const QString& selection,
                    const QString& connection, const QString& formula1 = {}, const QString& formula2 = {},
                    const QString& formula3 = {}, const QString& formula4 = {},
@@ -80,25 +98,38 @@ class ReportRunner : public components::ReportRunner {
   void setPdfOutput(const QString& path) { pdfOutput_ = path; }
   // How the user is told where a PDF went when there was no printer; a message box unless replaced.
   void setNotifier(std::function<void(const QString&)> notifier) { notifier_ = std::move(notifier); }
-  // Called in the producing thread after each page is handed over (tests hold the producer with it).
-  void setPageHook(std::function<void(int)> hook) { pageHook_ = std::move(hook); }
+  // Called in the producing thread after each page is handed over, with the job's token (tests hold the
+  // producer with it).
+  using PageHook = std::function<void(int page, const jobs::CancelToken& token)>;
+  void setPageHook(PageHook hook) { pageHook_ = std::move(hook); }
+  // Whether the preview counts its pages beside the rows (the default), so that "de N" comes soon, or learns
+  // its total only when the last page is in.
+  void setPreviewCountsBeside(bool beside) { previewCountsBeside_ = beside; }
 
   // The report file for what the catalogue gave: a path relative to AppFolder (either separator), an absolute
   // path, or a bare report name found as AppFolder + "reports/" + name + ".rep". Empty when none exists.
   QString resolveReportFile(const QString& reportFile) const;
-  // The folder a report goes to as PDF when the machine has no printer: "CarpetaPDF" in section "Reportes" of
-  // Kelvorn.INI, by default "Informes" in the user's documents folder.
-  QString pdfFolder() const;
+  // The folder a report goes to as PDF when the machine has no printer.
+  const QString& pdfFolder() const { return pdfFolder_; }
 
  private:
+  void showPreview(PreparedReport report);
+  // Paints the report onto a printer or, when printer is null, into a PDF file at the path that pdfPathFor
+  // gives for the report's frame (known once the request is checked). Returns the file written (empty for a
+  // printer); nothing when the user cancelled it.
+  std::optional<QString> render(const PreparedReport& report, std::shared_ptr<QPrinter> printer,
+                                const std::function<QString(const ReportFrame&)>& pdfPathFor);
+
   QString appFolder_;
   int32_t destination_ = kScreen;
   int32_t flagA_ = 0;
   int32_t flagB_ = 0;
   QStringList extraFormulas_;
   QString pdfOutput_;
+  QString pdfFolder_;
   std::function<void(const QString&)> notifier_;
-  std::function<void(int)> pageHook_;
+  PageHook pageHook_;
+  bool previewCountsBeside_ = true;
 };
 
 }  // namespace suite::report_runner

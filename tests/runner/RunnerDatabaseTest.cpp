@@ -595,18 +595,18 @@ TEST_P(RunnerOnDemo, HostileBoundsSelectByTheirLiteralText) {
   db.execute(QStringLiteral("DELETE FROM MA_ARTICULOS WHERE Descripcion LIKE 'RUNNER-HOSTIL-%'"));
 }
 
-TEST_P(RunnerOnDemo, WithoutAPrinterTheReportGoesToThePdfFolderOfTheIniFile) {
+TEST_P(RunnerOnDemo, WithoutAPrinterTheReportGoesToItsPdfFolderMadeIfMissing) {
   if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a printer";
-  runner.setPdfOutput(QString());
   const QString folder = dir.filePath(QStringLiteral("informes/sub"));
-  ini->set(QStringLiteral("Reportes"), QStringLiteral("CarpetaPDF"), folder);
+  suite::report_runner::ReportRunner printerless(folder);
+  printerless.SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
   QStringList told;
-  runner.setNotifier([&](const QString& text) { told << text; });
-  runner.SetDestination(runner.PrinterDestination());
+  printerless.setNotifier([&](const QString& text) { told << text; });
+  printerless.SetDestination(printerless.PrinterDestination());
   Request r = request();
   r.criteria[1].From = QStringLiteral("BEB");
   r.criteria[1].To = QStringLiteral("BEB9");
-  run(runner, r);
+  run(printerless, r);
 
   // Named by the report's title and date, never by its internal name.
   const QStringList files = QDir(folder).entryList({QStringLiteral("*.pdf")});
@@ -738,7 +738,7 @@ class LostConnection : public ::testing::Test {
     // Before the login: after "PWD=" the window's connection string has only the password.
     request.connection = QStringLiteral("DSN=%1; ConnSettings=SET application_name = '%4'; UID=%2; PWD=%3")
                              .arg(kSource, login.user, login.password, application);
-    runner.setPageHook([this, application](int page) {
+    runner.setPageHook([this, application](int page, const auto&) {
       if (page == 1) {
         auto admin = suite::odbc::Connection::connect(kSource, QString(), QString());
         admin.execute(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
@@ -776,10 +776,27 @@ TEST_F(LostConnection, ThePreviewKeepsItsPagesAndSaysWhatWentWrong) {
   ASSERT_NE(preview, nullptr);
   ASSERT_EVENTUALLY_WITHIN(!preview->error().isEmpty(), 30000);
   EXPECT_FALSE(preview->isFinished());
-  EXPECT_GE(preview->pageCount(), 1);
-  EXPECT_LT(preview->pageCount(), preview->totalPages());
-  EXPECT_TRUE(preview->findChild<QLabel*>(QStringLiteral("status"))->text().contains(preview->error()));
+  EXPECT_TRUE(preview->isIncomplete());
+  const int pages = preview->pageCount();
+  EXPECT_GE(pages, 1);
+  EXPECT_EQ(preview->totalPages(), pages) << "an incomplete report counts the pages it has";
+  const QString status = preview->findChild<QLabel*>(QStringLiteral("status"))->text();
+  EXPECT_TRUE(status.contains(preview->error()));
+  EXPECT_TRUE(status.contains(QStringLiteral("incompleto"))) << status.toStdString();
   EXPECT_FALSE(preview->error().contains(dbtest::login(kSource).password));
+
+  // What it has is exported as what it is: every PDF page marked and numbered "de <pages>", and a CSV whose
+  // first line says so.
+  const QString pdf = dir.filePath(QStringLiteral("failed.pdf"));
+  ASSERT_TRUE(preview->exportPdf(pdf));
+  const QString text = pdfText(pdf);
+  EXPECT_EQ(text.count(QStringLiteral("INCOMPLETO")), pages);
+  EXPECT_TRUE(text.contains(QStringLiteral("Página %1 de %1").arg(pages)));
+  const QString csv = dir.filePath(QStringLiteral("failed.csv"));
+  ASSERT_TRUE(preview->exportCsv(csv));
+  QFile file(csv);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(file.readLine()).contains(QStringLiteral("INCOMPLETO")));
   preview->close();
 }
 

@@ -66,6 +66,17 @@ inline QString pdfText(const QString& path) {
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The number of pages of a PDF file, as poppler reads it; -1 when it does not read.
+inline int pdfPages(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdfinfo"), {path});
+  p.waitForFinished(60000);
+  static const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)"),
+                                        QRegularExpression::MultilineOption);
+  const QRegularExpressionMatch m = pages.match(QString::fromUtf8(p.readAllStandardOutput()));
+  return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
 // The article codes that begin the rows, in the order the text shows them (a code in the criteria line is no
 // row).
 inline QStringList codesIn(const QString& text) {
