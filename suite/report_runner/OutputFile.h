@@ -44,11 +44,10 @@ class OutputFile {
   QIODevice& device();
   // Puts the file in place. Throws OutputError with the first failure of any write, or of the rename.
   void commit();
-  // The system's reason for the last failure, for a writer that tells only that it failed.
-  QString errorString() const;
+  // The system's reason for the first failure, for a writer that tells only that it failed.
+  QString errorString();
 
  private:
-  class Direct;
   QString path_;
   std::unique_ptr<QIODevice> device_;
   bool committed_ = false;

@@ -296,7 +296,8 @@ void PageLayout::layOut(const Page& page) {
   text(Plain, QRectF(left + width * 0.7, y, width * 0.3, 14), Qt::AlignRight, printedAt_);
   y += 16;
   text(Title, QRectF(left, y, width, 18), Qt::AlignHCenter, title_);
-  if (frame.incomplete) text(Company, QRectF(left + width * 0.75, y, width * 0.25, 18), Qt::AlignRight, kIncompleteMark);
+  if (frame.incomplete)
+    text(Company, QRectF(left + width * 0.75, y, width * 0.25, 18), Qt::AlignRight, kIncompleteMark);
   y += 20;
   text(Plain, QRectF(left, y, width * 0.7, 12), Qt::AlignLeft, sortCaption_);
   pageText_ = pageNumberText(frame, page.number);

@@ -198,7 +198,8 @@ std::optional<QString> ReportRunner::render(const PreparedReport& report, std::s
           producer->count(token);
           const ReportFrame& frame = producer->frame();
           job.post([&outcome, total = frame.totalPages] { outcome.total = total; });
-          // A PDF goes through our PDF writer, a printer is painted on; either is given each page as it comes.
+          // A PDF goes through our PDF writer, a printer is painted on; either is given each page as it
+          // comes.
           std::optional<PdfDocument> pdf;
           std::optional<PageWriter> paper;
           if (printer) {

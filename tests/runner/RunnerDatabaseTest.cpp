@@ -5,14 +5,19 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "RunnerTestSupport.h"
 #include "odbc/DataSources.h"
+#include "suite/jobs/CancelToken.h"
 #include "suite/report_runner/PreviewWindow.h"
 #include "support/Eventually.h"
 
@@ -620,6 +625,44 @@ TEST_P(RunnerOnDemo, WithoutAPrinterTheReportGoesToItsPdfFolderMadeIfMissing) {
   ASSERT_EQ(told.size(), 1);
   EXPECT_TRUE(told[0].contains(QDir::toNativeSeparators(written)));
   EXPECT_TRUE(pdfText(written).contains(QStringLiteral("Planilla de control de inventario")));
+}
+
+// Cancelled from its progress dialog, a report on its way to a PDF leaves no file: neither the one asked for
+// (by the printer button without a printer, or the scripted output) nor a temporary one beside it, and no one
+// is told of a file saved.
+TEST_P(RunnerOnDemo, APdfCancelledFromItsProgressDialogLeavesNoFile) {
+  const QString folder = dir.filePath(QStringLiteral("informes"));
+  suite::report_runner::ReportRunner printerless(folder);
+  QStringList told;
+  printerless.setNotifier([&](const QString& text) { told << text; });
+  for (suite::report_runner::ReportRunner* r : {&runner, &printerless}) {
+    r->SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
+    r->SetDestination(r->PrinterDestination());
+    // Held after page 2, with its progress dialog up, until it is cancelled.
+    r->setPageHook([](int page, const suite::jobs::CancelToken& token) {
+      while (page >= 2 && !token.isCancelled()) QThread::msleep(2);
+    });
+    bool pressed = false;
+    QTimer::singleShot(0, [&] {
+      QProgressDialog* progress = nullptr;
+      if (!QTest::qWaitFor(
+              [&] { return (progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())); },
+              60000)) {
+        ADD_FAILURE() << "no progress dialog came up";
+        return;
+      }
+      for (QPushButton* b : progress->findChildren<QPushButton*>()) {
+        if (b->text() == QStringLiteral("Cancelar")) QTest::mouseClick(b, Qt::LeftButton);
+      }
+      pressed = true;
+    });
+    run(*r, request());
+    EXPECT_TRUE(pressed);
+  }
+  EXPECT_FALSE(QFileInfo::exists(pdf));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+  EXPECT_TRUE(told.isEmpty());
 }
 
 // Each failure reaches the window as a RuntimeError with the runner's number and a description that names the

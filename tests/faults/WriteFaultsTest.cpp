@@ -1,0 +1,203 @@
+// The fault table's writes: every file the runner writes (the preview's PDF and CSV exports, the printer
+// button's PDF) on a disk that fills up half way, and on a device that takes no byte. The failure is told
+// with the path and the system's reason; nothing that looks finished is left behind, and a file that was
+// there before keeps what it had.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+#include <optional>
+
+#include "FaultsSupport.h"
+#include "suite/report_runner/PageProduction.h"
+#include "suite/report_runner/PreviewWindow.h"
+#include "support/Doubles.h"
+#include "support/Eventually.h"
+
+using namespace Qt::StringLiterals;
+using namespace faults_test;
+
+namespace {
+
+// A folder on a disk that holds only a few kilobytes: a tmpfs of its own (where the process may mount one),
+// or any file of the process limited to that size while a write is on (RLIMIT_FSIZE, its signal ignored so
+// that the write fails instead of ending the process).
+enum class Disk { Tmpfs, FileSizeLimit };
+
+class SmallDisk {
+ public:
+  static constexpr qint64 kBytes = 8 * 1024;
+
+  explicit SmallDisk(Disk kind) : folder_(dir_.filePath(u"disk"_s)) {
+    QDir().mkpath(folder_);
+    if (kind == Disk::Tmpfs) {
+      mounted_ =
+          ::mount("tmpfs", QFile::encodeName(folder_).constData(), "tmpfs", 0, "size=8k,mode=0700") == 0;
+    }
+  }
+  bool mounted() const { return mounted_; }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+  }
+  const QString& folder() const { return folder_; }
+
+  // The limit where there is no tmpfs, for as long as it lives.
+  class Full {
+   public:
+    explicit Full(const SmallDisk& disk) : on_(!disk.mounted_) {
+      if (!on_) return;
+      ::getrlimit(RLIMIT_FSIZE, &saved_);
+      rlimit small = saved_;
+      small.rlim_cur = kBytes;
+      ::signal(SIGXFSZ, SIG_IGN);
+      ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~Full() {
+      if (!on_) return;
+      ::setrlimit(RLIMIT_FSIZE, &saved_);
+      ::signal(SIGXFSZ, SIG_DFL);
+    }
+
+   private:
+    bool on_;
+    rlimit saved_{};
+  };
+
+ private:
+  QTemporaryDir dir_;
+  QString folder_;
+  bool mounted_ = false;
+};
+
+QString FullDevice() {
+  struct stat st {};
+  return ::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode) ? u"/dev/full"_s : QString();
+}
+
+// The demo's whole control sheet, finished on screen.
+class FinishedPreview {
+ public:
+  FinishedPreview() {
+    runner.SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
+    runner.SetDestination(runner.ScreenDestination());
+    runner_test::run(runner, runner_test::Request());
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* p = qobject_cast<suite::report_runner::PreviewWindow*>(w); p && p->isVisible()) preview = p;
+    }
+  }
+  ~FinishedPreview() {
+    if (preview) preview->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  suite::report_runner::ReportRunner runner;
+  suite::report_runner::PreviewWindow* preview = nullptr;
+};
+
+// One way the runner writes a report to a file: what it tells when the file cannot be written (empty when it
+// was written). The disk, when given, is full for the write itself only: the preview's own pages are in
+// before it fills.
+struct Output {
+  const char* tag;
+  std::function<QString(const QString& path, const SmallDisk* disk)> to;
+};
+
+void PrintTo(const Output& w, std::ostream* os) {
+  *os << w.tag;
+}
+
+QString viaPreview(bool pdf, const QString& path, const SmallDisk* disk) {
+  FinishedPreview p;
+  if (!p.preview) return u"no preview"_s;
+  if (!QTest::qWaitFor([&] { return !p.preview->production().isRunning(); }, 60000) ||
+      !p.preview->isFinished()) {
+    return u"the preview did not finish: "_s + p.preview->error();
+  }
+  std::optional<SmallDisk::Full> full;
+  if (disk) full.emplace(*disk);
+  QString error;
+  const bool written = pdf ? p.preview->exportPdf(path, &error) : p.preview->exportCsv(path, &error);
+  return written ? QString() : error;
+}
+
+// The printer button's PDF, under the window's failure rule: what the message box said.
+QString viaPrinterButton(const QString& path, const SmallDisk* disk) {
+  doubles::InstalledDoubles d;
+  QTemporaryDir dir;
+  RealRunner real(dir);
+  real.runner->setPdfOutput(path);
+  {
+    std::optional<SmallDisk::Full> full;
+    if (disk) full.emplace(*disk);
+    RequestReport(*real.runner, runner_test::Request());
+  }
+  return d.platform->messages.empty() ? QString() : d.platform->messages[0].second;
+}
+
+const Output kOutputs[] = {
+    {"PreviewPdf", [](const QString& path, const SmallDisk* disk) { return viaPreview(true, path, disk); }},
+    {"PreviewCsv", [](const QString& path, const SmallDisk* disk) { return viaPreview(false, path, disk); }},
+    {"PrinterButtonPdf", viaPrinterButton},
+};
+
+class WriteFaults : public testing::TestWithParam<Output> {
+ protected:
+  void SetUp() override { DBTEST_SKIP_UNLESS_REGISTERED(u"STOCK"_s); }
+};
+
+class FullDisk : public testing::TestWithParam<std::tuple<Output, Disk>> {
+ protected:
+  void SetUp() override { DBTEST_SKIP_UNLESS_REGISTERED(u"STOCK"_s); }
+  const Output& output() const { return std::get<0>(GetParam()); }
+};
+
+TEST_P(FullDisk, LeavesNoFileAndTheOneBeforeAsItWas) {
+  SmallDisk disk(std::get<1>(GetParam()));
+  if (std::get<1>(GetParam()) == Disk::Tmpfs && !disk.mounted()) {
+    GTEST_SKIP() << "this process may not mount a tmpfs; the file-size limit rows stand for it";
+  }
+  const QString path = QDir(disk.folder()).filePath(u"informe.out"_s);
+  QString told = output().to(path, &disk);
+  ASSERT_FALSE(told.isEmpty()) << "the write was said to succeed";
+  EXPECT_TRUE(told.contains(QDir::toNativeSeparators(path))) << told.toStdString();
+  EXPECT_TRUE(told.contains(u"No space left on device"_s) || told.contains(u"File too large"_s))
+      << "the system's reason: " << told.toStdString();
+  EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "something was left";
+
+  // The same again over the file a former export left: it stays whole.
+  Write(path, "the report exported before");
+  told = output().to(path, &disk);
+  EXPECT_FALSE(told.isEmpty());
+  QFile before(path);
+  ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+  EXPECT_EQ(before.readAll(), QByteArray("the report exported before"));
+  EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden), QStringList{u"informe.out"_s});
+}
+
+TEST_P(WriteFaults, ToADeviceThatTakesNoByteAreAFailureWithItsReason) {
+  const QString device = FullDevice();
+  if (device.isEmpty()) GTEST_SKIP() << "this machine has no full device: /dev/full is no character device";
+  const QString told = GetParam().to(device, nullptr);
+  ASSERT_FALSE(told.isEmpty()) << "the write was said to succeed";
+  EXPECT_TRUE(told.contains(device)) << told.toStdString();
+  EXPECT_TRUE(told.contains(u"No space left on device"_s)) << told.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WriteFaults, testing::ValuesIn(kOutputs),
+                         [](const auto& info) { return std::string(info.param.tag); });
+INSTANTIATE_TEST_SUITE_P(Faults, FullDisk,
+                         testing::Combine(testing::ValuesIn(kOutputs),
+                                          testing::Values(Disk::Tmpfs, Disk::FileSizeLimit)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).tag) +
+                                  (std::get<1>(info.param) == Disk::Tmpfs ? "_Tmpfs" : "_FileSizeLimit");
+                         });
+
+}  // namespace
