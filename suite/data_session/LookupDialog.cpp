@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "LookupCaptions.h"
 #include "LookupModel.h"
 #include "LookupQuery.h"
 #include "suite/odbc/Error.h"
@@ -51,7 +52,8 @@ LookupDialog::LookupDialog(LookupQuery& query, const QString& initialSearch, QWi
       rows_(new QTableView(this)),
       count_(new QLabel(this)) {
   setObjectName(QStringLiteral("LookupDialog"));
-  setWindowTitle(QStringLiteral("Consulta: %1").arg(query.tableName()));
+  const QString words = tableWords(query.tableName());
+  setWindowTitle(lookupTitle(query.tableName()));
   resize(620, 440);
 
   auto* searchLabel = new QLabel(QStringLiteral("&Buscar:"), this);
@@ -60,6 +62,12 @@ LookupDialog::LookupDialog(LookupQuery& query, const QString& initialSearch, QWi
   search_->setClearButtonEnabled(true);
   search_->setMaxLength(LookupQuery::kLongestSearch);
   search_->installEventFilter(this);
+  // What a screen reader says of each part: the box by what it searches, the rows by what they are, the count
+  // by what it counts.
+  search_->setAccessibleName(words.isEmpty() ? QStringLiteral("Buscar") : QStringLiteral("Buscar ") + words);
+  search_->setAccessibleDescription(QStringLiteral(
+      "Busca por el comienzo del código o por cualquier parte de la descripción, sin distinguir "
+      "mayúsculas ni acentos"));
 
   rows_->setObjectName(QStringLiteral("rowsView"));
   rows_->setModel(model_);
@@ -79,7 +87,13 @@ LookupDialog::LookupDialog(LookupQuery& query, const QString& initialSearch, QWi
   columns->setDefaultSectionSize(140);
   columns->setHighlightSections(false);
 
+  rows_->setAccessibleName(words.isEmpty() ? QStringLiteral("Registros")
+                                           : words.front().toUpper() + words.mid(1));
+  rows_->setAccessibleDescription(QStringLiteral("Registros que coinciden con la búsqueda"));
+
   count_->setObjectName(QStringLiteral("countLabel"));
+  // Its name is its text ("12 registros"), which changes with the search.
+  count_->setAccessibleDescription(QStringLiteral("Cantidad de registros que coinciden con la búsqueda"));
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Aceptar"));

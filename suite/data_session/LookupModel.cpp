@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "LookupCaptions.h"
 #include "LookupQuery.h"
 #include "suite/odbc/Connection.h"
 #include "suite/odbc/Error.h"
@@ -206,10 +207,18 @@ QVariant LookupModel::data(const QModelIndex& index, int role) const {
   return values->at(index.column());
 }
 
+// Headed by captions in words; the column's name in the database is at hand as the heading's tip.
 QVariant LookupModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
   const QStringList& names = query_.columnNames();
-  return section >= 0 && section < names.size() ? QVariant(names.at(section)) : QVariant();
+  if (orientation != Qt::Horizontal || section < 0 || section >= names.size()) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+      return columnCaption(names.at(section), section == 0);
+    case Qt::ToolTipRole:
+      return names.at(section);
+    default:
+      return {};
+  }
 }
 
 }  // namespace suite::data_session

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -16,8 +17,10 @@
 #include <functional>
 #include <optional>
 
+#include "catalog/Def_QConsulta.h"
 #include "odbc/DataSources.h"
 #include "runtime/RuntimeError.h"
+#include "suite/data_session/LookupCaptions.h"
 #include "suite/data_session/LookupDialog.h"
 #include "suite/data_session/LookupModel.h"
 #include "suite/data_session/LookupQuery.h"
@@ -237,6 +240,95 @@ TEST_P(DemoLookup, HostileSearchTextsAreMatchedLiterally) {
   }
   EXPECT_EQ(allRows(*connection, QStringLiteral("SELECT IDRUBRO, DESCRIPCION FROM TA_RUBROS")).size(),
             rubros.size());
+}
+
+// The dialog over each table of the window's criteria, with the columns the catalogue gives it: its title
+// names the table in words, its headings are captions in one style, and assistive technology is told what
+// each part is.
+struct WindowTable {
+  const char16_t* table;
+  const char16_t* title;
+  const char16_t* rows;  // the rows' accessible name
+};
+void PrintTo(const WindowTable& c, std::ostream* out) {
+  *out << QString::fromUtf16(c.table).toStdString();
+}
+
+class WindowTableLookup : public ::testing::TestWithParam<std::tuple<dbtest::DataSource, WindowTable>> {};
+
+TEST_P(WindowTableLookup, SpeaksInWordsToTheEyeAndToAssistiveTechnology) {
+  const auto& [source, c] = GetParam();
+  DBTEST_SKIP_UNLESS_REGISTERED(source.readOnly);
+  auto connection = suite::odbc::Connection::connect(source.readOnly, {}, {});
+  const QString table = QString::fromUtf16(c.table);
+  QString description, key, extra;
+  Def_QConsulta::LookupColumns(table, description, key, extra);
+  suite::data_session::LookupQuery query(connection, table, key, description, extra);
+  suite::data_session::LookupDialog dialog(query, {});
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+  EXPECT_EQ(dialog.windowTitle(), QString::fromUtf16(c.title));
+  const QAbstractItemModel& model = dialog.model();
+  ASSERT_EQ(model.columnCount(), 2) << "the extra column is the description";
+  EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Código"));
+  EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Descripción"));
+  EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(), query.columnNames().at(0));
+
+  auto name = [](QObject* object) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+    return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
+  };
+  const QString rowsName = QString::fromUtf16(c.rows);
+  EXPECT_EQ(name(&dialog), dialog.windowTitle());
+  EXPECT_EQ(name(&searchBox(dialog)), QStringLiteral("Buscar ") + rowsName.toLower());
+  EXPECT_EQ(name(&rowsView(dialog)), rowsName);
+  QLabel& count = *dialog.findChild<QLabel*>(QStringLiteral("countLabel"));
+  ASSERT_EVENTUALLY(dialog.model().counted());
+  EXPECT_EQ(name(&count), count.text()) << "the count is told as it reads";
+  QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(&rowsView(dialog));
+  ASSERT_NE(rows->tableInterface(), nullptr);
+  EXPECT_EQ(rows->tableInterface()->columnDescription(1), QStringLiteral("Descripción"));
+  for (QObject* part :
+       {static_cast<QObject*>(&searchBox(dialog)), static_cast<QObject*>(&rowsView(dialog))}) {
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(part)->text(QAccessible::Description).isEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , WindowTableLookup,
+    ::testing::Combine(::testing::ValuesIn(dbtest::dataSources()),
+                       ::testing::Values(WindowTable{u"V_MA_ARTICULOS", u"Consulta de artículos",
+                                                     u"Artículos"},
+                                         WindowTable{u"MA_CUENTAS", u"Consulta de cuentas", u"Cuentas"},
+                                         WindowTable{u"V_TA_RUBROS", u"Consulta de rubros", u"Rubros"},
+                                         WindowTable{u"V_TA_TIPOARTICULO", u"Consulta de tipos de artículo",
+                                                     u"Tipos de artículo"})),
+    [](const auto& info) {
+      QString name = QString::fromUtf16(std::get<1>(info.param).table);
+      return std::get<0>(info.param).label + "_" + name.remove(u'_').toStdString();
+    });
+
+// Tables and columns that the captions do not list are put in words from their names, or keep them.
+TEST(LookupCaptions, OtherNamesAreSaidFromTheirParts) {
+  using suite::data_session::columnCaption;
+  using suite::data_session::lookupTitle;
+  const std::pair<const char16_t*, const char16_t*> titles[] = {
+      {u"v_ta_rubros", u"Consulta de rubros"},
+      {u"V_TA_MotivoStock", u"Consulta de motivo stock"},
+      {u"P_TA_EstadoCivil", u"Consulta de estado civil"},
+      {u"TA_USUARIOS", u"Consulta de usuarios"},
+      {u"MV_EJERCICIOS", u"Consulta de ejercicios"},
+      {u"V_", u"Consulta"},
+  };
+  for (const auto& [table, title] : titles) {
+    EXPECT_EQ(lookupTitle(QString::fromUtf16(table)), QString::fromUtf16(title));
+  }
+  EXPECT_EQ(columnCaption(QStringLiteral("IDCOND_CPRA_VTA"), true), QStringLiteral("Código"));
+  EXPECT_EQ(columnCaption(QStringLiteral("razon_social")), QStringLiteral("Razón social"));
+  EXPECT_EQ(columnCaption(QStringLiteral("ID"), true), QStringLiteral("Número"));
+  EXPECT_EQ(columnCaption(QStringLiteral("Idioma")), QStringLiteral("Idioma")) << "only a key is a code";
+  EXPECT_EQ(columnCaption(QStringLiteral("Stock")), QStringLiteral("Stock"));
 }
 
 // What is syntax to the patterns a search becomes (GLOB on SQLite, regular expressions on PostgreSQL) is only
