@@ -1,9 +1,13 @@
 #include "LookupQuery.h"
 
+#include <map>
+#include <mutex>
+
 #include "LookupSearch.h"
 #include "runtime/RuntimeError.h"
 #include "suite/odbc/Catalog.h"
 #include "suite/odbc/Connection.h"
+#include "suite/odbc/Error.h"
 #include "suite/odbc/Statement.h"
 
 namespace suite::data_session {
@@ -17,7 +21,51 @@ const odbc::ColumnInfo* columnNamed(const std::vector<odbc::ColumnInfo>& columns
   return nullptr;
 }
 
+// A table as the database names it, with its columns.
+struct CatalogEntry {
+  odbc::TableName table;
+  std::vector<odbc::ColumnInfo> columns;
+};
+
+// What the catalog said of each table that a session looked up, by data source, user and table name: asking
+// the catalog costs more than reading a page of rows (about 2 ms each time on PostgreSQL), and the tables of
+// a session do not change under it. An entry goes when a page read with it fails, so that the next lookup
+// asks the catalog again.
+class CatalogCache {
+ public:
+  static CatalogCache& instance() {
+    static CatalogCache cache;
+    return cache;
+  }
+  std::optional<CatalogEntry> find(const QString& key) {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(key);
+    if (it == entries_.end()) return std::nullopt;
+    return it->second;
+  }
+  void store(const QString& key, CatalogEntry entry) {
+    std::lock_guard lock(mutex_);
+    entries_[key] = std::move(entry);
+  }
+  void forget(const QString& key) {
+    std::lock_guard lock(mutex_);
+    entries_.erase(key);
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<QString, CatalogEntry> entries_;
+};
+
 }  // namespace
+
+void LookupQuery::clearCatalogCache() {
+  CatalogCache::instance().clear();
+}
 
 LookupQuery::LookupQuery(odbc::Connection& connection, const QString& table, const QString& keyColumn,
                          const QString& descriptionColumn, const QString& extraColumn,
@@ -25,17 +73,31 @@ LookupQuery::LookupQuery(odbc::Connection& connection, const QString& table, con
     : connection_(connection),
       login_(std::move(login)),
       dialect_(LookupSearch::dialectOf(connection.dbmsName())) {
-  const auto found = odbc::findTable(connection, table);
-  if (!found) {
-    throw runtime::RuntimeError(
-        runtime::errors::kProviderError,
-        QStringLiteral("La tabla o vista '%1' no existe en la base de datos.").arg(table));
+  // Only a session's login says which database a connection reaches, so only with one is the catalog's answer
+  // kept; and only on PostgreSQL, which refuses a name it does not know: SQLite reads a double-quoted name
+  // that names no column as a text, so a name kept from before the table changed would show that text
+  // instead of failing. SQLite's catalog costs little.
+  if (login_ && dialect_ == LookupSearch::Dialect::PostgreSql) {
+    catalogKey_ = login_->dataSource + u'\n' + login_->user + u'\n' + table.toLower();
   }
-  tableName_ = found->name;
-  from_ = connection.quoteIdentifier(found->name);
-  if (!found->schema.isEmpty()) from_ = connection.quoteIdentifier(found->schema) + u'.' + from_;
+  std::optional<CatalogEntry> entry;
+  if (!catalogKey_.isEmpty()) entry = CatalogCache::instance().find(catalogKey_);
+  if (!entry) {
+    const auto found = odbc::findTable(connection, table);
+    if (!found) {
+      throw runtime::RuntimeError(
+          runtime::errors::kProviderError,
+          QStringLiteral("La tabla o vista '%1' no existe en la base de datos.").arg(table));
+    }
+    entry = CatalogEntry{*found, odbc::tableColumns(connection, *found)};
+    if (!catalogKey_.isEmpty()) CatalogCache::instance().store(catalogKey_, *entry);
+  }
+  const odbc::TableName& found = entry->table;
+  tableName_ = found.name;
+  from_ = connection.quoteIdentifier(found.name);
+  if (!found.schema.isEmpty()) from_ = connection.quoteIdentifier(found.schema) + u'.' + from_;
 
-  const auto columns = odbc::tableColumns(connection, *found);
+  const auto& columns = entry->columns;
   auto resolve = [&](const QString& name) -> const odbc::ColumnInfo& {
     const odbc::ColumnInfo* column = columnNamed(columns, name);
     if (column == nullptr) {
@@ -119,9 +181,14 @@ std::vector<QStringList> LookupQuery::rows(qint64 offset, int limit) {
   // The page bounds are our own numbers, written into the text; only the search travels as parameters.
   const QString page = QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(offset);
   odbc::Statement statement(connection_);
-  statement.execute(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4%5")
-                        .arg(selected_.join(QStringLiteral(", ")), from_, whereClause(), orderBy_, page),
-                    parameters());
+  try {
+    statement.execute(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4%5")
+                          .arg(selected_.join(QStringLiteral(", ")), from_, whereClause(), orderBy_, page),
+                      parameters());
+  } catch (const odbc::Error&) {
+    if (!catalogKey_.isEmpty()) CatalogCache::instance().forget(catalogKey_);
+    throw;
+  }
   std::vector<QStringList> result;
   result.reserve(static_cast<size_t>(limit));
   const int width = static_cast<int>(selected_.size());

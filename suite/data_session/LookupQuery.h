@@ -45,7 +45,9 @@ class LookupQuery {
  public:
   // Throws runtime::RuntimeError naming the table or column when the database has no such table or view,
   // or the table no such column. extraColumn may be empty; a column named twice is shown once. With a login
-  // the rows are counted on a connection of their own, made with it; without, on `connection`.
+  // the rows are counted on a connection of their own, made with it; without, on `connection`. With a login
+  // on PostgreSQL, what the catalog says of the table is kept for the next lookup of it in the session, until
+  // a page read from it fails.
   LookupQuery(odbc::Connection& connection, const QString& table, const QString& keyColumn,
               const QString& descriptionColumn, const QString& extraColumn,
               std::optional<LookupLogin> login = std::nullopt);
@@ -56,6 +58,9 @@ class LookupQuery {
   // The place of the description among columnNames().
   int descriptionColumn() const { return descriptionIndex_; }
   const QString& tableName() const { return tableName_; }
+
+  // Forgets what the catalog said of every table, so that the next lookup of each asks it again.
+  static void clearCatalogCache();
 
   // The longest search: its patterns stay within what SQLite takes (50,000 bytes), and no column of a lookup
   // holds as much. A longer text is searched by its first kLongestSearch characters.
@@ -87,6 +92,7 @@ class LookupQuery {
   odbc::Connection& connection_;
   std::optional<LookupLogin> login_;
   LookupSearch::Dialect dialect_;
+  QString catalogKey_;  // empty when what the catalog says is not kept
   QString tableName_;
   QString from_;
   QStringList names_;

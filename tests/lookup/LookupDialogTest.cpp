@@ -25,6 +25,7 @@
 #include "suite/data_session/LookupModel.h"
 #include "suite/data_session/LookupQuery.h"
 #include "suite/odbc/Connection.h"
+#include "suite/odbc/Error.h"
 #include "suite/odbc/Statement.h"
 #include "suite/utility/FieldTools.h"
 #include "support/Eventually.h"
@@ -414,6 +415,44 @@ INSTANTIATE_TEST_SUITE_P(, SearchWithoutCaseOrAccents,
                          [](const auto& info) {
                            return std::get<0>(info.param).label + "_" + std::get<1>(info.param).name;
                          });
+
+// With the session's login on PostgreSQL the catalog is asked once for a table: a later lookup of it reads
+// its rows at once. When the table has changed under the session, the first page read fails, and the lookup
+// after it asks again. On SQLite the catalog is asked each time: a name that it does not know, between double
+// quotes, reads there as a text, so a kept name would not fail.
+class CatalogKept : public ::testing::TestWithParam<dbtest::DataSource> {};
+
+TEST_P(CatalogKept, UntilAPageReadFails) {
+  DBTEST_SKIP_UNLESS_REGISTERED(GetParam().writable);
+  const bool keptHere = GetParam().label == "PostgreSQL";
+  auto db = suite::odbc::Connection::connect(GetParam().writable, {}, {});
+  const QString table = dbtest::uniqueKey(QStringLiteral("LK_CATALOG")).replace(u'-', u'_');
+  db.execute(QStringLiteral("CREATE TABLE %1 (K VARCHAR(8) PRIMARY KEY, D VARCHAR(20))").arg(table));
+  db.execute(QStringLiteral("INSERT INTO %1 VALUES ('A1', 'uno')").arg(table));
+  const dbtest::Login stored = dbtest::login(GetParam().writable);
+  const suite::data_session::LookupLogin login{GetParam().writable, stored.user, stored.password};
+  auto lookUp = [&] {
+    return suite::data_session::LookupQuery(db, table, QStringLiteral("K"), QStringLiteral("D"), {}, login);
+  };
+  EXPECT_EQ(lookUp().rows(0, 10).size(), 1u);
+
+  db.execute(QStringLiteral("DROP TABLE %1").arg(table));
+  db.execute(QStringLiteral("CREATE TABLE %1 (CODE VARCHAR(8) PRIMARY KEY, D VARCHAR(20))").arg(table));
+  if (keptHere) {
+    auto kept = lookUp();  // what the catalog said before: no error yet
+    EXPECT_THROW(kept.rows(0, 10), suite::odbc::Error);
+  }
+  try {
+    lookUp();
+    ADD_FAILURE() << "the catalog was not asked again";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number(), runtime::errors::kItemNotFound);
+    EXPECT_TRUE(error.description().contains(QStringLiteral("'K'"))) << error.description().toStdString();
+  }
+  db.execute(QStringLiteral("DROP TABLE %1").arg(table));
+}
+
+INSTANTIATE_TEST_SUITE_P(, CatalogKept, ::testing::ValuesIn(dbtest::dataSources()), dbtest::rowName);
 
 // The articles, unlike the categories, fill more than a page, so their count is not known from the first one.
 std::optional<suite::data_session::LookupQuery> articles(
