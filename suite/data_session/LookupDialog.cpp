@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "LookupCaptions.h"
+#include "LookupCellDelegate.h"
 #include "LookupModel.h"
 #include "LookupQuery.h"
 #include "suite/odbc/Error.h"
@@ -77,6 +78,7 @@ LookupDialog::LookupDialog(LookupQuery& query, const QString& initialSearch, QWi
   rows_->setTabKeyNavigation(false);
   rows_->setWordWrap(false);
   rows_->setAlternatingRowColors(true);
+  rows_->setItemDelegate(new LookupCellDelegate(rows_));
   // Fixed row heights and no sizing to contents: either would make the view read rows that are not shown.
   rows_->verticalHeader()->hide();
   rows_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
