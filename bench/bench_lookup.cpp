@@ -1,15 +1,28 @@
 // The lookup dialog over the article view: its rows on screen, and a search keystroke to the matching rows on
-// screen, against the raw query for the first page that each shows (ODBC API alone, same driver).
+// screen, against the raw query for the first page that each shows (ODBC API alone, same driver), and
+// against the least that the dialog's widgets cost: the same widgets painting the same rows from memory with
+// Qt's own item painting.
+//
+// Every connection has served a page before it is timed, as the session's connection has when the user first
+// opens a lookup: the first statement on a new PostgreSQL connection costs the driver a few milliseconds of
+// its own, which would weigh on whichever figure came first.
 
 #include <benchmark/benchmark.h>
 #include <sql.h>
 #include <sqlext.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
 #include <stdexcept>
 
 #include "RunnerRequest.h"
@@ -17,6 +30,7 @@
 #include "suite/data_session/LookupModel.h"
 #include "suite/data_session/LookupQuery.h"
 #include "suite/odbc/Connection.h"
+#include "suite/odbc/Statement.h"
 
 namespace {
 
@@ -56,9 +70,26 @@ class PaintWatch : public QObject {
   bool painted_ = false;
 };
 
-void LookupOpen(benchmark::State& state) {
+const QString kPage =
+    QStringLiteral(" ORDER BY IdArticulo LIMIT %1").arg(suite::data_session::LookupModel::kPageRows);
+const QString kFirstPage = QStringLiteral("SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS") + kPage;
+
+// The data source's connection, once it has read a page.
+suite::odbc::Connection sessionConnection() {
   suite::odbc::Connection connection = suite::odbc::Connection::connect(bench::dataSource(), {}, {});
+  suite::odbc::Statement statement(connection);
+  statement.execute(kFirstPage);
+  while (statement.fetch()) {
+  }
+  return connection;
+}
+
+// Rows on screen. The session keeps what the catalog said of a table after its first lookup (on
+// PostgreSQL); with firstLookup, every dialog is the first lookup of the table.
+void TimeOpen(benchmark::State& state, bool firstLookup) {
+  suite::odbc::Connection connection = sessionConnection();
   for (auto _ : state) {
+    if (firstLookup) suite::data_session::LookupQuery::clearCatalogCache();
     QElapsedTimer clock;
     clock.start();
     suite::data_session::LookupQuery query(connection, kTable, kKey, kDescription, {}, login());
@@ -75,10 +106,68 @@ void LookupOpen(benchmark::State& state) {
   }
 }
 
+void LookupOpen(benchmark::State& state) {
+  TimeOpen(state, false);
+}
+
+void LookupFirstOpen(benchmark::State& state) {
+  TimeOpen(state, true);
+}
+
+// The floor: a dialog with the same widgets, sized alike, showing the same page of rows, read beforehand,
+// through a standard item model and Qt's own item painting.
+void DialogFloor(benchmark::State& state) {
+  suite::odbc::Connection connection = sessionConnection();
+  QList<QStringList> page;
+  {
+    suite::odbc::Statement statement(connection);
+    statement.execute(kFirstPage);
+    while (statement.fetch()) page.append({statement.value(0).toString(), statement.value(1).toString()});
+  }
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    QDialog dialog;
+    dialog.resize(620, 440);
+    auto* model = new QStandardItemModel(int(page.size()), 2, &dialog);
+    model->setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Descripción")});
+    for (int row = 0; row < page.size(); ++row) {
+      for (int column = 0; column < 2; ++column) {
+        model->setItem(row, column, new QStandardItem(page[row][column]));
+      }
+    }
+    auto* search = new QLineEdit(&dialog);
+    search->setClearButtonEnabled(true);
+    auto* view = new QTableView(&dialog);
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setAlternatingRowColors(true);
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(new QLabel(QStringLiteral("&Buscar:"), &dialog));
+    searchRow->addWidget(search, 1);
+    auto* bottomRow = new QHBoxLayout;
+    bottomRow->addWidget(new QLabel(QStringLiteral("128 registros"), &dialog), 1);
+    bottomRow->addWidget(buttons);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addLayout(searchRow);
+    layout->addWidget(view, 1);
+    layout->addLayout(bottomRow);
+    view->setCurrentIndex(model->index(0, 0));
+    search->setFocus();
+    PaintWatch watch(view);
+    dialog.show();
+    watch.waitForPaint();
+    state.SetIterationTime(seconds(clock));
+  }
+}
+
 // The typing pause (LookupDialog::kSearchDelayMs) is part of what the user sees; the counter after_pause_s
 // is the rest, the part the reference compares with.
 void LookupKeystroke(benchmark::State& state) {
-  suite::odbc::Connection connection = suite::odbc::Connection::connect(bench::dataSource(), {}, {});
+  suite::odbc::Connection connection = sessionConnection();
   for (auto _ : state) {
     suite::data_session::LookupQuery query(connection, kTable, kKey, kDescription, {}, login());
     suite::data_session::LookupDialog dialog(query, {});
@@ -155,12 +244,10 @@ class RawConnection {
   SQLHDBC dbc_ = SQL_NULL_HDBC;
 };
 
-const QString kPage =
-    QStringLiteral(" ORDER BY IdArticulo LIMIT %1").arg(suite::data_session::LookupModel::kPageRows);
-
 // The reference: one page of the query through the bare ODBC API, timed from execute to the last row.
 void TimeRawPage(benchmark::State& state, const QString& sql) {
   RawConnection connection;
+  connection.firstPage(kFirstPage);
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
@@ -171,7 +258,7 @@ void TimeRawPage(benchmark::State& state, const QString& sql) {
 }
 
 void RawFirstPage(benchmark::State& state) {
-  TimeRawPage(state, QStringLiteral("SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS") + kPage);
+  TimeRawPage(state, kFirstPage);
 }
 
 void RawSearchFirstPage(benchmark::State& state) {
@@ -184,6 +271,8 @@ void RawSearchFirstPage(benchmark::State& state) {
 }
 
 BENCHMARK(LookupOpen)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LookupFirstOpen)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(DialogFloor)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawFirstPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LookupKeystroke)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawSearchFirstPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

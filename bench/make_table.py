@@ -282,18 +282,30 @@ for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
         g = gbench_medians(path)
         emit(f"## Lookup dialog over the article view ({title}, {size:,} articles)")
         emit("")
-        emit("| figure | dialog | raw query for the first page | ratio | goal ≤ 2 × |")
-        emit("|---|---|---|---|---|")
-        open_t = g["LookupOpen"][0]
+        emit("The limit beside each figure: the raw query for the first page, plus for the rows on screen the "
+             "same widgets painting the same rows from memory with Qt's own item painting.")
+        emit("")
+        emit("| figure | dialog | raw query for the first page | ratio | goal ≤ 2 × | limit | ratio to it |")
+        emit("|---|---|---|---|---|---|---|")
         raw = g["RawFirstPage"][0]
-        emit(f"| rows on screen | {secs(open_t)} | {secs(raw)} | {open_t / raw:.0f} × | "
-             f"{verdict(open_t / raw <= 2)} |")
+        floor = g["DialogFloor"][0] if "DialogFloor" in g else None
+        for name, label in (("LookupOpen", "rows on screen"),
+                            ("LookupFirstOpen", "rows on screen, the table's first lookup in the session")):
+            if name not in g:
+                continue
+            t = g[name][0]
+            limit = f"{secs(raw + floor)} | {t / (raw + floor):.2f} ×" if floor else "— | —"
+            emit(f"| {label} | {secs(t)} | {secs(raw)} | {t / raw:.1f} × | {verdict(t / raw <= 2)} | {limit} |")
+        if floor:
+            emit(f"| the same widgets with the rows in memory (no database) | {secs(floor)} | {secs(raw)} | "
+                 f"{floor / raw:.1f} × | | | |")
         key_t, kc = g["LookupKeystroke"]
         raw_s = g["RawSearchFirstPage"][0]
         after = kc["after_pause_s"]
         emit(f"| search keystroke to its rows on screen, after the 250 ms typing pause | {secs(after)} | "
-             f"{secs(raw_s)} | {after / raw_s:.0f} × | {verdict(after / raw_s <= 2)} |")
-        emit(f"| the same with the pause | {secs(key_t)} | {secs(raw_s)} | {key_t / raw_s:.0f} × | |")
+             f"{secs(raw_s)} | {after / raw_s:.1f} × | {verdict(after / raw_s <= 2)} | {secs(raw_s)} | "
+             f"{after / raw_s:.1f} × |")
+        emit(f"| the same with the pause | {secs(key_t)} | {secs(raw_s)} | {key_t / raw_s:.0f} × | | | |")
         emit("")
 
 unavailable = os.path.join(results, "pg-unavailable.txt")

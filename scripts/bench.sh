@@ -148,9 +148,12 @@ load_mark() {
 
 lookup_figures() {  # tag, size, data source
   local n
+  # Figures of a few milliseconds on a shared machine: never fewer than 9 repetitions, whatever the size.
   n=$(runs_at "$2")
+  ((n >= 9)) || n=9
   echo "== lookup dialog, $1, $2 rows ($n runs)" >&2
-  BENCH_DSN=$3 "$bin/bench_lookup" --benchmark_repetitions="$n" \
+  # The dialog's figures and their references alternate, each repetition in its own random order.
+  BENCH_DSN=$3 "$bin/bench_lookup" --benchmark_repetitions="$n" --benchmark_enable_random_interleaving=true \
     --benchmark_out="$results/lookup-$1-$2.json" --benchmark_out_format=json >/dev/null 2>&1
 }
 
