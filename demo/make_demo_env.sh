@@ -2,23 +2,16 @@
 # Builds the demo database into DIR and registers it in DIR/odbc.ini as the ODBC data source STOCK. Point the
 # driver manager at it with ODBCINI=DIR/odbc.ini ODBCSYSINI=DIR/odbcsys; nothing outside DIR is touched.
 #
-#   make_demo_env.sh [--with-test-copy] DIR [ARTICLES] [GENERATOR]
+#   make_demo_env.sh DIR [ARTICLES] [GENERATOR]
 #
 # ARTICLES: how many articles (default 3000). GENERATOR: the make_demo_db program, also taken from the
 # environment variable MAKE_DEMO_DB (default: the newest build/*/demo/make_demo_db of this tree).
-# --with-test-copy also makes DIR/stock_test.db, a copy that tests may write into, as the data source
-# STOCK_TEST.
 # SQLITE_ODBC_DRIVER in the environment names the SQLite3 ODBC driver library (default: found under /usr/lib or
 # through odbcinst).
 set -euo pipefail
 
-with_test_copy=0
-if [[ "${1:-}" == "--with-test-copy" ]]; then
-  with_test_copy=1
-  shift
-fi
 if [[ $# -lt 1 || $# -gt 3 ]]; then
-  echo "usage: $0 [--with-test-copy] DIR [ARTICLES] [GENERATOR]" >&2
+  echo "usage: $0 DIR [ARTICLES] [GENERATOR]" >&2
   exit 2
 fi
 dir=$1
@@ -69,21 +62,13 @@ Database = $2
 StepAPI = 1
 ; A missing database file is an error, not a new empty database.
 NoCreat = 1
-; Lock wait in milliseconds, for tests that write into the same file from several processes.
+; Lock wait in milliseconds, for writers of several processes into the same file.
 Timeout = 20000
 
 INI
 }
 
-{
-  data_source STOCK "$dir/stock.db"
-  if [[ $with_test_copy == 1 ]]; then
-    data_source STOCK_TEST "$dir/stock_test.db"
-  fi
-} >"$dir/odbc.ini.new"
-if [[ $with_test_copy == 1 ]]; then
-  cp "$dir/stock.db" "$dir/stock_test.db"
-fi
+data_source STOCK "$dir/stock.db" >"$dir/odbc.ini.new"
 mv "$dir/odbc.ini.new" "$dir/odbc.ini"
 
 # The drivers are named by their paths, so the driver manager needs no registration of its own. Pointing

@@ -188,20 +188,20 @@ if ((with_pg)); then
   pg_dir=$build/pg
   export ODBCINI=$pg_dir/odbc.ini
   for size in "${size_list[@]}"; do
-    scripts/postgres_test_server.sh stop "$pg_dir" >/dev/null 2>&1 || true
+    tests/fixtures/postgres_test_server.sh stop "$pg_dir" >/dev/null 2>&1 || true
     rm -rf "$pg_dir"
     mkdir -p "$pg_dir"
     : >"$ODBCINI"
-    DEMO_ARTICLES=$size MAKE_DEMO_DB=$build/demo/make_demo_db scripts/postgres_test_server.sh start "$pg_dir" >&2
+    DEMO_ARTICLES=$size MAKE_DEMO_DB=$build/demo/make_demo_db tests/fixtures/postgres_test_server.sh start "$pg_dir" >&2
     if [[ -f $pg_dir/STOCK_PG.unavailable ]]; then
       echo "PostgreSQL: $(cat "$pg_dir/STOCK_PG.unavailable")" >"$results/pg-unavailable.txt"
       break
     fi
-    trap 'scripts/postgres_test_server.sh stop "$pg_dir" >/dev/null 2>&1 || true' EXIT
+    trap 'tests/fixtures/postgres_test_server.sh stop "$pg_dir" >/dev/null 2>&1 || true' EXIT
     if ((with_report)); then report_figures pg "$size" STOCK_PG; fi
     if ((with_lookup)) && ((size == largest)); then lookup_figures pg "$size" STOCK_PG; fi
   done
-  scripts/postgres_test_server.sh stop "$pg_dir" >/dev/null 2>&1 || true
+  tests/fixtures/postgres_test_server.sh stop "$pg_dir" >/dev/null 2>&1 || true
 fi
 
 command="scripts/bench.sh --sizes $sizes --runs $runs$(for p in "${only[@]}"; do printf ' --only %s' "$p"; done)$( ((with_pg)) || echo ' --no-pg')$( ((with_office)) || echo ' --no-office')"

@@ -32,7 +32,7 @@ inline void ownServer(const char* command) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(u"DATA_SOURCE"_s, kOwnServer);
   p.setProcessEnvironment(env);
-  p.start(u"bash"_s, {QStringLiteral(DALVEMO_SOURCE_DIR "/scripts/postgres_test_server.sh"),
+  p.start(u"bash"_s, {QStringLiteral(DALVEMO_SOURCE_DIR "/tests/fixtures/postgres_test_server.sh"),
                       QString::fromLatin1(command),
                       QDir(qEnvironmentVariable("DALVEMO_TESTDATA")).filePath(u"postgres_faults"_s)});
   ASSERT_TRUE(p.waitForFinished(180000)) << command << " did not finish";

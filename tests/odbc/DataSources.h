@@ -1,7 +1,8 @@
 #pragma once
 
 // The data sources that database tests run against, as rows of one table: the SQLite demo database always,
-// the PostgreSQL test server when scripts/postgres_test_server.sh has registered it in the same odbc.ini.
+// the PostgreSQL test server when tests/fixtures/postgres_test_server.sh has registered it in the same
+// odbc.ini.
 //
 // A table of another area gets the PostgreSQL row by taking every row:
 //   - list ../odbc/DataSources.cpp among the test's SOURCES and give dalvemo_add_test DATABASE (the fixture
