@@ -25,7 +25,8 @@ using namespace Qt::StringLiterals;
 // The fault tests' own PostgreSQL server, which the LostServer cases stop and start again.
 inline const QString kOwnServer = u"STOCK_PG_FAULTS"_s;
 
-// Stops (pause) or starts again (resume) the fault tests' own server; the script bounds every wait.
+// Stops (pause) or starts again (resume) the fault tests' own server. The script bounds each of its waits for
+// the server; this bound is beyond theirs and only ends a hung script.
 inline void ownServer(const char* command) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -35,7 +36,7 @@ inline void ownServer(const char* command) {
   p.start(u"bash"_s, {QStringLiteral(DALVEMO_SOURCE_DIR "/tests/fixtures/postgres_test_server.sh"),
                       QString::fromLatin1(command),
                       QDir(qEnvironmentVariable("DALVEMO_TESTDATA")).filePath(u"postgres_faults"_s)});
-  ASSERT_TRUE(p.waitForFinished(180000)) << command << " did not finish";
+  ASSERT_TRUE(p.waitForFinished(15 * 60 * 1000)) << command << " did not finish";
   ASSERT_EQ(p.exitCode(), 0) << command << " failed";
 }
 

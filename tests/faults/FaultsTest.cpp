@@ -32,13 +32,6 @@
 #include "suite/utility/IniReader.h"
 #include "support/Doubles.h"
 
-namespace dbtest {
-// Failure messages show the data source's label, not the bytes of the row.
-[[maybe_unused]] static void PrintTo(const DataSource& source, std::ostream* os) {
-  *os << source.label;
-}
-}  // namespace dbtest
-
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -141,7 +134,7 @@ TEST_F(LostServer, StoppedBetweenTwoToolbarRequestsTheWindowPromptsThenEnds) {
   session.session->SetDbName(kOwnServer);
   session.session->SetUsuario(login.user);
   session.session->SetPassword(login.password);
-  session.session->Connect(0, 3);
+  session.session->Connect(0, dbtest::kLoginSeconds);
   ASSERT_TRUE(session.session->IsConnected());
   RealRunner real(dir);
   components::Shared<components::FieldTools>::Install(std::make_unique<suite::utility::FieldTools>());
@@ -181,7 +174,7 @@ TEST_F(LostServer, RestartedBetweenTwoReportsTheRunnerGoesOnAndTheSessionsRetryG
   const dbtest::Login login = dbtest::login(kOwnServer);
   RealSession session;
   session.session->SetDbName(kOwnServer);
-  session.session->Connect(0, 3);
+  session.session->Connect(0, dbtest::kLoginSeconds);
   ASSERT_TRUE(session.session->IsConnected());
   ASSERT_EQ(ModGlobal::Cfg(u"PIVA"_s), u"21"_s);
   RealRunner real(dir);
@@ -216,7 +209,7 @@ struct DatabaseCase {
   suite::data_session::DataSession& connect(const QString& dataSource) {
     real.emplace();
     real->session->SetDbName(dataSource);
-    real->session->Connect(0, 3);
+    real->session->Connect(0, dbtest::kLoginSeconds);
     EXPECT_TRUE(real->session->IsConnected()) << dbtest::redacted(real->messages.join(u'\n'));
     return *real->session;
   }

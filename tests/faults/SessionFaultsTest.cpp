@@ -31,12 +31,6 @@
 #include "suite/utility/IniReader.h"
 #include "support/Doubles.h"
 
-namespace dbtest {
-[[maybe_unused]] static void PrintTo(const DataSource& source, std::ostream* os) {
-  *os << source.label;
-}
-}  // namespace dbtest
-
 namespace {
 
 using namespace Qt::StringLiterals;
@@ -124,7 +118,7 @@ TEST_F(LostServerRead, StoppedThenStartedAgainWhileThePromptWaitsTheRetryGetsThe
   real.session->SetDbName(kOwnServer);
   real.session->SetUsuario(login.user);
   real.session->SetPassword(login.password);
-  real.session->Connect(0, 3);
+  real.session->Connect(0, dbtest::kLoginSeconds);
   ASSERT_TRUE(real.session->IsConnected()) << dbtest::redacted(real.messages.join(u'\n'));
   real.session->Connection().SetCommandTimeout(360);
   real.session->SetPassword(u"not-the-password"_s);
@@ -167,7 +161,7 @@ TEST_P(LockedOwnDatabase, TheReadPromptsWhileTheLockIsHeldAndTheRetryAfterItGets
   RealSession real;
   ScriptedPrompt& prompts = InstallScriptedPrompt();
   real.session->SetDbName(dataSource);
-  real.session->Connect(0, 3);
+  real.session->Connect(0, dbtest::kLoginSeconds);
   ASSERT_TRUE(real.session->IsConnected()) << dbtest::redacted(real.messages.join(u'\n'));
   EXPECT_EQ(LockWaitOf(real.session->odbcConnection()), postgres ? u"1500ms"_s : u"1500"_s);
 
@@ -343,7 +337,7 @@ TEST_P(OwnServerLogins, TheReportConnectsWithTheSessionsLoginAsItIs) {
   real.session->SetDbName(dataSource);
   real.session->SetUsuario(login.user);
   real.session->SetPassword(password.text);
-  real.session->Connect(0, 3);
+  real.session->Connect(0, dbtest::kLoginSeconds);
   ASSERT_TRUE(real.session->IsConnected()) << "the session did not open with the password";
 
   ModGlobal::StartSession();

@@ -11,14 +11,9 @@
 #include "runner/RunnerTestSupport.h"
 #include "session/ModGlobal.h"
 #include "suite/data_session/DataSession.h"
+#include "suite/odbc/Connection.h"
 #include "suite/report_runner/ReportRunner.h"
 #include "support/Doubles.h"
-
-namespace dbtest {
-[[maybe_unused]] static void PrintTo(const DataSource& source, std::ostream* os) {
-  *os << source.label;
-}
-}  // namespace dbtest
 
 namespace {
 
@@ -36,6 +31,9 @@ TEST_P(SessionToRunner, TheStartupConnectionStringRunsAReport) {
   const dbtest::Login login = dbtest::login(dataSource);
   d.platform->commandLine = u"@Server=127.0.0.1; @DbName="_s + dataSource + u"; @Usuario="_s + login.user +
                             u"; @Password="_s + login.password + u"; @Menu=Stock;"_s;
+  // Start-up logs in with the program's own time-out of a few seconds: the server has answered a login of the
+  // test's own first, so that a loaded machine's slow first login is not taken for a fault of start-up.
+  suite::odbc::Connection::connect(dataSource, {}, {}, dbtest::kLoginSeconds);
 
   ModGlobal::StartSession();
 

@@ -27,12 +27,7 @@
 #include "suite/toolbar/ReportToolbar.h"
 #include "suite/utility/FieldTools.h"
 #include "support/Doubles.h"
-
-namespace dbtest {
-[[maybe_unused]] static void PrintTo(const DataSource& source, std::ostream* os) {
-  *os << source.label;
-}
-}  // namespace dbtest
+#include "support/Eventually.h"
 
 namespace hostile {
 
@@ -104,7 +99,7 @@ class RealWindow {
     this->session->SetDbName(dataSource);
     this->session->SetUsuario(login.user);
     this->session->SetPassword(login.password);
-    this->session->Connect(0, 3);
+    this->session->Connect(0, dbtest::kLoginSeconds);
     ASSERT_TRUE(this->session->IsConnected()) << dbtest::redacted(sessionMessages.join(u'\n'));
   }
 
@@ -113,7 +108,7 @@ class RealWindow {
     ASSERT_FALSE(doubles.platform->endedWith.has_value()) << "the window did not load";
     window->show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(support::waitForActive(window.get()));
   }
 
   ~RealWindow() {

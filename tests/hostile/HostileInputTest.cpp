@@ -199,7 +199,7 @@ TEST_P(HostileSearch, TheDialogShowsTheRowsThatHoldTheLiteralText) {
     EXPECT_EQ(box.text(), c.text);
     // The search runs once typing pauses, and the keys above go in without a pause; until it runs the count
     // is the whole table's, which no case expects.
-    if (!QTest::qWaitFor([&] { return dialog.model().matchingRows() == want.size(); })) {
+    if (!support::waitFor([&] { return dialog.model().matchingRows() == want.size(); })) {
       matching = dialog.model().matchingRows();
     }
     for (int row = 0; row < dialog.model().rowCount(); ++row) {

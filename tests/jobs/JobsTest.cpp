@@ -94,7 +94,7 @@ TEST(Pool, RunsNoMoreJobsAtOnceThanItHasThreads) {
   EXPECT_EQ(started.available(), 0);
   EXPECT_EQ(pool.activeJobs(), 4);
   gate.release(4);
-  ASSERT_TRUE(pool.waitForIdle(60s));
+  ASSERT_TRUE(pool.waitForIdle(support::kHang));
   EXPECT_EQ(started.available(), 2);
 }
 
@@ -112,7 +112,7 @@ TEST(Pool, ACancelRepeatsTheCancellersUntilTheCallTheyStopHasReturned) {
   running.acquire();
   pool.cancel(token);
   EXPECT_TRUE(token.isCancelled()) << "marked at once, in the caller's thread";
-  ASSERT_TRUE(pool.waitForIdle(60s));
+  ASSERT_TRUE(pool.waitForIdle(support::kHang));
   EXPECT_GE(cancels, 3);
 }
 
@@ -188,7 +188,7 @@ TEST(Tracker, ANewerJobReplacesTheOlderWhoseResultsAreDroppedAndWhoseTokenIsCanc
   owner.tracker.start([&](Job& job) { job.post([&] { owner.delivered.push_back(2); }); });
   EXPECT_TRUE(olderToken.isCancelled());
   letOlderFinish.release();
-  ASSERT_TRUE(pool.waitForIdle(60s));
+  ASSERT_TRUE(pool.waitForIdle(support::kHang));
   QCoreApplication::processEvents();
   EXPECT_EQ(owner.delivered, std::vector<int>{2});
 }
@@ -212,7 +212,7 @@ TEST(Tracker, AnOwnerThatGoesCancelsItsJobAndGetsNothing) {
   }
   EXPECT_TRUE(token.isCancelled());
   letFinish.release();
-  ASSERT_TRUE(pool.waitForIdle(60s));
+  ASSERT_TRUE(pool.waitForIdle(support::kHang));
   QCoreApplication::processEvents();
 }
 
@@ -242,7 +242,7 @@ TEST(Tracker, AFailureReachesTheOwnerAndACancelIsNoFailure) {
       report);
   running.acquire();
   owner.tracker.cancel();
-  ASSERT_TRUE(pool.waitForIdle(60s));
+  ASSERT_TRUE(pool.waitForIdle(support::kHang));
   QCoreApplication::processEvents();
   EXPECT_TRUE(owner.failure.isEmpty()) << owner.failure.toStdString();
   EXPECT_FALSE(owner.tracker.isRunning());

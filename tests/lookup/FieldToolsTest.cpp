@@ -10,6 +10,7 @@
 #include "runtime/ControlArray.h"
 #include "runtime/KeyCodes.h"
 #include "suite/utility/FieldTools.h"
+#include "support/Eventually.h"
 
 namespace {
 
@@ -84,12 +85,12 @@ class KeyDownTest : public ::testing::Test {
       layout->addWidget(w);
     }
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(support::waitForActive(&window));
   }
 
   void focus(QWidget* w) {
     w->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([w] { return w->hasFocus(); }));
+    ASSERT_TRUE(support::waitFor([w] { return w->hasFocus(); }));
   }
 
   QWidget window;

@@ -126,7 +126,7 @@ TEST_P(DemoLookup, OpensWithEveryRowInKeyOrderAndTheirNumber) {
                                          QStringLiteral("idrubro"), QStringLiteral("Descripcion"), QString());
   suite::data_session::LookupDialog dialog(query, {});
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(support::waitForExposed(&dialog));
   ASSERT_EVENTUALLY(dialog.model().counted());
 
   EXPECT_EQ(query.columnNames().size(), 2) << "no extra column";
@@ -478,7 +478,7 @@ TEST_P(DemoLookup, WithTheLoginTheCountComesFromItsOwnConnectionAndOnlyForTheNew
   suite::data_session::LookupModel& model = dialog.model();
   const QLabel& label = *dialog.findChild<QLabel*>(QStringLiteral("countLabel"));
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(support::waitForExposed(&dialog));
   ASSERT_EVENTUALLY(model.counted());
   EXPECT_EQ(model.matchingRows(), all);
   EXPECT_EQ(label.text(), QStringLiteral("%L1 registros").arg(all));
@@ -712,8 +712,8 @@ TEST(LookupOnOddData, AMillionRowsOpenAtOnceAndScrollToTheEnd) {
                                          QStringLiteral("NAME"), {});
   suite::data_session::LookupDialog dialog(query, {});
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-  ASSERT_EVENTUALLY_WITHIN(dialog.model().counted(), 60'000);
+  ASSERT_TRUE(support::waitForExposed(&dialog));
+  ASSERT_EVENTUALLY(dialog.model().counted());
   EXPECT_EQ(dialog.model().matchingRows(), kRows);
   EXPECT_EQ(dialog.model().rowCount(), kRows);
 
@@ -746,7 +746,7 @@ TEST(LookupOnOddData, RowsAndKeysComeBeforeTheCountAndAnOlderCountNeverReplacesA
   suite::data_session::LookupModel& model = dialog.model();
   model.holdCount(true);
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(support::waitForExposed(&dialog));
   const QLabel& label = *dialog.findChild<QLabel*>(QStringLiteral("countLabel"));
 
   EXPECT_FALSE(model.counted());
@@ -766,7 +766,7 @@ TEST(LookupOnOddData, RowsAndKeysComeBeforeTheCountAndAnOlderCountNeverReplacesA
   model.setSearch(QStringLiteral("even"));
   EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("even 2"));
   EXPECT_EQ(label.text(), QStringLiteral("contando…"));
-  ASSERT_EVENTUALLY_WITHIN(model.counted(), 30'000);
+  ASSERT_EVENTUALLY(model.counted());
   QCoreApplication::processEvents();  // room for the older count's result, were it not dropped
   EXPECT_EQ(model.matchingRows(), kRows / 2);
   EXPECT_EQ(model.rowCount(), kRows / 2);

@@ -16,13 +16,6 @@ using dbtest::DataSource;
 using runtime::Recordset;
 using runtime::RuntimeError;
 
-namespace dbtest {
-// Failure messages show the data source, not the bytes of the row.
-[[maybe_unused]] static void PrintTo(const DataSource& source, std::ostream* os) {
-  *os << source.label;
-}
-}  // namespace dbtest
-
 namespace {
 
 struct Message {
@@ -59,7 +52,7 @@ class DataSessionTest : public testing::TestWithParam<DataSource> {
 
   void connect(const QString& dataSource) {
     session().SetDbName(dataSource);
-    session().Connect(0, 3);
+    session().Connect(0, dbtest::kLoginSeconds);
     ASSERT_TRUE(session().IsConnected())
         << (recording_.messages.empty() ? std::string() : recording_.messages.front().text.toStdString());
   }
@@ -221,7 +214,7 @@ TEST(DataSessionConnect, RefusedLoginIsShownWithTheServersReasonButNoPassword) {
   session.SetDbName(u"STOCK_PG"_s);
   session.SetUsuario(dbtest::login(u"STOCK_PG"_s).user);
   session.SetPassword(password);
-  session.Connect(0, 5);
+  session.Connect(0, dbtest::kLoginSeconds);
 
   EXPECT_FALSE(session.IsConnected());
   ASSERT_EQ(recording.messages.size(), 1u);

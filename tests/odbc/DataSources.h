@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct DataSource {
   QString readOnly;   // the demo data as the generator made it
   QString writable;   // a copy that tests may write into, each with keys of its own
 };
+
+// The login time-out of the tests' own connections to the test servers: one that only a hung server reaches,
+// so that a loaded machine never fails a login. The program's own time-out is what session start-up passes;
+// the tests of start-up check that it passes it.
+inline constexpr int kLoginSeconds = 300;
 
 inline std::vector<DataSource> dataSources() {
   return {
@@ -62,6 +68,11 @@ QString windowConnectionString(const QString& dataSource);
 
 // The text with the password of every registered data source replaced by "***", for failure messages.
 std::string redacted(const QString& text);
+
+// Failure messages name a row by its label, not by a dump of its bytes.
+inline void PrintTo(const DataSource& source, std::ostream* os) {
+  *os << source.label;
+}
 
 inline std::string rowName(const testing::TestParamInfo<DataSource>& info) {
   return info.param.label;

@@ -10,19 +10,13 @@
 using namespace Qt::StringLiterals;
 using dbtest::DataSource;
 
-namespace dbtest {
-[[maybe_unused]] static void PrintTo(const DataSource& source, std::ostream* os) {
-  *os << source.label;
-}
-}  // namespace dbtest
-
 namespace {
 
 class DemoDatabaseTest : public testing::TestWithParam<DataSource> {
  protected:
   void SetUp() override {
     DBTEST_SKIP_UNLESS_REGISTERED(GetParam().readOnly);
-    connection_.emplace(suite::odbc::Connection::connect(GetParam().readOnly, {}, {}, 5));
+    connection_.emplace(suite::odbc::Connection::connect(GetParam().readOnly, {}, {}, dbtest::kLoginSeconds));
   }
 
   // The one value the query gives, as text.

@@ -16,20 +16,13 @@
 using namespace Qt::StringLiterals;
 using dbtest::DataSource;
 
-namespace dbtest {
-// Failure messages show the data source, not the bytes of the row.
-[[maybe_unused]] static void PrintTo(const DataSource& source, std::ostream* os) {
-  *os << source.label;
-}
-}  // namespace dbtest
-
 namespace {
 
 class OdbcLayerTest : public testing::TestWithParam<DataSource> {
  protected:
   void SetUp() override {
     DBTEST_SKIP_UNLESS_REGISTERED(GetParam().readOnly);
-    connection_.emplace(suite::odbc::Connection::connect(GetParam().readOnly, {}, {}, 5));
+    connection_.emplace(suite::odbc::Connection::connect(GetParam().readOnly, {}, {}, dbtest::kLoginSeconds));
   }
   suite::odbc::Connection& connection() { return *connection_; }
 
@@ -44,8 +37,8 @@ TEST_P(OdbcLayerTest, ConnectsAndReportsTheDbms) {
   EXPECT_EQ(connection().identifierQuote(), u"\""_s);
 
   // The same data source through a connection string reaches the same database.
-  suite::odbc::Connection byString =
-      suite::odbc::Connection::connectWithString(u"DSN="_s + GetParam().readOnly + u";"_s, 5);
+  suite::odbc::Connection byString = suite::odbc::Connection::connectWithString(
+      u"DSN="_s + GetParam().readOnly + u";"_s, dbtest::kLoginSeconds);
   EXPECT_EQ(byString.dbmsName(), dbms);
 }
 

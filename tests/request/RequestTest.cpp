@@ -162,7 +162,7 @@ class RequestWindow : public ::testing::Test {
 
     window_ = std::make_unique<Dalvemo>();
     window_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    ASSERT_TRUE(support::waitForExposed(window_.get()));
     toolbar_ = qobject_cast<doubles::FakeToolbar*>(window_->TBarRep1);
     ASSERT_EQ(toolbar_ == nullptr, realToolbar_);
     doubles_.log.clear();
@@ -721,7 +721,7 @@ TEST_F(RealToolbar, PrinterButtonSendsTheRequestToThePrinter) {
 
 TEST_F(RealToolbar, LookupButtonLooksUpTheFocusedField) {
   window_->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  ASSERT_TRUE(support::waitForActive(window_.get()));
   Field(6).setFocus();
   ASSERT_EVENTUALLY(Button("CONSULTAR").isEnabled());
   QTest::mouseClick(&Button("CONSULTAR"), Qt::LeftButton);

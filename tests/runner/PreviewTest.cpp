@@ -72,7 +72,7 @@ class Preview : public ::testing::TestWithParam<dbtest::DataSource> {
     for (PreviewWindow* p : previews()) p->close();
     ASSERT_EVENTUALLY(previews().empty());
     // Every job of the previews has returned: none outlives the test.
-    ASSERT_TRUE(suite::jobs::Pool::shared().waitForIdle(60s));
+    ASSERT_TRUE(suite::jobs::Pool::shared().waitForIdle(support::kHang));
   }
 
   QString label(PreviewWindow* preview) const {
@@ -90,14 +90,14 @@ TEST_P(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenPagesFindsAndExpor
   const auto open = previews();
   ASSERT_EQ(open.size(), 1u);
   PreviewWindow* preview = open[0];
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+  ASSERT_TRUE(support::waitForExposed(preview));
   EXPECT_GE(preview->pageCount(), 1);
   EXPECT_LE(preview->pageCount(), 2);  // the producer is held after page 2
   EXPECT_FALSE(preview->isFinished());
   EXPECT_EQ(preview->currentPage(), 1);
   EXPECT_FALSE(preview->findChild<QAction*>(QStringLiteral("exportCsv"))->isEnabled());
   // The count, beside the held rows, fills in the total while the pages are still being made.
-  ASSERT_EVENTUALLY_WITHIN(preview->totalPages() > 0, 60000);
+  ASSERT_EVENTUALLY(preview->totalPages() > 0);
   const int total = preview->totalPages();
   ASSERT_GT(total, 20);
   EXPECT_EQ(label(preview), QStringLiteral(" de %1 ").arg(total));
@@ -119,7 +119,7 @@ TEST_P(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenPagesFindsAndExpor
   EXPECT_GT(dark, 500);
 
   gate.release(100000);
-  ASSERT_EVENTUALLY_WITHIN(preview->isFinished(), 60000);
+  ASSERT_EVENTUALLY(preview->isFinished());
   EXPECT_EQ(preview->pageCount(), total);
   auto* spin = preview->findChild<QSpinBox*>(QStringLiteral("pageNumber"));
 
@@ -136,7 +136,7 @@ TEST_P(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenPagesFindsAndExpor
   ASSERT_FALSE(lastCode.isEmpty());
   // Keyboard focus needs an active window; with no window manager to give it, the test asks for it.
   preview->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
+  ASSERT_TRUE(support::waitForActive(preview));
   QTest::keyClick(preview, Qt::Key_F, Qt::ControlModifier);
   auto* find = preview->findChild<QLineEdit*>(QStringLiteral("findEdit"));
   ASSERT_EVENTUALLY(find->hasFocus());
@@ -200,7 +200,7 @@ TEST_P(Preview, WithoutACountThePageNumberReadsDeUntilTheLastPageIsIn) {
   EXPECT_EQ(suite::report_runner::pageNumberText(preview->production().frame(), 1),
             QStringLiteral("Página 1 de …"));
   gate.release(100000);
-  ASSERT_EVENTUALLY_WITHIN(preview->isFinished(), 60000);
+  ASSERT_EVENTUALLY(preview->isFinished());
   EXPECT_GT(preview->totalPages(), 20);
   EXPECT_EQ(preview->totalPages(), preview->pageCount());
   EXPECT_EQ(label(preview), QStringLiteral(" de %1 ").arg(preview->pageCount()));
@@ -220,7 +220,7 @@ TEST_P(Preview, SeveralPreviewsStayOpenAndCancelStopsOneWhichExportsMarkedIncomp
   PreviewWindow* second = previews()[1];
   QSignalSpy finished(first, &PreviewWindow::finished);
   auto* cancel = first->findChild<QToolButton*>(QStringLiteral("cancel"));
-  ASSERT_EVENTUALLY_WITHIN(first->totalPages() > 2, 60000);  // counted, while held at page 2
+  ASSERT_EVENTUALLY(first->totalPages() > 2);  // counted, while held at page 2
   QTest::mouseClick(cancel, Qt::LeftButton);
   EXPECT_TRUE(cancel->isHidden());     // the run has ended ...
   EXPECT_EQ(finished.count(), 0);      // ... without finishing ...
@@ -243,7 +243,7 @@ TEST_P(Preview, SeveralPreviewsStayOpenAndCancelStopsOneWhichExportsMarkedIncomp
   EXPECT_EQ(pdfPages(pdf), pages);
 
   gate.release(100000);
-  ASSERT_EVENTUALLY_WITHIN(second->isFinished(), 60000);
+  ASSERT_EVENTUALLY(second->isFinished());
   EXPECT_EQ(previews().size(), 2u);
   EXPECT_EQ(first->pageCount(), pages) << "nothing more came after the cancel";
 }
@@ -258,7 +258,7 @@ TEST_P(Preview, ClosingItWhileItProducesPagesEndsItsJobs) {
   preview->close();
   ASSERT_EVENTUALLY(previews().empty());
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  ASSERT_TRUE(suite::jobs::Pool::shared().waitForIdle(60s));
+  ASSERT_TRUE(suite::jobs::Pool::shared().waitForIdle(support::kHang));
   QApplication::processEvents();
 }
 

@@ -417,7 +417,7 @@ TEST_P(CriteriaInWords, EveryKindOfCriterion) {
           .match(preview->windowTitle())
           .hasMatch())
       << preview->windowTitle().toStdString();
-  ASSERT_EVENTUALLY_WITHIN(preview->isFinished(), 60000);
+  ASSERT_EVENTUALLY(preview->isFinished());
   preview->close();
 }
 
@@ -784,7 +784,9 @@ class LostConnection : public ::testing::Test {
     runner.setPageHook([this, application](int page, const auto&) {
       if (page == 1) {
         auto admin = suite::odbc::Connection::connect(kSource, QString(), QString());
-        admin.execute(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+        // With a time-out the call waits until the session has ended (or the time-out, which only a hung
+        // server reaches), so that the runner's next read meets a closed connection however busy the machine.
+        admin.execute(QStringLiteral("SELECT pg_terminate_backend(pid, 600000) FROM pg_stat_activity "
                                      "WHERE application_name = '%1'")
                           .arg(application));
       }
@@ -817,7 +819,7 @@ TEST_F(LostConnection, ThePreviewKeepsItsPagesAndSaysWhatWentWrong) {
     if (auto* p = qobject_cast<suite::report_runner::PreviewWindow*>(w); p && p->isVisible()) preview = p;
   }
   ASSERT_NE(preview, nullptr);
-  ASSERT_EVENTUALLY_WITHIN(!preview->error().isEmpty(), 30000);
+  ASSERT_EVENTUALLY(!preview->error().isEmpty());
   EXPECT_FALSE(preview->isFinished());
   EXPECT_TRUE(preview->isIncomplete());
   const int pages = preview->pageCount();

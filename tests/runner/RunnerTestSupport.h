@@ -13,6 +13,7 @@
 #include "suite/odbc/Statement.h"
 #include "suite/report_runner/ReportRunner.h"
 #include "support/Doubles.h"
+#include "support/Eventually.h"
 
 namespace runner_test {
 
@@ -62,7 +63,7 @@ inline void run(suite::report_runner::ReportRunner& runner, const Request& r) {
 inline QString pdfText(const QString& path) {
   QProcess p;
   p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-  p.waitForFinished(60000);
+  p.waitForFinished(support::kHangMs);
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 

@@ -52,7 +52,7 @@ class WindowToPdf : public ::testing::Test {
     };
     window = std::make_unique<Dalvemo>();
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(support::waitForExposed(window.get()));
   }
   void TearDown() override {
     window.reset();
@@ -186,7 +186,7 @@ TEST_F(WindowToPdf, ScreenButtonOpensThePreviewBesideTheWindow) {
       << preview->windowTitle().toStdString();
   QTest::keyClicks(&member<QLineEdit>("txtFields", 0), QStringLiteral("A"));
   EXPECT_EQ(member<QLineEdit>("txtFields", 0).text(), QStringLiteral("A"));
-  ASSERT_EVENTUALLY_WITHIN(preview->isFinished(), 60000);
+  ASSERT_EVENTUALLY(preview->isFinished());
   EXPECT_EQ(preview->page(1).lines.front().kind, suite::report_runner::LineKind::Row);
   preview->close();
 }

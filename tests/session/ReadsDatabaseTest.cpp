@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Printing.h"
+#include "odbc/DataSources.h"
 #include "session/ModGlobal.h"
 #include "suite/data_session/DataSession.h"
 #include "suite/odbc/Connection.h"
@@ -64,7 +65,7 @@ TEST_P(ReadsDatabaseTest, ReadsTheRowsTheCaseInserted) {
   suite::data_session::DataSession* session = owned.get();
   components::Shared<components::DataSession>::Install(std::move(owned));
   session->SetDbName(u"STOCK_TEST"_s);
-  session->Connect(0, 3);
+  session->Connect(0, dbtest::kLoginSeconds);
   ASSERT_TRUE(session->IsConnected())
       << "the demo fixture registers STOCK_TEST in ODBCINI: " << messages.join(u'\n').toStdString();
 

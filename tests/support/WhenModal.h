@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "support/Eventually.h"
+
 namespace support {
 
 // Runs `drive` on the modal dialog once it is shown; the caller's modal call returns when `drive` has closed
@@ -16,13 +18,13 @@ namespace support {
 inline void whenModal(std::function<void(QWidget&)> drive) {
   QTimer::singleShot(0, [drive] {
     QPointer<QWidget> modal;
-    if (!QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }) ||
-        !QTest::qWaitForWindowExposed(modal)) {
+    if (!support::waitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }) ||
+        !support::waitForExposed(modal)) {
       ADD_FAILURE() << "no modal dialog came up";
       return;
     }
     drive(*modal);
-    if (!QTest::qWaitFor([&] { return modal.isNull() || !modal->isVisible(); })) {
+    if (!support::waitFor([&] { return modal.isNull() || !modal->isVisible(); })) {
       ADD_FAILURE() << "the dialog is still open";
       modal->close();
     }

@@ -9,6 +9,7 @@
 
 #include "suite/utility/ErrorPromptDialog.h"
 #include "suite/utility/GeneralTools.h"
+#include "support/Eventually.h"
 
 namespace {
 
@@ -19,16 +20,16 @@ namespace prompt = components::prompt;
 int16_t answerPrompt(const std::function<void(QWidget&)>& answer, QString* seen = nullptr) {
   bool answered = false;
   QTimer::singleShot(0, [&] {
-    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }));
+    ASSERT_TRUE(support::waitFor([] { return QApplication::activeModalWidget() != nullptr; }));
     QWidget& dialog = *QApplication::activeModalWidget();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(support::waitForActive(&dialog));
     if (seen) {
       for (const QLabel* label : dialog.findChildren<QLabel*>()) *seen += label->text() + u'\n';
       *seen += dialog.windowTitle();
     }
     answer(dialog);
     // An access key clicks its button the way a mouse would, after a short animation.
-    answered = QTest::qWaitFor([&] { return !dialog.isVisible(); });
+    answered = support::waitFor([&] { return !dialog.isVisible(); });
     if (!answered) dialog.close();  // never leave the test hanging in the prompt's loop
   });
   const int16_t result = suite::utility::GeneralTools().ErrorPrompt(

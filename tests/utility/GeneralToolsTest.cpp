@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "suite/utility/GeneralTools.h"
+#include "support/Eventually.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST(PrepareWindow, ModeZeroCentresTheWindowOnItsScreen) {
   QVariant mode = int16_t{0};
   suite::utility::GeneralTools().PrepareWindow(window, mode);
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(support::waitForExposed(&window));
 
   const QPoint screenCentre = window.screen()->availableGeometry().center();
   const QPoint windowCentre = window.frameGeometry().center();

@@ -16,6 +16,7 @@
 #include "runtime/RuntimeError.h"
 #include "suite/utility/GeneralTools.h"
 #include "suite/utility/WindowSettings.h"
+#include "support/Eventually.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(WindowSettingsTest, ChoicesMadeByTheUserComeBackInTheNextRun) {
   {
     TestWindow window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(support::waitForExposed(&window));
     QTest::mouseClick(&window.ChkFiltro(1), Qt::LeftButton);
     QTest::mouseClick(window.chkorden, Qt::LeftButton);
     QTest::mouseClick(&window.optOrden(2), Qt::LeftButton);

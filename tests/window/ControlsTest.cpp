@@ -10,6 +10,7 @@
 
 #include "WindowFixture.h"
 #include "runtime/CheckValue.h"
+#include "support/Eventually.h"
 
 using namespace Qt::StringLiterals;
 
@@ -596,13 +597,13 @@ TEST_F(WindowTest, TabVisitsTheFieldsInScreenOrderAndEachOptionGroupOnce) {
       &w.OptClPrecio(1),    w.chkorden,      w.ChkFiltroRubro, w.ChkFiltroTipo, w.ChkIVA,
       &w.txtFields(0)};
   w.txtFields(0).setFocus();
-  ASSERT_TRUE(FocusReaches(&w.txtFields(0)));
+  ASSERT_TRUE(support::focusReaches(&w.txtFields(0)));
   for (QWidget* next : stops) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    ASSERT_TRUE(FocusReaches(next));
+    ASSERT_TRUE(support::focusReaches(next));
   }
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-  ASSERT_TRUE(FocusReaches(w.ChkIVA));
+  ASSERT_TRUE(support::focusReaches(w.ChkIVA));
 }
 
 TEST_F(WindowTest, TabEntersAnOptionGroupAtTheOptionSelectedByCodeFirst) {
@@ -611,13 +612,13 @@ TEST_F(WindowTest, TabEntersAnOptionGroupAtTheOptionSelectedByCodeFirst) {
   window->OptTipoReporte(1).setChecked(true);
   window->OptClPrecio(3).setChecked(true);
   window->optOrden(0).setFocus();
-  ASSERT_TRUE(FocusReaches(&window->optOrden(0)));
+  ASSERT_TRUE(support::focusReaches(&window->optOrden(0)));
   QTest::keyClick(&window->optOrden(0), Qt::Key_Tab);
-  ASSERT_TRUE(FocusReaches(&window->OptTipoReporte(1)));
+  ASSERT_TRUE(support::focusReaches(&window->OptTipoReporte(1)));
   window->ChkFiltro(3).setFocus();
-  ASSERT_TRUE(FocusReaches(&window->ChkFiltro(3)));
+  ASSERT_TRUE(support::focusReaches(&window->ChkFiltro(3)));
   QTest::keyClick(&window->ChkFiltro(3), Qt::Key_Tab);
-  ASSERT_TRUE(FocusReaches(&window->OptClPrecio(3)));
+  ASSERT_TRUE(support::focusReaches(&window->OptClPrecio(3)));
 }
 
 TEST_F(WindowTest, TabEntersAnOptionGroupAtTheOptionSelectedByCode) {
@@ -625,12 +626,12 @@ TEST_F(WindowTest, TabEntersAnOptionGroupAtTheOptionSelectedByCode) {
   showActive();
   // The group has had the focus at "&Ficha de Control"; then the settings select "Valorizado".
   window->OptTipoReporte(0).setFocus();
-  ASSERT_TRUE(FocusReaches(&window->OptTipoReporte(0)));
+  ASSERT_TRUE(support::focusReaches(&window->OptTipoReporte(0)));
   QTest::keyClick(&window->OptTipoReporte(0), Qt::Key_Tab);
-  ASSERT_TRUE(FocusReaches(&window->ChkFiltro(0)));
+  ASSERT_TRUE(support::focusReaches(&window->ChkFiltro(0)));
   window->OptTipoReporte(1).setChecked(true);
   QTest::keyClick(&window->ChkFiltro(0), Qt::Key_Backtab, Qt::ShiftModifier);
-  ASSERT_TRUE(FocusReaches(&window->OptTipoReporte(1)));
+  ASSERT_TRUE(support::focusReaches(&window->OptTipoReporte(1)));
 }
 
 // The suite numbers a box's states 0, 1, 2 (unticked, ticked, greyed); Qt numbers them 0, 2, 1.

@@ -11,6 +11,7 @@
 
 #include "WindowFixture.h"
 #include "report_window/HandlerGuard.h"
+#include "support/Eventually.h"
 
 using namespace Qt::StringLiterals;
 
@@ -215,17 +216,17 @@ TEST_F(WindowTest, ChoosingTheReportTypeByKeyboardLeavesTheHeight) {
   showActive();
   // Arrow keys within the group.
   window->OptTipoReporte(0).setFocus();
-  ASSERT_TRUE(FocusReaches(&window->OptTipoReporte(0)));
+  ASSERT_TRUE(support::focusReaches(&window->OptTipoReporte(0)));
   QTest::keyClick(&window->OptTipoReporte(0), Qt::Key_Down);
-  ASSERT_TRUE(Eventually([&] { return window->OptTipoReporte(1).isChecked(); }));
+  ASSERT_EVENTUALLY(window->OptTipoReporte(1).isChecked());
   EXPECT_NEAR(outerHeightTwips(), 4995, pixelTwipsY());
 
   // The access key of "&Ficha de Control", from another control.
   window->OptTipoReporte_MouseDown(1, 1, 0, 0, 0);
   window->txtFields(0).setFocus();
-  ASSERT_TRUE(FocusReaches(&window->txtFields(0)));
+  ASSERT_TRUE(support::focusReaches(&window->txtFields(0)));
   QTest::keyClick(window.get(), Qt::Key_F, Qt::AltModifier);
-  ASSERT_TRUE(Eventually([&] { return window->OptTipoReporte(0).isChecked(); }));
+  ASSERT_EVENTUALLY(window->OptTipoReporte(0).isChecked());
   EXPECT_NEAR(outerHeightTwips(), 5865, pixelTwipsY());
 }
 

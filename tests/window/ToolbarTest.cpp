@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "suite/toolbar/ReportToolbar.h"
+#include "support/Eventually.h"
 
 using namespace Qt::StringLiterals;
 
@@ -28,11 +29,11 @@ class ToolbarTest : public ::testing::Test {
 
   void showActive() {
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(support::waitForExposed(&host));
     host.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    ASSERT_TRUE(support::waitForActive(&host));
     focused->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == focused; }));
+    ASSERT_TRUE(support::waitFor([this] { return QApplication::focusWidget() == focused; }));
   }
 
   QToolButton* button(const QString& key) const { return toolbar->findChild<QToolButton*>(key); }

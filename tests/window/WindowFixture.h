@@ -13,30 +13,9 @@
 #include "report_window/Dalvemo.h"
 #include "report_window/Twips.h"
 #include "support/Doubles.h"
+#include "support/Eventually.h"
 
 namespace window_test {
-
-// Waits for a condition to hold, as QTRY_* does; QTRY_*'s failures are not seen by GoogleTest (the test
-// returns and passes), so every wait in these tests goes through here.
-inline ::testing::AssertionResult Eventually(const std::function<bool()>& condition) {
-  if (QTest::qWaitFor(condition)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the condition did not come true in time";
-}
-
-inline ::testing::AssertionResult FocusReaches(const QWidget* expected) {
-  if (QTest::qWaitFor([expected] { return QApplication::focusWidget() == expected; })) {
-    return ::testing::AssertionSuccess();
-  }
-  const QWidget* actual = QApplication::focusWidget();
-  const auto describe = [](const QWidget* w) {
-    if (!w) return std::string("nothing");
-    const QVariant index = w->property("Index");
-    return w->objectName().toStdString() +
-           (index.isValid() ? "(" + index.toString().toStdString() + ")" : "");
-  };
-  return ::testing::AssertionFailure()
-         << "the focus is on " << describe(actual) << ", not on " << describe(expected);
-}
 
 // Field tools that hand every key through unchanged, so that key tests see the toolkit's own handling.
 class PassThroughFieldTools final : public components::FieldTools {
@@ -75,13 +54,13 @@ class WindowTest : public ::testing::Test {
 
   void show() {
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(support::waitForExposed(window.get()));
   }
 
   void showActive() {
     show();
     window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(support::waitForActive(window.get()));
   }
 
   // Twips of a pixel distance on the window's screen; while the window is being made, the window that the

@@ -10,6 +10,7 @@
 
 #include "WindowFixture.h"
 #include "suite/toolbar/ReportToolbar.h"
+#include "support/Eventually.h"
 
 using namespace Qt::StringLiterals;
 
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     Dalvemo window;
     window.move(40, 40);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return 2;
+    if (!support::waitForExposed(&window)) return 2;
     ok &= save(window, folder, u"dalvemo-4995-flat"_s);
 
     // A real press on "Valorizado", as a user makes it; the classic toolbar style for the second picture.

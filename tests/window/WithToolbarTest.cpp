@@ -5,6 +5,7 @@
 
 #include "WindowFixture.h"
 #include "suite/toolbar/ReportToolbar.h"
+#include "support/Eventually.h"
 
 using namespace Qt::StringLiterals;
 
@@ -25,21 +26,21 @@ TEST_F(WithToolbar, AShortcutRaisesItsCommandOnceFromAFieldAndFromAnyOtherContro
   QSignalSpy clicks(window->TBarRep1, &components::TBarRep::ButtonClick);
 
   window->txtFields(2).setFocus();  // category: has a lookup table, so the lookup button is on
-  ASSERT_TRUE(FocusReaches(&window->txtFields(2)));
+  ASSERT_TRUE(support::focusReaches(&window->txtFields(2)));
   ASSERT_TRUE(window->TBarRep1->LookupButtonEnabled());
   QTest::keyClick(&window->txtFields(2), Qt::Key_F3);
   ASSERT_EQ(clicks.count(), 1);
   EXPECT_EQ(clicks.at(0).at(0).toString(), u"CONSULTAR"_s);
 
   window->ChkFiltro(0).setFocus();
-  ASSERT_TRUE(FocusReaches(&window->ChkFiltro(0)));
+  ASSERT_TRUE(support::focusReaches(&window->ChkFiltro(0)));
   QTest::keyClick(&window->ChkFiltro(0), Qt::Key_F3);
   ASSERT_EQ(clicks.count(), 2);
   EXPECT_EQ(clicks.at(1).at(0).toString(), u"CONSULTAR"_s);
 
   // A description field has no lookup table: the lookup button is off and its key does nothing.
   window->txtFields(8).setFocus();
-  ASSERT_TRUE(FocusReaches(&window->txtFields(8)));
+  ASSERT_TRUE(support::focusReaches(&window->txtFields(8)));
   EXPECT_FALSE(window->TBarRep1->LookupButtonEnabled());
   QTest::keyClick(&window->txtFields(8), Qt::Key_F3);
   EXPECT_EQ(clicks.count(), 2);
