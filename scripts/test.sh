@@ -110,11 +110,13 @@ plain_tests() {
   ctest --preset dev -j "$jobs"
 }
 
-# Stacks are unwound in full so that a leak inside a driver built without frame pointers is attributed to it
-# and matched by the suppressions, which name only libraries that are not ours.
+# Stacks are unwound from the debug information, not by frame pointers, so that a leak inside a driver built
+# without frame pointers is attributed to it and matched by the suppressions, which name only libraries that
+# are not ours. That unwinding on every allocation is most of the sanitizer run's time, so it stops at ten
+# frames: enough to reach the driver from any allocation it makes, and to place any report of ours.
 sanitizer_tests() {
   rm -f build/asan/Testing/Temporary/LastTestsFailed.log
-  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1 \
+  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=10:detect_stack_use_after_return=1 \
   LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --preset asan -j "$jobs"
