@@ -20,12 +20,6 @@ using suite::jobs::Pool;
 using suite::odbc::Connection;
 using suite::odbc::Statement;
 
-namespace dbtest {
-[[maybe_unused]] static void PrintTo(const DataSource& source, std::ostream* os) {
-  *os << source.label;
-}
-}  // namespace dbtest
-
 namespace {
 
 // Queries that run for far longer than any test waits, unless they are cancelled. On SQLite the bound
