@@ -10,10 +10,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -24,10 +26,12 @@
 #include "suite/data_session/LookupDialog.h"
 #include "suite/data_session/LookupModel.h"
 #include "suite/data_session/LookupQuery.h"
+#include "suite/jobs/Pool.h"
 #include "suite/odbc/Connection.h"
 #include "suite/odbc/Error.h"
 #include "suite/odbc/Statement.h"
 #include "suite/utility/FieldTools.h"
+#include "support/CheckedModel.h"
 #include "support/Eventually.h"
 #include "support/WhenModal.h"
 #include "window/WindowFixture.h"
@@ -104,6 +108,13 @@ qint64 matchesByCursor(suite::data_session::LookupQuery& query) {
 
 using support::whenModal;
 
+// Every background count has returned and whatever it delivered has been handed over: a late result of an
+// older search has done whatever it would do.
+void settleCounts() {
+  ASSERT_TRUE(suite::jobs::Pool::shared().waitForIdle(std::chrono::milliseconds(support::kHangMs)));
+  QCoreApplication::sendPostedEvents();
+}
+
 // ---- the demo database, every configured data source
 // --------------------------------------------------------
 
@@ -125,6 +136,7 @@ TEST_P(DemoLookup, OpensWithEveryRowInKeyOrderAndTheirNumber) {
   suite::data_session::LookupQuery query(*connection, QStringLiteral("v_ta_rubros"),
                                          QStringLiteral("idrubro"), QStringLiteral("Descripcion"), QString());
   suite::data_session::LookupDialog dialog(query, {});
+  support::CheckedModel checked(&dialog.model());
   dialog.show();
   ASSERT_TRUE(support::waitForExposed(&dialog));
   ASSERT_EVENTUALLY(dialog.model().counted());
@@ -154,6 +166,7 @@ TEST_P(DemoLookup, TypingSearchesKeysAndDescriptionsArrowsMoveAndEnterPicks) {
   QString key = QStringLiteral("IDRUBRO");
   whenModal([&](QWidget& modal) {
     auto& dialog = static_cast<suite::data_session::LookupDialog&>(modal);
+    support::CheckedModel checked(&dialog.model());
     QTest::keyClicks(&searchBox(dialog), word);
     ASSERT_EVENTUALLY(dialog.model().matchingRows() == static_cast<qint64>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -476,6 +489,7 @@ TEST_P(DemoLookup, WithTheLoginTheCountComesFromItsOwnConnectionAndOnlyForTheNew
 
   suite::data_session::LookupDialog dialog(*query, {});
   suite::data_session::LookupModel& model = dialog.model();
+  support::CheckedModel checked(&model);
   const QLabel& label = *dialog.findChild<QLabel*>(QStringLiteral("countLabel"));
   dialog.show();
   ASSERT_TRUE(support::waitForExposed(&dialog));
@@ -492,7 +506,7 @@ TEST_P(DemoLookup, WithTheLoginTheCountComesFromItsOwnConnectionAndOnlyForTheNew
   EXPECT_EQ(currentRow(dialog), 1) << "the keys work while the count runs";
   ASSERT_EVENTUALLY(model.counted());
   EXPECT_EQ(model.matchingRows(), narrower);
-  QTest::qWait(200);  // room for a late, outdated result to land
+  settleCounts();
   EXPECT_EQ(model.matchingRows(), narrower);
   EXPECT_EQ(model.rowCount(), narrower);
 }
@@ -619,6 +633,20 @@ class SqliteFile {
   }
   sqlite3* handle() { return db_; }
 
+  // Through the sqlite3 shell, for tables of many rows: made by the library in this process, they would cost
+  // minutes under the sanitizers, which watch every allocation it makes.
+  void fill(const char* sql) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-bail"), path_});
+    shell.write(sql);
+    shell.closeWriteChannel();
+    ASSERT_TRUE(shell.waitForFinished(support::kHangMs));
+    ASSERT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    reopen();
+  }
+
   suite::odbc::Connection connect() {
     sqlite3_close(db_);
     db_ = nullptr;
@@ -692,24 +720,16 @@ TEST(LookupOnOddData, NamesWithQuotesAreQuotedAsTheDatabaseSpellsThem) {
 TEST(LookupOnOddData, AMillionRowsOpenAtOnceAndScrollToTheEnd) {
   constexpr int kRows = 1'000'000;
   SqliteFile file;
-  file.exec("CREATE TABLE BIG (ID VARCHAR(10) PRIMARY KEY, NAME VARCHAR(40)); BEGIN;");
-  sqlite3_stmt* insert = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(file.handle(), "INSERT INTO BIG VALUES (?, ?)", -1, &insert, nullptr),
-            SQLITE_OK);
-  for (int i = 0; i < kRows; ++i) {
-    const QByteArray id = QByteArray::number(i).rightJustified(7, '0');
-    const QByteArray name = "Item " + QByteArray::number(i);
-    sqlite3_bind_text(insert, 1, id.constData(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 2, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-    ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  file.exec("COMMIT;");
+  file.fill(
+      "CREATE TABLE BIG (ID VARCHAR(10) PRIMARY KEY, NAME VARCHAR(40));"
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999999) "
+      "INSERT INTO BIG SELECT substr('000000' || i, -7), 'Item ' || i FROM n;");
   suite::odbc::Connection connection = file.connect();
 
   suite::data_session::LookupQuery query(connection, QStringLiteral("BIG"), QStringLiteral("ID"),
                                          QStringLiteral("NAME"), {});
+  // Not under the model checks, which keep a persistent index of every row inserted: minutes for a million
+  // under the sanitizers. The other tests run the same model under them on smaller tables.
   suite::data_session::LookupDialog dialog(query, {});
   dialog.show();
   ASSERT_TRUE(support::waitForExposed(&dialog));
@@ -733,17 +753,20 @@ TEST(LookupOnOddData, AMillionRowsOpenAtOnceAndScrollToTheEnd) {
 }
 
 TEST(LookupOnOddData, RowsAndKeysComeBeforeTheCountAndAnOlderCountNeverReplacesANewerOne) {
-  constexpr int kRows = 300'000;
+  // Enough rows for every search here to need a count; the order of events comes from holding the count, not
+  // from how long it takes.
+  constexpr int kRows = 3000;
   SqliteFile file;
-  file.exec("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME TEXT);");
   file.exec(
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300000) "
+      "CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME TEXT);"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
       "INSERT INTO T SELECT i, CASE i % 2 WHEN 0 THEN 'even ' ELSE 'odd ' END || i FROM n;");
   suite::odbc::Connection connection = file.connect();
   suite::data_session::LookupQuery query(connection, QStringLiteral("T"), QStringLiteral("ID"),
                                          QStringLiteral("NAME"), {});
   suite::data_session::LookupDialog dialog(query, {});
   suite::data_session::LookupModel& model = dialog.model();
+  support::CheckedModel checked(&model);
   model.holdCount(true);
   dialog.show();
   ASSERT_TRUE(support::waitForExposed(&dialog));
@@ -767,7 +790,7 @@ TEST(LookupOnOddData, RowsAndKeysComeBeforeTheCountAndAnOlderCountNeverReplacesA
   EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("even 2"));
   EXPECT_EQ(label.text(), QStringLiteral("contando…"));
   ASSERT_EVENTUALLY(model.counted());
-  QCoreApplication::processEvents();  // room for the older count's result, were it not dropped
+  settleCounts();
   EXPECT_EQ(model.matchingRows(), kRows / 2);
   EXPECT_EQ(model.rowCount(), kRows / 2);
   EXPECT_EQ(label.text(), QStringLiteral("%L1 registros").arg(kRows / 2));
@@ -775,11 +798,11 @@ TEST(LookupOnOddData, RowsAndKeysComeBeforeTheCountAndAnOlderCountNeverReplacesA
   // Enter picks while the count of the search is still held.
   model.holdCount(true);
   searchBox(dialog).clear();
-  QTest::keyClicks(&searchBox(dialog), QStringLiteral("odd 9"));
+  QTest::keyClicks(&searchBox(dialog), QStringLiteral("odd 1"));  // 556 rows: more than a page
   QTest::keyClick(&searchBox(dialog), Qt::Key_Return);
   EXPECT_FALSE(model.counted());
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(dialog.chosenKey(), QStringLiteral("9"));
+  EXPECT_EQ(dialog.chosenKey(), QStringLiteral("1"));
 }
 
 }  // namespace
