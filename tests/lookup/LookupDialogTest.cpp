@@ -622,9 +622,7 @@ TEST(LookupWithoutColumns, TellsTheUserAndChoosesNothing) {
 // A SQLite database file written with the sqlite3 API, reached through the ODBC driver by its path.
 class SqliteFile {
  public:
-  SqliteFile() : path_(dir_.filePath(QStringLiteral("lookup.db"))) {
-    EXPECT_EQ(sqlite3_open(path_.toUtf8().constData(), &db_), SQLITE_OK);
-  }
+  SqliteFile() : path_(dir_.filePath(QStringLiteral("lookup.db"))) { open(); }
   ~SqliteFile() { sqlite3_close(db_); }
 
   void exec(const char* sql) {
@@ -654,9 +652,16 @@ class SqliteFile {
         QStringLiteral("DRIVER=%1;Database=%2").arg(QStringLiteral(DALVEMO_SQLITE_ODBC_DRIVER), path_));
   }
   // A second writer beside the ODBC connection, as another user of the database would be.
-  void reopen() { ASSERT_EQ(sqlite3_open(path_.toUtf8().constData(), &db_), SQLITE_OK); }
+  void reopen() { open(); }
 
  private:
+  // A writer waits for the readers it meets (the dialog's count reads in the background) for as long as only
+  // a hang takes, so that what it writes never fails for being early.
+  void open() {
+    ASSERT_EQ(sqlite3_open(path_.toUtf8().constData(), &db_), SQLITE_OK);
+    sqlite3_busy_timeout(db_, support::kHangMs);
+  }
+
   QTemporaryDir dir_;
   QString path_;
   sqlite3* db_ = nullptr;
@@ -783,9 +788,10 @@ TEST(LookupOnOddData, RowsAndKeysComeBeforeTheCountAndAnOlderCountNeverReplacesA
   EXPECT_FALSE(model.counted());
 
   // The count of every row gets under way in the background, and a narrower search replaces it before its
-  // result can be taken in: that count is cancelled, and what it may still deliver is dropped.
+  // result can be taken in (no event is handled in between; on a table this small the count may well have
+  // returned already): that count is cancelled or done, and what it may deliver is dropped.
   model.holdCount(false);
-  ASSERT_TRUE(model.isCounting());
+  ASSERT_FALSE(model.counted());
   model.setSearch(QStringLiteral("even"));
   EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("even 2"));
   EXPECT_EQ(label.text(), QStringLiteral("contando…"));
