@@ -24,12 +24,6 @@
 using namespace runner_test;
 using namespace Qt::StringLiterals;
 
-namespace dbtest {
-[[maybe_unused]] static void PrintTo(const DataSource& source, std::ostream* os) {
-  *os << source.label;
-}
-}  // namespace dbtest
-
 namespace {
 
 // A lookup source whose first page comes in a moment but whose count takes far longer than any test: every

@@ -27,12 +27,6 @@ using namespace std::chrono_literals;
 using suite::jobs::CancelToken;
 using suite::report_runner::PreviewWindow;
 
-namespace dbtest {
-[[maybe_unused]] static void PrintTo(const DataSource& source, std::ostream* os) {
-  *os << source.label;
-}
-}  // namespace dbtest
-
 namespace {
 
 std::vector<PreviewWindow*> previews() {
