@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing the program need, when they are missing.
-# Usage: scripts/install-deps.sh [run|test|bench|vnc]
+# Usage: scripts/install-deps.sh [run|test|load|bench|vnc]
 set -euo pipefail
 
 purpose=${1:-run}
@@ -27,7 +27,9 @@ packages=(
   xvfb xauth x11-utils x11-xserver-utils openbox imagemagick
 )
 case "$purpose" in
-  test)
+  test | load)
+    # load: the tests while every core is kept busy (scripts/test_under_load.sh)
+    if [[ $purpose == load ]]; then packages+=(stress-ng); fi
     packages+=(libgtest-dev libgmock-dev googletest
                postgresql postgresql-client
                poppler-utils qpdf
