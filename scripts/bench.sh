@@ -127,13 +127,12 @@ report_figures() {  # tag, size, data source
       done
     done
   done >>"$results/proc-$tag-$size.txt"
-  if ((with_office)) && [[ $tag == sqlite ]]; then
+  # LibreOffice takes minutes for a million rows: the reference is run below that.
+  if ((with_office)) && [[ $tag == sqlite ]] && ((size < 1000000)); then
     for kind in control valued; do
       BENCH_DSN=$dsn "$bin/bench_report_proc" csv "$kind" "$work/$kind.csv" >/dev/null
       "${office[@]}" --outdir "$work" "$work/$kind.csv" >/dev/null 2>&1  # a first run makes the profile
-      local office_runs=$n
-      if ((size >= 1000000)); then office_runs=1; fi
-      for ((r = 0; r < office_runs; r++)); do
+      for ((r = 0; r < n; r++)); do
         timed "office-$kind" "${office[@]}" --outdir "$work" "$work/$kind.csv"
       done >>"$results/proc-$tag-$size.txt"
     done
