@@ -141,6 +141,20 @@ if os.path.exists(startup):
     emit("")
 
 # ---- report to PDF
+def pdf_pages(tag, size, report):
+    """The pages of the runner's last PDF of that report in the whole-process runs (where no in-process run
+    counted them), read from the file's page tree."""
+    kind = "control" if report == "control sheet" else "valued"
+    path = os.path.join(os.path.dirname(results.rstrip("/")), f"work-{tag}-{size}", f"runner-pdf-{kind}.pdf")
+    try:
+        with open(path, "rb") as f:
+            f.seek(max(0, os.path.getsize(path) - 4 * 1024 * 1024))
+            found = re.findall(rb"/Type /Pages /Count (\d+)", f.read())
+        return int(found[-1]) if found else 0
+    except OSError:
+        return 0
+
+
 REQUESTS = [("0", "0", "control", "control sheet", "default"), ("0", "1", "control--bound", "control sheet",
             "text bound"), ("1", "0", "valued", "valued report", "default")]
 
@@ -185,7 +199,7 @@ for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
             xp, pp = p.get(f"fetch-only-{label}"), p.get(f"paint-only-{label}")
             if not rp:
                 continue
-            pages = rc.get("pages") or 0
+            pages = rc.get("pages") or pdf_pages(tag, size, report)
             headline = runner / floor if runner and floor else rp[0] / fp[0] if fp else None
             emit("| " + " | ".join([
                 f"{size:,}", report, request, f"{pages:.0f}" if pages else "—",
@@ -204,6 +218,12 @@ for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
     emit("| articles | report | request | driver, fetch only | runner | runner ÷ driver | painting limit | "
          "runner | runner ÷ painting | driver peak | painting peak |")
     emit("|---|---|---|---|---|---|---|---|---|---|---|")
+    # The painting limit draws the same pages whatever the size: where it was not run in one process (at
+    # 1,000,000 articles, where its process would mostly read rows), the rate measured at the largest size below.
+    paint_rates = {}
+    for size, report, request, runner, rc, fetch, fc, paint, pc, rp, xp, pp in limits:
+        if pc and pc.get("pages_per_s"):
+            paint_rates[report] = (size, pc["pages_per_s"])
     for size, report, request, runner, rc, fetch, fc, paint, pc, rp, xp, pp in limits:
         if runner and fetch:
             rows = fc.get("rows", 0)
@@ -213,13 +233,20 @@ for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
             driver_rate, runner_t, fetch_t = size / xp[0], rp[0], xp[0]
         else:
             continue
-        pages = rc.get("pages") or 0
-        paint_rate = pc.get("pages_per_s") if pc else (300 / pp[0] if pp else None)
+        pages = rc.get("pages") or pdf_pages(tag, size, report)
+        paint_note = ""
+        if pc and pc.get("pages_per_s"):
+            paint_rate = pc["pages_per_s"]
+        elif report in paint_rates:
+            paint_rate = paint_rates[report][1]
+            paint_note = f" (at {paint_rates[report][0]:,})"
+        else:
+            paint_rate = None
         runner_pages = pages / runner_t if pages else None
         emit("| " + " | ".join([
             f"{size:,}", report, request, f"{rate(driver_rate)} rows/s ({secs(fetch_t)})",
             f"{rate(rows / runner_t)} rows/s", ratio(runner_t, fetch_t),
-            f"{paint_rate:,.0f} pages/s" if paint_rate else "—",
+            f"{paint_rate:,.0f} pages/s{paint_note}" if paint_rate else "—",
             f"{runner_pages:,.0f} pages/s" if runner_pages else "—",
             ratio(paint_rate, runner_pages) if paint_rate and runner_pages else "—",
             mb(xp[1]) if xp else "—", mb(pp[1]) if pp else "—"]) + " |")
