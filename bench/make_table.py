@@ -279,25 +279,27 @@ for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
             gpath = os.path.join(results, f"report-{tag}-{size}.json")
             g = gbench_medians(gpath) if os.path.exists(gpath) else {}
             p = proc_medians(os.path.join(results, f"proc-{tag}-{size}.txt"))
-            for arg, kind, label in KINDS:
-                first = g.get(f"PreviewFirstPage/kind:{arg}/bound:0", (None, {}))[0]
-                pdf_first = g.get(f"RunnerPdf/kind:{arg}/bound:0", (None, {}))[1].get("first_page_s")
+            for arg, bound, kind, label, request in REQUESTS:
+                first = g.get(f"PreviewFirstPage/kind:{arg}/bound:{bound}", (None, {}))[0]
+                pdf_first = g.get(f"RunnerPdf/kind:{arg}/bound:{bound}", (None, {}))[1].get("first_page_s")
                 pv, pdf = p.get(f"preview-{kind}"), p.get(f"runner-pdf-{kind}")
+                if not pv and not first:
+                    continue
                 rows.append("| " + " | ".join([
-                    f"{size:,}", label, secs(first) if first else "—", secs(pdf_first) if pdf_first else "—",
+                    f"{size:,}", label, request, secs(first) if first else "—",
+                    secs(pdf_first) if pdf_first else "—",
                     ratio(first, pdf_first), verdict(first < 0.1) if first else "—",
                     mb(pv[1]) if pv else "—", mb(pdf[1]) if pdf else "—",
                     ratio(pv[1], pdf[1]) if pv and pdf else "—"]) + " |")
         emit(f"## Preview ({title})")
         emit("")
         emit("First page: from the request to page 1 painted in the preview window (offscreen platform), against "
-             "the time to the same page 1 in the report-to-PDF run (in one process; not run at 1,000,000 "
-             "articles). Peak memory: the whole process showing the preview until its last page is in, against "
+             "the time to the same page 1 in the report-to-PDF run (both in one process). Peak memory: the whole process showing the preview until its last page is in, against "
              "the same report written to PDF.")
         emit("")
-        emit("| articles | report | preview page 1 | PDF page 1 | ratio | goal < 100 ms | preview peak | "
+        emit("| articles | report | request | preview page 1 | PDF page 1 | ratio | goal < 100 ms | preview peak | "
              "PDF peak | ratio |")
-        emit("|---|---|---|---|---|---|---|---|---|")
+        emit("|---|---|---|---|---|---|---|---|---|---|")
         for r in rows:
             emit(r)
         emit("")

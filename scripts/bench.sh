@@ -98,19 +98,21 @@ office=(soffice --headless "-env:UserInstallation=file://$build/office-profile"
 # alone, the least painting of the same pages), for the default request and the one with a text bound, their
 # repetitions interleaved at random. Whole processes (bench_report_proc), from the process's start to the file
 # closed, with their peak memory: the same four, one after the other within each repetition. The bound request
-# is run for the control sheet; at 1,000,000 articles in whole processes only.
+# is run for the control sheet; at 1,000,000 articles the floor and the limits in whole processes only.
 report_figures() {  # tag, size, data source
   local tag=$1 size=$2 dsn=$3 n
   n=$(runs_at "$size")
   echo "== report to PDF, $tag, $size articles ($n runs)" >&2
   load_mark "report $tag $size start"
-  if ((size < 1000000)); then
-    local filter='(RunnerPdf|FloorPdf|FetchOnly|PaintOnly)/kind:(0/bound:[01]|1/bound:0)'
-    if ((size >= 100000)); then filter="$filter|PreviewFirstPage/kind:[01]/bound:0"; fi
-    BENCH_DSN=$dsn "$bin/bench_report" --benchmark_filter="$filter" --benchmark_repetitions="$n" \
-      --benchmark_enable_random_interleaving=true \
-      --benchmark_out="$results/report-$tag-$size.json" --benchmark_out_format=json >/dev/null 2>&1
-  fi
+  local requests='kind:(0/bound:[01]|1/bound:0)'
+  local filter="(RunnerPdf|FloorPdf|FetchOnly|PaintOnly)/$requests"
+  # At a million articles the floor takes a minute a run: in one process only page 1, of the preview and of
+  # the PDF.
+  if ((size >= 1000000)); then filter="RunnerPdf/$requests"; fi
+  if ((size >= 100000)); then filter="$filter|PreviewFirstPage/$requests"; fi
+  BENCH_DSN=$dsn "$bin/bench_report" --benchmark_filter="$filter" --benchmark_repetitions="$n" \
+    --benchmark_enable_random_interleaving=true \
+    --benchmark_out="$results/report-$tag-$size.json" --benchmark_out_format=json >/dev/null 2>&1
   local work=$build/work-$tag-$size
   mkdir -p "$work"
   local modes=(runner-pdf floor-pdf fetch-only paint-only) request kind bound mode r
@@ -121,7 +123,6 @@ report_figures() {  # tag, size, data source
       bound=()
       [[ $request == *--bound ]] && bound=(--bound)
       for mode in "${modes[@]}"; do
-        if [[ $mode == preview && -n ${bound[*]} ]]; then continue; fi
         BENCH_DSN=$dsn timed "$mode-$request" "$bin/bench_report_proc" "$mode" "$kind" "$work/$mode-$kind.pdf" \
           "${bound[@]}"
       done
