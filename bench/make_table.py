@@ -133,8 +133,8 @@ if os.path.exists(startup):
     emit("")
     emit("| program | bare Qt window, same number of widgets | ratio | goal | |")
     emit("|---|---|---|---|---|")
-    emit(f"| {secs(prog)} | {secs(bare)} ({widgets} widgets) | {prog / bare:.2f} × | ≤ 1.5 × | "
-         f"{verdict(prog / bare <= 1.5)} |")
+    emit(f"| {secs(prog)} | {secs(bare)} ({widgets} widgets) | {prog / bare:.2f} × | ≤ 1.2 × | "
+         f"{verdict(prog / bare <= 1.2)} |")
     emit("")
     emit(f"{len(r['program']['times'])} runs each after 3 warm-up runs (hyperfine), on the smallest demo "
          "database.")
@@ -179,7 +179,8 @@ for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
          "with QPainter into a QPdfWriter (bench/Floor.cpp). In one process (Google Benchmark, repetitions "
          "interleaved at random) and as whole processes from the process's start to the PDF closed (one after "
          "the other within each repetition), with the peak resident memory of each process. The text-bound "
-         "request adds `IdArticulo >= 'A'` (every article still), which reaches the driver as a bound parameter.")
+         "request adds `IdArticulo >= 'A'` (every article still): the floor and the driver's limit bind it as a "
+         "parameter, the runner hands it to the driver as its SQL writer does.")
     emit("")
     emit("| articles | report | request | pages | runner | floor | ratio | runner process | floor process | "
          "ratio | goal ≤ 1.0 × | runner peak | floor peak |")
