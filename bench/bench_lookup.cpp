@@ -74,6 +74,15 @@ const QString kPage =
     QStringLiteral(" ORDER BY IdArticulo LIMIT %1").arg(suite::data_session::LookupModel::kPageRows);
 const QString kFirstPage = QStringLiteral("SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS") + kPage;
 
+// The first page of the search as the simplest SQL writes it.
+QString searchPage() {
+  return QStringLiteral(
+             "SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS WHERE UPPER(IdArticulo) LIKE '%1%' OR "
+             "UPPER(Descripcion) LIKE '%%1%'")
+             .arg(kSearch) +
+         kPage;
+}
+
 // The data source's connection, once it has read a page.
 suite::odbc::Connection sessionConnection() {
   suite::odbc::Connection connection = suite::odbc::Connection::connect(bench::dataSource(), {}, {});
@@ -114,51 +123,70 @@ void LookupFirstOpen(benchmark::State& state) {
   TimeOpen(state, true);
 }
 
-// The floor: a dialog with the same widgets, sized alike, showing the same page of rows, read beforehand,
-// through a standard item model and Qt's own item painting.
+// A page of two columns, read straight from the database.
+QList<QStringList> readPage(suite::odbc::Connection& connection, const QString& sql) {
+  QList<QStringList> page;
+  suite::odbc::Statement statement(connection);
+  statement.execute(sql);
+  while (statement.fetch()) page.append({statement.value(0).toString(), statement.value(1).toString()});
+  return page;
+}
+
+QStandardItemModel* modelOf(const QList<QStringList>& page, QObject* parent) {
+  auto* model = new QStandardItemModel(int(page.size()), 2, parent);
+  model->setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Descripción")});
+  for (int row = 0; row < page.size(); ++row) {
+    for (int column = 0; column < 2; ++column)
+      model->setItem(row, column, new QStandardItem(page[row][column]));
+  }
+  return model;
+}
+
+// The floor: a dialog with the same widgets, sized alike, showing a page of rows read beforehand, through a
+// standard item model and Qt's own item painting.
+class FloorDialog {
+ public:
+  explicit FloorDialog(const QList<QStringList>& page) {
+    dialog_.resize(620, 440);
+    auto* search = new QLineEdit(&dialog_);
+    search->setClearButtonEnabled(true);
+    view_ = new QTableView(&dialog_);
+    view_->setModel(modelOf(page, &dialog_));
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setAlternatingRowColors(true);
+    view_->verticalHeader()->hide();
+    view_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog_);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(new QLabel(QStringLiteral("&Buscar:"), &dialog_));
+    searchRow->addWidget(search, 1);
+    auto* bottomRow = new QHBoxLayout;
+    bottomRow->addWidget(new QLabel(QStringLiteral("128 registros"), &dialog_), 1);
+    bottomRow->addWidget(buttons);
+    auto* layout = new QVBoxLayout(&dialog_);
+    layout->addLayout(searchRow);
+    layout->addWidget(view_, 1);
+    layout->addLayout(bottomRow);
+    view_->setCurrentIndex(view_->model()->index(0, 0));
+    search->setFocus();
+  }
+  QDialog& dialog() { return dialog_; }
+  QTableView* view() const { return view_; }
+
+ private:
+  QDialog dialog_;
+  QTableView* view_;
+};
+
 void DialogFloor(benchmark::State& state) {
   suite::odbc::Connection connection = sessionConnection();
-  QList<QStringList> page;
-  {
-    suite::odbc::Statement statement(connection);
-    statement.execute(kFirstPage);
-    while (statement.fetch()) page.append({statement.value(0).toString(), statement.value(1).toString()});
-  }
+  const QList<QStringList> page = readPage(connection, kFirstPage);
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
-    QDialog dialog;
-    dialog.resize(620, 440);
-    auto* model = new QStandardItemModel(int(page.size()), 2, &dialog);
-    model->setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Descripción")});
-    for (int row = 0; row < page.size(); ++row) {
-      for (int column = 0; column < 2; ++column) {
-        model->setItem(row, column, new QStandardItem(page[row][column]));
-      }
-    }
-    auto* search = new QLineEdit(&dialog);
-    search->setClearButtonEnabled(true);
-    auto* view = new QTableView(&dialog);
-    view->setModel(model);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setAlternatingRowColors(true);
-    view->verticalHeader()->hide();
-    view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    auto* searchRow = new QHBoxLayout;
-    searchRow->addWidget(new QLabel(QStringLiteral("&Buscar:"), &dialog));
-    searchRow->addWidget(search, 1);
-    auto* bottomRow = new QHBoxLayout;
-    bottomRow->addWidget(new QLabel(QStringLiteral("128 registros"), &dialog), 1);
-    bottomRow->addWidget(buttons);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addLayout(searchRow);
-    layout->addWidget(view, 1);
-    layout->addLayout(bottomRow);
-    view->setCurrentIndex(model->index(0, 0));
-    search->setFocus();
-    PaintWatch watch(view);
-    dialog.show();
+    FloorDialog floor(page);
+    PaintWatch watch(floor.view());
+    floor.dialog().show();
     watch.waitForPaint();
     state.SetIterationTime(seconds(clock));
   }
@@ -196,6 +224,27 @@ void LookupKeystroke(benchmark::State& state) {
     // figure.
     while (!dialog.model().counted() && !dialog.model().error())
       QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+}
+
+// The keystroke's floor: the same widgets taking the search's rows, read beforehand, in place of the first
+// page's, until they are painted.
+void KeystrokeFloor(benchmark::State& state) {
+  suite::odbc::Connection connection = sessionConnection();
+  const QList<QStringList> first = readPage(connection, kFirstPage);
+  const QList<QStringList> found = readPage(connection, searchPage());
+  for (auto _ : state) {
+    FloorDialog floor(first);
+    PaintWatch watch(floor.view());
+    floor.dialog().show();
+    watch.waitForPaint();
+    watch.arm();
+    QElapsedTimer clock;
+    clock.start();
+    floor.view()->setModel(modelOf(found, &floor.dialog()));
+    floor.view()->setCurrentIndex(floor.view()->model()->index(0, 0));
+    watch.waitForPaint();
+    state.SetIterationTime(seconds(clock));
   }
 }
 
@@ -262,12 +311,7 @@ void RawFirstPage(benchmark::State& state) {
 }
 
 void RawSearchFirstPage(benchmark::State& state) {
-  const QString sql = QStringLiteral(
-                          "SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS WHERE UPPER(IdArticulo) LIKE "
-                          "'%1%' OR UPPER(Descripcion) LIKE '%%1%'")
-                          .arg(kSearch) +
-                      kPage;
-  TimeRawPage(state, sql);
+  TimeRawPage(state, searchPage());
 }
 
 BENCHMARK(LookupOpen)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -276,6 +320,7 @@ BENCHMARK(DialogFloor)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillise
 BENCHMARK(RawFirstPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LookupKeystroke)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawSearchFirstPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(KeystrokeFloor)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -312,8 +312,8 @@ for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
         g = gbench_medians(path)
         emit(f"## Lookup dialog over the article view ({title}, {size:,} articles)")
         emit("")
-        emit("The limit beside each figure: the raw query for the first page, plus for the rows on screen the "
-             "same widgets painting the same rows from memory with Qt's own item painting.")
+        emit("The limit beside each figure: its raw query, plus the same widgets painting the same rows from "
+             "memory with Qt's own item painting.")
         emit("")
         emit("| figure | dialog | raw query for the first page | ratio | goal ≤ 2 × | limit | ratio to it |")
         emit("|---|---|---|---|---|---|---|")
@@ -332,9 +332,14 @@ for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
         key_t, kc = g["LookupKeystroke"]
         raw_s = g["RawSearchFirstPage"][0]
         after = kc["after_pause_s"]
+        key_floor = g["KeystrokeFloor"][0] if "KeystrokeFloor" in g else None
+        key_limit = (f"{secs(raw_s + key_floor)} | {after / (raw_s + key_floor):.2f} ×" if key_floor
+                     else "— | —")
         emit(f"| search keystroke to its rows on screen, after the 250 ms typing pause | {secs(after)} | "
-             f"{secs(raw_s)} | {after / raw_s:.1f} × | {verdict(after / raw_s <= 2)} | {secs(raw_s)} | "
-             f"{after / raw_s:.1f} × |")
+             f"{secs(raw_s)} | {after / raw_s:.1f} × | {verdict(after / raw_s <= 2)} | {key_limit} |")
+        if key_floor:
+            emit(f"| the same widgets taking the search's rows from memory (no database) | {secs(key_floor)} | "
+                 f"{secs(raw_s)} | {key_floor / raw_s:.1f} × | | | |")
         emit(f"| the same with the pause | {secs(key_t)} | {secs(raw_s)} | {key_t / raw_s:.0f} × | | | |")
         emit("")
 
