@@ -14,6 +14,8 @@ packages=(
   libicu-dev
   # the PDF writer: font subsets and page compression
   libharfbuzz-dev zlib1g-dev
+  # the preview's XLSX export, written row by row in constant memory
+  libxlsxwriter-dev
   # fontconfig, warmed on a thread of its own at start-up
   libfontconfig-dev
   # the ODBC drivers the program reaches its databases through
@@ -32,7 +34,7 @@ case "$purpose" in
     if [[ $purpose == load ]]; then packages+=(stress-ng); fi
     packages+=(libgtest-dev libgmock-dev googletest
                postgresql postgresql-client
-               poppler-utils qpdf
+               poppler-utils qpdf python3
                desktop-file-utils appstream groff-base
                clang-14 libclang-rt-14-dev)
     ;;

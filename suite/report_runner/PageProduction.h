@@ -65,7 +65,11 @@ class PageProduction : public QObject {
   const PageMetrics& metrics() const { return metrics_; }
   const PageStore& store() const { return *store_; }
   // What exports read: the pages there are, with the frame as it stands.
-  StoredReport stored() const { return {*store_, pageCount_, frame_, metrics_}; }
+  StoredReport stored() const {
+    return {*store_, pageCount_, frame_, metrics_, QLocale(report_.definition.locale)};
+  }
+  // The store, for work that reads it off the GUI thread and must keep it while it does.
+  std::shared_ptr<const PageStore> sharedStore() const { return store_; }
   const PreparedReport& report() const { return report_; }
 
  signals:

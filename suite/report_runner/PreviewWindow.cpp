@@ -1,68 +1,74 @@
 #include "PreviewWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "PagePainter.h"
 #include "PageProduction.h"
 #include "PageStore.h"
-#include "PageView_p.h"
-#include "ReportExport.h"
+#include "preview/FindBar.h"
+#include "preview/PageMatches.h"
+#include "preview/PageView.h"
+#include "preview/Thumbnails.h"
 
 namespace suite::report_runner {
 
-PageView::PageView(const ReportFrame& frame, const PageMetrics& metrics, QWidget* parent)
-    : QWidget(parent), frame_(frame), metrics_(metrics) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
+namespace {
+
+// Per user, beside the window settings of the suite's other windows.
+const QString kOrganisation = QStringLiteral("Kelvorn");
+const QString kSettingsName = QStringLiteral("reportPreview");
+const QString kSize = QStringLiteral("size");
+const QString kZoom = QStringLiteral("zoom");
+const QString kThumbnails = QStringLiteral("thumbnails");
+constexpr int kFits = 2;  // the zoom box's first items: fit width, fit page
+constexpr int kThumbnailPanelWidth = 150;
+
+QString zoomKey(int index) {
+  if (index == 0) return QStringLiteral("ancho");
+  if (index == 1) return QStringLiteral("pagina");
+  return QString::number(PreviewWindow::zoomSteps()[size_t(index - kFits)]);
 }
 
-void PageView::setPage(std::shared_ptr<const Page> page, int markedLine) {
-  page_ = std::move(page);
-  marked_ = markedLine;
-  update();
-}
-
-void PageView::setScale(double pixelsPerPoint) {
-  scale_ = pixelsPerPoint;
-  resize(sizeHint());
-  update();
-}
-
-QSize PageView::sizeHint() const {
-  return QSize(int(frame_.pageWidth * scale_) + 1, int(frame_.pageHeight * scale_) + 1);
-}
-
-void PageView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.fillRect(rect(), Qt::white);
-  if (!page_) {
-    return;
+int zoomIndexOf(const QString& key) {
+  if (key == QStringLiteral("pagina")) return 1;
+  const auto& steps = PreviewWindow::zoomSteps();
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (key == QString::number(steps[i])) return int(i) + kFits;
   }
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(scale_, scale_);
-  if (marked_ >= 0 && marked_ < int(page_->lines.size())) {
-    double y = metrics_.margin + metrics_.headerHeight;
-    for (int i = 0; i < marked_; ++i) y += metrics_.height(page_->lines[size_t(i)].kind);
-    const double h = metrics_.height(page_->lines[size_t(marked_)].kind);
-    p.fillRect(QRectF(metrics_.margin, y, frame_.pageWidth - 2 * metrics_.margin, h), QColor(255, 236, 140));
-  }
-  paintPage(p, frame_, metrics_, *page_);
+  return 0;
+}
+
+// Room left around the window for a window manager's frame and a panel it does not count.
+constexpr QSize kFrameAllowance(16, 48);
+
+}  // namespace
+
+const std::vector<int>& PreviewWindow::zoomSteps() {
+  static const std::vector<int> steps{50, 75, 100, 125, 150, 200, 300, 400};
+  return steps;
 }
 
 PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const QString& name, QWidget* parent)
@@ -70,12 +76,13 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("reportPreview"));
   setWindowTitle(name);
-  resize(900, 1000);
 
   // The view paints from the production's frame, so the total filled in later reaches it at its next paint.
   view_ = new PageView(production_->frame(), production_->metrics());
   view_->setObjectName(QStringLiteral("pageView"));
+  view_->setAccessibleName(QStringLiteral("Página del informe"));
   scroll_ = new QScrollArea;
+  scroll_->setObjectName(QStringLiteral("pageArea"));
   scroll_->setWidget(view_);
   scroll_->setAlignment(Qt::AlignHCenter);
   scroll_->setBackgroundRole(QPalette::Dark);
@@ -85,87 +92,183 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
   QToolBar* bar = addToolBar(QStringLiteral("Informe"));
   bar->setObjectName(QStringLiteral("previewToolbar"));
   bar->setMovable(false);
-  auto action = [&](const QString& objectName, const QString& text, QKeySequence key, auto slot) {
+  auto action = [&](const QString& objectName, const QString& text, QList<QKeySequence> keys, auto slot) {
     QAction* a = bar->addAction(text);
     a->setObjectName(objectName);
-    if (!key.isEmpty()) a->setShortcut(key);
+    a->setShortcuts(keys);
+    const QString key = keys.isEmpty() ? QString() : keys.front().toString(QKeySequence::NativeText);
+    a->setToolTip(key.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, key));
     connect(a, &QAction::triggered, this, slot);
+    bar->widgetForAction(a)->setAccessibleName(text);
     return a;
   };
   auto withIcon = [this](QAction* a, QStyle::StandardPixmap icon) {
     a->setIcon(style()->standardIcon(icon));
-    a->setToolTip(a->text());
   };
+
+  QAction* thumbnailsToggle = bar->addAction(QStringLiteral("Miniaturas"));
+  thumbnailsToggle->setObjectName(QStringLiteral("showThumbnails"));
+  thumbnailsToggle->setCheckable(true);
+  thumbnailsToggle->setShortcut(QKeySequence(Qt::Key_F9));
+  thumbnailsToggle->setToolTip(QStringLiteral("Miniaturas de las páginas (F9)"));
+  bar->widgetForAction(thumbnailsToggle)->setAccessibleName(QStringLiteral("Miniaturas"));
+  bar->addSeparator();
   withIcon(action(QStringLiteral("firstPage"), QStringLiteral("Primera página"),
-                  QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { showPage(1); }),
+                  {QKeySequence(Qt::CTRL | Qt::Key_Home)}, [this] { showPage(1); }),
            QStyle::SP_MediaSkipBackward);
   withIcon(action(QStringLiteral("previousPage"), QStringLiteral("Página anterior"),
-                  QKeySequence(Qt::Key_PageUp), [this] { showPage(currentPage() - 1); }),
+                  {QKeySequence(Qt::Key_PageUp)}, [this] { showPage(currentPage() - 1); }),
            QStyle::SP_MediaSeekBackward);
   pageNumber_ = new QSpinBox;
   pageNumber_->setObjectName(QStringLiteral("pageNumber"));
+  pageNumber_->setAccessibleName(QStringLiteral("Número de página"));
   pageNumber_->setRange(1, 1);
   pageNumber_->setKeyboardTracking(false);
   connect(pageNumber_, &QSpinBox::valueChanged, this, [this](int n) { showPage(n); });
   bar->addWidget(pageNumber_);
   pageTotal_ = new QLabel;
   pageTotal_->setObjectName(QStringLiteral("pageTotal"));
+  pageTotal_->setAccessibleName(QStringLiteral("Total de páginas"));
   bar->addWidget(pageTotal_);
   withIcon(action(QStringLiteral("nextPage"), QStringLiteral("Página siguiente"),
-                  QKeySequence(Qt::Key_PageDown), [this] { showPage(currentPage() + 1); }),
+                  {QKeySequence(Qt::Key_PageDown)}, [this] { showPage(currentPage() + 1); }),
            QStyle::SP_MediaSeekForward);
   withIcon(action(QStringLiteral("lastPage"), QStringLiteral("Última página"),
-                  QKeySequence(Qt::CTRL | Qt::Key_End), [this] { showPage(pageCount()); }),
+                  {QKeySequence(Qt::CTRL | Qt::Key_End)}, [this] { showPage(pageCount()); }),
            QStyle::SP_MediaSkipForward);
   bar->addSeparator();
+  action(QStringLiteral("zoomOut"), QStringLiteral("Alejar"), {QKeySequence::ZoomOut}, [this] {
+    zoomOut();
+  })->setIconText(QStringLiteral("−"));
   zoom_ = new QComboBox;
   zoom_->setObjectName(QStringLiteral("zoom"));
-  zoom_->addItems(
-      {QStringLiteral("Ajustar al ancho"), QStringLiteral("Página entera"), QStringLiteral("100 %")});
-  connect(zoom_, &QComboBox::currentIndexChanged, this, [this](int i) { setZoom(Zoom(i)); });
+  zoom_->setAccessibleName(QStringLiteral("Zoom"));
+  zoom_->addItems({QStringLiteral("Ajustar al ancho"), QStringLiteral("Página entera")});
+  for (int step : zoomSteps()) zoom_->addItem(QStringLiteral("%1 %").arg(step));
+  connect(zoom_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    zoomIndex_ = i;
+    applyZoom();
+  });
   bar->addWidget(zoom_);
+  action(QStringLiteral("zoomIn"), QStringLiteral("Acercar"),
+         {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)}, [this] { zoomIn(); })
+      ->setIconText(QStringLiteral("+"));
+  QAction* actual = new QAction(QStringLiteral("Tamaño real"), this);
+  actual->setObjectName(QStringLiteral("zoomActual"));
+  actual->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  connect(actual, &QAction::triggered, this, [this] { setZoomPercent(100); });
+  addAction(actual);
   bar->addSeparator();
-  action(QStringLiteral("find"), QStringLiteral("Buscar"), QKeySequence::Find, [this] {
-    findBar_->show();
-    findEdit_->setFocus();
-    findEdit_->selectAll();
-  });
-  whenDone_ << action(QStringLiteral("print"), QStringLiteral("Imprimir…"), QKeySequence::Print,
+  action(QStringLiteral("find"), QStringLiteral("Buscar"), {QKeySequence::Find},
+         [this] { findBar_->open(); });
+  whenDone_ << action(QStringLiteral("print"), QStringLiteral("Imprimir…"), {QKeySequence::Print},
                       [this] { printWithDialog(); });
-  whenDone_ << action(QStringLiteral("exportPdf"), QStringLiteral("PDF…"), QKeySequence(), [this] {
-    exportWithDialog(QStringLiteral("Exportar PDF"), QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)"),
-                     &PreviewWindow::exportPdf);
-  });
-  whenDone_ << action(QStringLiteral("exportCsv"), QStringLiteral("CSV…"), QKeySequence(), [this] {
-    exportWithDialog(QStringLiteral("Exportar CSV"), QStringLiteral(".csv"), QStringLiteral("CSV (*.csv)"),
-                     &PreviewWindow::exportCsv);
-  });
+  whenDone_ << action(QStringLiteral("exportPdf"), QStringLiteral("PDF…"), {},
+                      [this] { exportWithDialog(Format::Pdf); });
+  whenDone_ << action(QStringLiteral("exportXlsx"), QStringLiteral("Excel…"), {},
+                      [this] { exportWithDialog(Format::Xlsx); });
+  whenDone_ << action(QStringLiteral("exportCsv"), QStringLiteral("CSV…"), {},
+                      [this] { exportWithDialog(Format::Csv); });
+  whenDone_[1]->setToolTip(QStringLiteral("Exportar a PDF"));
+  whenDone_[2]->setToolTip(QStringLiteral("Exportar a una planilla XLSX"));
+  whenDone_[3]->setToolTip(QStringLiteral("Exportar a CSV (separado por punto y coma)"));
 
-  findBar_ = new QToolBar(QStringLiteral("Buscar"));
-  findBar_->setObjectName(QStringLiteral("findBar"));
+  findBar_ = new FindBar;
   addToolBar(Qt::BottomToolBarArea, findBar_);
-  findEdit_ = new QLineEdit;
-  findEdit_->setObjectName(QStringLiteral("findEdit"));
-  findEdit_->setPlaceholderText(QStringLiteral("Texto a buscar"));
-  findBar_->addWidget(findEdit_);
-  connect(findEdit_, &QLineEdit::returnPressed, this, [this] {
-    if (!findNext(findEdit_->text())) {
-      status_->setText(QStringLiteral("No se encontró «%1».").arg(findEdit_->text()));
+  findBar_->hide();
+  matches_ = new MatchCount(production_->sharedStore(), this);
+  connect(findBar_, &FindBar::textChanged, this, &PreviewWindow::setFindText);
+  connect(findBar_, &FindBar::next, this, &PreviewWindow::findNext);
+  connect(findBar_, &FindBar::previous, this, &PreviewWindow::findPrevious);
+  connect(findBar_, &FindBar::closeRequested, this, [this] {
+    findBar_->hide();
+    view_->setFocus();
+  });
+  connect(matches_, &MatchCount::progressed, this, [this] {
+    resolvePending();
+    updateFindCount();
+  });
+  auto windowAction = [this](const char* name, const QString& text, QList<QKeySequence> keys, auto slot) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setShortcuts(keys);
+    connect(a, &QAction::triggered, this, slot);
+    addAction(a);
+  };
+  windowAction("findNextMatch", QStringLiteral("Coincidencia siguiente"), {QKeySequence(Qt::Key_F3)}, [this] {
+    if (findBar_->isHidden()) findBar_->open();
+    findNext();
+  });
+  windowAction("findPreviousMatch", QStringLiteral("Coincidencia anterior"),
+               {QKeySequence(Qt::SHIFT | Qt::Key_F3)}, [this] {
+                 if (findBar_->isHidden()) findBar_->open();
+                 findPrevious();
+               });
+  // Esc closes the find bar when it is open, and then the preview, as a document viewer does.
+  windowAction("escape", QStringLiteral("Cerrar"), {QKeySequence(Qt::Key_Escape)}, [this] {
+    if (findBar_->isVisible()) {
+      findBar_->hide();
+      view_->setFocus();
+    } else {
+      close();
     }
   });
-  findBar_->hide();
+
+  thumbnailModel_ =
+      new ThumbnailModel(production_->frame(), production_->metrics(), production_->sharedStore(), this);
+  thumbnails_ = new ThumbnailView(thumbnailModel_);
+  connect(thumbnails_, &ThumbnailView::pageChosen, this, &PreviewWindow::showPage);
+  thumbnailDock_ = new QDockWidget(QStringLiteral("Miniaturas"));
+  thumbnailDock_->setObjectName(QStringLiteral("thumbnailPanel"));
+  thumbnailDock_->setAccessibleName(QStringLiteral("Miniaturas de las páginas"));
+  thumbnailDock_->setFeatures(QDockWidget::DockWidgetClosable);
+  thumbnailDock_->setWidget(thumbnails_);
+  addDockWidget(Qt::LeftDockWidgetArea, thumbnailDock_);
+  resizeDocks({thumbnailDock_}, {kThumbnailPanelWidth}, Qt::Horizontal);
+  connect(thumbnailDock_, &QDockWidget::visibilityChanged, thumbnailsToggle,
+          [this, thumbnailsToggle] { thumbnailsToggle->setChecked(!thumbnailDock_->isHidden()); });
+  connect(thumbnailsToggle, &QAction::toggled, thumbnailDock_,
+          [this](bool on) { thumbnailDock_->setVisible(on); });
 
   status_ = new QLabel;
   status_->setObjectName(QStringLiteral("status"));
+  status_->setAccessibleName(QStringLiteral("Estado"));
   statusBar()->addWidget(status_, 1);
   progress_ = new QProgressBar;
   progress_->setObjectName(QStringLiteral("progress"));
+  progress_->setAccessibleName(QStringLiteral("Progreso"));
   statusBar()->addPermanentWidget(progress_);
   cancelButton_ = new QToolButton;
   cancelButton_->setObjectName(QStringLiteral("cancel"));
   cancelButton_->setText(QStringLiteral("Cancelar"));
-  connect(cancelButton_, &QToolButton::clicked, this, &PreviewWindow::cancel);
+  cancelButton_->setAccessibleName(QStringLiteral("Cancelar"));
+  connect(cancelButton_, &QToolButton::clicked, this, [this] {
+    if (outputRunning_) {
+      output_.cancel();
+      outputDone(false, QStringLiteral("Cancelado: no se escribió nada."));
+    } else {
+      cancel();
+    }
+  });
   statusBar()->addPermanentWidget(cancelButton_);
+
+  // The toolbars' own button for what does not fit.
+  for (QToolBar* t : findChildren<QToolBar*>()) {
+    if (auto* more = t->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"))) {
+      more->setAccessibleName(QStringLiteral("Más botones"));
+    }
+  }
+
+  const QSettings settings(kOrganisation, kSettingsName);
+  zoomIndex_ = zoomIndexOf(settings.value(kZoom).toString());
+  {
+    const QSignalBlocker block(zoom_);
+    zoom_->setCurrentIndex(zoomIndex_);
+  }
+  const bool showThumbnails = settings.value(kThumbnails, true).toBool();
+  thumbnailDock_->setVisible(showThumbnails);
+  thumbnailsToggle->setChecked(showThumbnails);
+  placeOnScreen(screenForPreview(), settings.value(kSize).toSize());
 
   connect(production_.get(), &PageProduction::pagesAdded, this, &PreviewWindow::pagesAdded);
   connect(production_.get(), &PageProduction::totalChanged, this, [this] {
@@ -181,6 +284,52 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
 }
 
 PreviewWindow::~PreviewWindow() = default;
+
+QScreen* PreviewWindow::screenForPreview() {
+  QWidget* reference = QApplication::activeWindow();
+  if (!reference || qobject_cast<PreviewWindow*>(reference)) {
+    reference = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowType() == Qt::Window && !qobject_cast<PreviewWindow*>(w)) {
+        reference = w;
+        break;
+      }
+    }
+  }
+  QScreen* screen = reference ? reference->screen() : nullptr;
+  return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// Centred on the screen's free area, within it at any scale factor (the geometry is in device-independent
+// pixels); the size the user left it at, or most of the screen's height with room for a page and the panel.
+void PreviewWindow::placeOnScreen(QScreen* screen, QSize remembered) {
+  if (!screen) return;
+  const QRect free = screen->availableGeometry();
+  const QSize room = (free.size() - kFrameAllowance).expandedTo(QSize(200, 200));
+  QSize size = remembered;
+  if (!size.isValid() || size.width() < 200 || size.height() < 150) {
+    const int height = room.height() * 9 / 10;
+    const int width = int(height * 0.78) + (thumbnailDock_->isHidden() ? 0 : kThumbnailPanelWidth);
+    size = QSize(width, height);
+  }
+  size = size.boundedTo(room);
+  setScreen(screen);
+  resize(size);
+  const QRect placed = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, free);
+  move(placed.topLeft());
+}
+
+void PreviewWindow::saveSettings() const {
+  QSettings settings(kOrganisation, kSettingsName);
+  settings.setValue(kSize, size());
+  settings.setValue(kZoom, zoomKey(zoomIndex_));
+  settings.setValue(kThumbnails, !thumbnailDock_->isHidden());
+}
+
+QString PreviewWindow::exportFolder() const {
+  if (!exportFolder_.isEmpty() && QFileInfo(exportFolder_).isDir()) return exportFolder_;
+  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
 
 int PreviewWindow::pageCount() const {
   return production_->pageCount();
@@ -213,25 +362,38 @@ void PreviewWindow::cancel() {
 }
 
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
-  // The fit follows the viewport itself, which is laid out after the window's own resize (and after its
-  // show).
-  if (watched == scroll_->viewport() && event->type() == QEvent::Resize && pageCount() > 0 &&
-      zoom_->currentIndex() != int(Zoom::Actual)) {
-    setZoom(Zoom(zoom_->currentIndex()));
+  if (watched == scroll_->viewport()) {
+    // The fit follows the viewport itself, which is laid out after the window's own resize (and after its
+    // show).
+    if (event->type() == QEvent::Resize && pageCount() > 0 && zoomIndex_ < kFits) applyZoom();
+    if (event->type() == QEvent::Wheel) {
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      if (wheel->modifiers() & Qt::ControlModifier) {
+        const int delta = wheel->angleDelta().y();
+        if (delta > 0) zoomIn();
+        if (delta < 0) zoomOut();
+        return true;
+      }
+    }
   }
   return QMainWindow::eventFilter(watched, event);
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event) {
   production_->cancel();
+  output_.cancel();
+  matches_->setText(QString());
+  saveSettings();
   event->accept();
 }
 
 void PreviewWindow::pagesAdded(int count) {
   updateControls();
+  thumbnailModel_->setPageCount(count);
+  matches_->setPages(count, !production_->isRunning());
   if (count >= 1 && !firstShown_) {
     firstShown_ = true;
-    setZoom(Zoom(zoom_->currentIndex()));
+    applyZoom();
     showPage(1);
   }
   emit pageAdded(count);
@@ -258,7 +420,9 @@ void PreviewWindow::ended() {
   progress_->hide();
   cancelButton_->hide();
   updateControls();
-  view_->update();  // an incomplete report's page is marked
+  matches_->setPages(p.pageCount(), true);
+  view_->update();             // an incomplete report's page is marked
+  thumbnailModel_->refresh();  // and so are its thumbnails, with the total of pages
   if (p.state() == PageProduction::State::Failed) {
     emit failed(error());
   } else if (p.isFinished()) {
@@ -270,10 +434,12 @@ void PreviewWindow::updateControls() {
   const int total = totalPages();
   pageNumber_->setRange(1, std::max(1, pageCount()));
   pageTotal_->setText(total > 0 ? QStringLiteral(" de %1 ").arg(total) : QStringLiteral(" de … "));
-  progress_->setRange(0, total);  // busy until the total is known
-  if (total > 0) progress_->setValue(std::min(pageCount(), total));
+  if (!outputRunning_) {
+    progress_->setRange(0, total);  // busy until the total is known
+    if (total > 0) progress_->setValue(std::min(pageCount(), total));
+  }
   const bool done = !production_->isRunning();
-  for (QAction* a : whenDone_) a->setEnabled(done && pageCount() > 0);
+  for (QAction* a : whenDone_) a->setEnabled(done && pageCount() > 0 && !outputRunning_);
 }
 
 void PreviewWindow::showPage(int number) {
@@ -282,62 +448,188 @@ void PreviewWindow::showPage(int number) {
   current_ = number - 1;
   std::shared_ptr<const Page> page = production_->store().page(number);
   if (!page) status_->setText(QStringLiteral("No se pudo leer la página %1.").arg(number));
-  view_->setPage(std::move(page), foundPage_ == current_ ? foundLine_ : -1);
-  const QSignalBlocker block(pageNumber_);
-  pageNumber_->setValue(number);
+  view_->setPage(std::move(page));
+  view_->setFound(matches_->text(), found_.page == number ? found_.index : -1);
+  {
+    const QSignalBlocker block(pageNumber_);
+    pageNumber_->setValue(number);
+  }
+  thumbnails_->setCurrentPage(number);
   scroll_->verticalScrollBar()->setValue(0);
+  updateFindCount();
 }
 
 void PreviewWindow::setZoom(Zoom zoom) {
+  zoom_->setCurrentIndex(zoom == Zoom::FitWidth ? 0 : 1);
+}
+
+void PreviewWindow::setZoomPercent(int percent) {
+  const auto& steps = zoomSteps();
+  const auto it = std::find(steps.begin(), steps.end(), percent);
+  if (it == steps.end()) return;
+  zoom_->setCurrentIndex(kFits + int(it - steps.begin()));
+}
+
+int PreviewWindow::zoomPercent() const {
+  return qRound(view_->scale() / (logicalDpiX() / 72.0) * 100);
+}
+
+void PreviewWindow::zoomIn() {
+  const int now = zoomPercent();
+  for (int step : zoomSteps()) {
+    if (step > now) return setZoomPercent(step);
+  }
+  setZoomPercent(zoomSteps().back());
+}
+
+void PreviewWindow::zoomOut() {
+  const int now = zoomPercent();
+  const auto& steps = zoomSteps();
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+    if (*it < now) return setZoomPercent(*it);
+  }
+  setZoomPercent(steps.front());
+}
+
+void PreviewWindow::applyZoom() {
   const ReportFrame& f = production_->frame();
   const QSize area = scroll_->viewport()->size() - QSize(4, 4);
   double scale = logicalDpiX() / 72.0;
-  if (zoom == Zoom::FitWidth) {
+  if (zoomIndex_ == 0) {
     scale = area.width() / f.pageWidth;
-  } else if (zoom == Zoom::FitPage) {
+  } else if (zoomIndex_ == 1) {
     scale = std::min(area.width() / f.pageWidth, area.height() / f.pageHeight);
+  } else {
+    scale *= zoomSteps()[size_t(zoomIndex_ - kFits)] / 100.0;
   }
-  view_->setScale(std::max(0.1, scale));
-  if (zoom_->currentIndex() != int(zoom)) {
-    const QSignalBlocker block(zoom_);
-    zoom_->setCurrentIndex(int(zoom));
-  }
+  // A fit keeps the page between the steps' ends too.
+  const double actual = logicalDpiX() / 72.0;
+  scale = std::clamp(scale, actual * zoomSteps().front() / 200.0, actual * zoomSteps().back() / 100.0);
+  view_->setScale(scale);
 }
 
-bool PreviewWindow::findNext(const QString& text) {
-  if (text.isEmpty() || pageCount() == 0) return false;
-  auto matches = [&](const Line& line) {
-    if (line.label.contains(text, Qt::CaseInsensitive)) return true;
-    for (const QString& c : line.cells) {
-      if (c.contains(text, Qt::CaseInsensitive)) return true;
+// Find.
+
+void PreviewWindow::setFindText(const QString& text) {
+  found_ = {};
+  matches_->setText(text);
+  view_->setFound(text, -1);
+  pending_ = Direction::None;
+  // As in a document viewer, typing goes to the first match from the page on screen.
+  if (!text.isEmpty()) step(Direction::Next, {currentPage(), -1});
+  updateFindCount();
+}
+
+void PreviewWindow::findNext() {
+  if (matches_->text().isEmpty()) return;
+  step(Direction::Next, found_.page > 0 ? found_ : Found{currentPage(), -1});
+  updateFindCount();
+}
+
+void PreviewWindow::findPrevious() {
+  if (matches_->text().isEmpty()) return;
+  step(Direction::Previous, found_.page > 0 ? found_ : Found{currentPage(), matchesOnPage(currentPage())});
+  updateFindCount();
+}
+
+int PreviewWindow::matchesOnPage(int page) const {
+  if (page == currentPage() && view_->page()) return int(view_->matches().size());
+  if (page <= matches_->counted()) return matches_->on(page);
+  return countMatches(production_->store(), page, matches_->text());
+}
+
+// Walks the counted pages from `from`; a page past what is counted so far leaves the step pending, to be
+// taken again when the count has gone on.
+bool PreviewWindow::step(Direction direction, Found from) {
+  pending_ = Direction::None;
+  const int pages = pageCount();
+  if (pages == 0 || matches_->text().isEmpty()) return true;
+  if (direction == Direction::Next) {
+    if (from.index + 1 < matchesOnPage(from.page)) {
+      showFound({from.page, from.index + 1});
+      return true;
     }
-    return false;
-  };
-  int startPage = foundPage_ >= 0 ? foundPage_ : current_;
-  int startLine = foundPage_ >= 0 ? foundLine_ + 1 : 0;
-  const int n = pageCount();
-  Page page;
-  for (int k = 0; k <= n; ++k) {
-    const int p = (startPage + k) % n;
-    if (!production_->store().mayContain(p + 1, text)) continue;
-    // Read past the cache, which keeps the pages around the one on screen.
-    if (!production_->store().read(p + 1, page)) {
-      status_->setText(QStringLiteral("No se pudo leer la página %1.").arg(p + 1));
-      return false;
+    for (int k = 1; k <= pages; ++k) {
+      const int p = (from.page - 1 + k) % pages + 1;
+      if (p > matches_->counted()) {
+        pending_ = direction;
+        pendingFrom_ = from;
+        return false;
+      }
+      if (matches_->on(p) > 0 && (p != from.page || from.index >= 0)) {
+        showFound({p, 0});
+        return true;
+      }
     }
-    const auto& lines = page.lines;
-    for (int i = (k == 0 ? startLine : 0); i < int(lines.size()); ++i) {
-      if (matches(lines[size_t(i)])) {
-        foundPage_ = p;
-        foundLine_ = i;
-        showPage(p + 1);
-        status_->setText(QStringLiteral("Encontrado en la página %1.").arg(p + 1));
+  } else {
+    if (from.index - 1 >= 0 && from.index - 1 < matchesOnPage(from.page)) {
+      showFound({from.page, from.index - 1});
+      return true;
+    }
+    for (int k = 1; k <= pages; ++k) {
+      const int p = (from.page - 1 - k + 2 * pages) % pages + 1;
+      if (p > matches_->counted()) {
+        pending_ = direction;
+        pendingFrom_ = from;
+        return false;
+      }
+      if (matches_->on(p) > 0) {
+        showFound({p, matches_->on(p) - 1});
         return true;
       }
     }
   }
-  return false;
+  return true;  // no match anywhere
 }
+
+void PreviewWindow::resolvePending() {
+  if (pending_ == Direction::None) return;
+  step(pending_, pendingFrom_);
+}
+
+void PreviewWindow::showFound(Found found) {
+  found_ = found;
+  if (currentPage() != found.page) {
+    showPage(found.page);
+  } else {
+    view_->setFound(matches_->text(), found.index);
+  }
+  // The match in view: the scroll area brings its box on screen.
+  const std::vector<QRectF>& boxes = view_->matchBoxes();
+  if (found.index >= 0 && found.index < int(boxes.size())) {
+    const QRectF box = boxes[size_t(found.index)];
+    const double s = view_->scale();
+    scroll_->ensureVisible(int(box.center().x() * s), int(box.center().y() * s), int(box.width() * s) + 20,
+                           int(box.height() * s) + 40);
+  }
+  updateFindCount();
+}
+
+QString PreviewWindow::findCount() const {
+  return findBar_->count();
+}
+
+void PreviewWindow::updateFindCount() {
+  QString text;
+  if (!matches_->text().isEmpty()) {
+    const int total = matches_->total();
+    const QLocale& locale = production_->stored().locale;
+    const QString of = total >= 0 ? locale.toString(total) : QStringLiteral("…");
+    if (total == 0) {
+      text = QStringLiteral("Sin coincidencias");
+    } else if (found_.page > 0 && found_.page - 1 <= matches_->counted()) {
+      text = QStringLiteral("%1 de %2")
+                 .arg(locale.toString(matches_->before(found_.page) + found_.index + 1), of);
+    } else if (pending_ != Direction::None || matches_->isCounting()) {
+      text = QStringLiteral("Buscando…");
+    } else {
+      text = QStringLiteral("%1 coincidencias").arg(of);
+    }
+  }
+  findBar_->setCount(text);
+}
+
+// Exports and printing.
 
 bool PreviewWindow::exportPdf(const QString& path, QString* error) const {
   try {
@@ -359,26 +651,132 @@ bool PreviewWindow::exportCsv(const QString& path, QString* error) const {
   }
 }
 
-void PreviewWindow::exportWithDialog(const QString& title, const QString& suffix, const QString& filter,
-                                     bool (PreviewWindow::*write)(const QString&, QString*) const) {
-  const QString path = QFileDialog::getSaveFileName(this, title, name_ + suffix, filter);
+bool PreviewWindow::exportXlsx(const QString& path, QString* error) const {
+  try {
+    report_runner::exportXlsx(production_->stored(), path);
+    return true;
+  } catch (const OutputError& e) {
+    if (error) *error = e.message();
+    return false;
+  }
+}
+
+bool PreviewWindow::isWritingOutput() const {
+  return outputRunning_;
+}
+
+void PreviewWindow::startExport(Format format, const QString& path) {
+  runOutput(QStringLiteral("Exportando…"),
+            [format, path](const StoredReport& report, const ExportProgress& p) {
+              switch (format) {
+                case Format::Pdf:
+                  report_runner::exportPdf(report, path, p);
+                  break;
+                case Format::Csv:
+                  report_runner::exportCsv(report, path, p);
+                  break;
+                case Format::Xlsx:
+                  report_runner::exportXlsx(report, path, p);
+                  break;
+              }
+              return QStringLiteral("Guardado en %1").arg(QDir::toNativeSeparators(path));
+            });
+}
+
+void PreviewWindow::startPrint(std::shared_ptr<QPrinter> printer) {
+  const PrintChoice choice{currentPage()};
+  runOutput(
+      QStringLiteral("Imprimiendo…"), [printer, choice](const StoredReport& report, const ExportProgress& p) {
+        printPages(report, *printer, choice, p);
+        if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
+          return QStringLiteral("Impreso en %1").arg(QDir::toNativeSeparators(printer->outputFileName()));
+        }
+        return QStringLiteral("Enviado a la impresora %1").arg(printer->printerName());
+      });
+}
+
+// The stored pages are read in a job of the window's own, so that a long report's export leaves the window
+// responsive; the job reads a copy of the frame and keeps the store while it runs.
+void PreviewWindow::runOutput(const QString& busy,
+                              std::function<QString(const StoredReport&, const ExportProgress&)> work) {
+  if (outputRunning_) return;
+  outputRunning_ = true;
+  const int pages = pageCount();
+  status_->setText(busy);
+  progress_->setRange(0, pages);
+  progress_->setValue(0);
+  progress_->show();
+  cancelButton_->show();
+  updateControls();
+  output_.start(
+      [store = production_->sharedStore(), frame = production_->frame(), metrics = production_->metrics(),
+       locale = production_->stored().locale, pages, work = std::move(work), this](jobs::Job& job) {
+        const StoredReport report{*store, pages, frame, metrics, locale};
+        const QString message = work(report, [&job, this](int done) {
+          job.throwIfCancelled();
+          if (done % 16 == 0)
+            job.post([this, done] { progress_->setValue(std::min(done, progress_->maximum())); });
+        });
+        job.post([this, message] { outputDone(true, message); });
+      },
+      [this](std::exception_ptr failure) {
+        QString message;
+        try {
+          std::rethrow_exception(failure);
+        } catch (const OutputError& e) {
+          message = e.path().isEmpty()
+                        ? QStringLiteral("La impresora no aceptó el informe: %1.").arg(e.reason())
+                        : e.message() + u'.';
+        } catch (const std::exception& e) {
+          message = QString::fromUtf8(e.what());
+        }
+        outputDone(false, message);
+      });
+}
+
+void PreviewWindow::outputDone(bool written, const QString& message) {
+  if (!outputRunning_) return;
+  outputRunning_ = false;
+  progress_->hide();
+  cancelButton_->hide();
+  status_->setText(message);
+  statusBar()->showMessage(message, 0);
+  updateControls();
+  emit outputEnded(written, message);
+}
+
+void PreviewWindow::exportWithDialog(Format format) {
+  struct Kind {
+    QString title, suffix, filter;
+  };
+  static const Kind kinds[] = {
+      {QStringLiteral("Exportar a PDF"), QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)")},
+      {QStringLiteral("Exportar a CSV"), QStringLiteral(".csv"),
+       QStringLiteral("CSV separado por punto y coma (*.csv)")},
+      {QStringLiteral("Exportar a Excel"), QStringLiteral(".xlsx"),
+       QStringLiteral("Libro de Excel (*.xlsx)")},
+  };
+  const Kind& kind = kinds[int(format)];
+  QString path = QFileDialog::getSaveFileName(
+      this, kind.title, QDir(exportFolder()).filePath(name_ + kind.suffix), kind.filter);
   if (path.isEmpty()) return;
-  QString error;
-  if (!(this->*write)(path, &error)) QMessageBox::warning(this, windowTitle(), error + u'.');
+  if (!path.endsWith(kind.suffix, Qt::CaseInsensitive) && QFileInfo(path).suffix().isEmpty())
+    path += kind.suffix;
+  startExport(format, path);
 }
 
 void PreviewWindow::printWithDialog() {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setFullPage(true);  // the page draws its own margins, from the paper's corner
-  preparePagedDevice(printer, production_->frame());
-  printer.setDocName(name_);
-  QPrintDialog dialog(&printer, this);
+  auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+  printer->setFullPage(true);  // the page draws its own margins, from the paper's corner
+  preparePagedDevice(*printer, production_->frame());
+  printer->setDocName(name_);
+  QPrintDialog dialog(printer.get(), this);
+  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
+                    QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintCurrentPage |
+                    QAbstractPrintDialog::PrintShowPageSize);
+  dialog.setMinMax(1, pageCount());
   if (dialog.exec() != QDialog::Accepted) return;
-  try {
-    printPages(production_->stored(), printer);
-  } catch (const OutputError&) {
-    QMessageBox::warning(this, windowTitle(), QStringLiteral("La impresora no aceptó el informe."));
-  }
+  startPrint(std::move(printer));
 }
 
 }  // namespace suite::report_runner

@@ -3,16 +3,19 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QTextStream>
+#include <algorithm>
 #include <functional>
 
 #include "PagePainter.h"
 #include "PageStore.h"
 #include "PdfWriter.h"
+#include "export/StoredLines.h"
 
 namespace suite::report_runner {
 
 namespace {
 
+// A field as RFC 4180 quotes it, with the separator that Spanish-locale spreadsheets take.
 QString csvField(const QString& text) {
   if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
     return text;
@@ -21,15 +24,21 @@ QString csvField(const QString& text) {
   return u'"' + quoted + u'"';
 }
 
-// Every stored page in order, to `add`.
-void readStored(const StoredReport& report, const QString& path, const std::function<void(Page&&)>& add) {
-  Page page;
-  for (int n = 1; n <= report.pages; ++n) {
-    if (!report.store.read(n, page)) {
-      throw OutputError(path, QStringLiteral("no se pudo leer la página %1 del archivo temporal").arg(n));
-    }
-    add(std::move(page));
+// A cell that a spreadsheet would read as a formula (and so run: =HYPERLINK, =cmd|...) is given a leading
+// apostrophe, which spreadsheets show as text; a figure with its sign is left a figure.
+QString csvCell(const QString& text, const QLocale& locale) {
+  static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+  if (text.isEmpty() || !kFormulaStarts.contains(text.front()) || readFigure(text, locale)) {
+    return csvField(text);
   }
+  return csvField(u'\'' + text);
+}
+
+QString csvRecord(const QStringList& cells, const QLocale& locale) {
+  QStringList fields;
+  fields.reserve(cells.size());
+  for (const QString& c : cells) fields << csvCell(c, locale);
+  return fields.join(u';') + QStringLiteral("\r\n");
 }
 
 }  // namespace
@@ -83,45 +92,93 @@ void PdfDocument::commit() {
   file_.commit();
 }
 
-void exportPdf(const StoredReport& report, const QString& path) {
+void exportPdf(const StoredReport& report, const QString& path, const ExportProgress& progress) {
   PdfDocument pdf(path, report.frame, report.metrics);
-  readStored(report, path, [&](Page&& page) { pdf.add(std::move(page)); });
+  readStoredPages(report, path, progress, [&](Page&& page) { pdf.add(std::move(page)); });
   pdf.commit();
 }
 
-void exportCsv(const StoredReport& report, const QString& path) {
+void exportCsv(const StoredReport& report, const QString& path, const ExportProgress& progress) {
   OutputFile file(path);
   QTextStream out(&file.device());
   out.setEncoding(QStringConverter::Utf8);
   out.setGenerateByteOrderMark(true);  // so that spreadsheets read the accents right
+  const auto columns = qsizetype(report.frame.columns.size());
   if (report.frame.incomplete) {
-    out << csvField(
-               QStringLiteral("INFORME INCOMPLETO: solo las filas de las %1 páginas que se llegaron a leer")
-                   .arg(report.pages))
-        << "\r\n";
+    QStringList mark(std::max<qsizetype>(1, columns));
+    mark[0] = QStringLiteral("INFORME INCOMPLETO: solo las filas de las %1 páginas que se llegaron a leer")
+                  .arg(report.pages);
+    out << csvRecord(mark, report.locale);
   }
   QStringList header;
-  for (const FrameColumn& c : report.frame.columns) header << csvField(c.caption);
-  out << header.join(u';') << "\r\n";
-  Page page;
-  for (int n = 1; n <= report.pages; ++n) {
-    if (!report.store.read(n, page)) {
-      throw OutputError(path, QStringLiteral("no se pudo leer la página %1 del archivo temporal").arg(n));
-    }
+  for (const FrameColumn& c : report.frame.columns) header << c.caption;
+  out << csvRecord(header, report.locale);
+  readStoredPages(report, path, progress, [&](Page&& page) {
     for (const Line& line : page.lines) {
       if (line.kind != LineKind::Row) continue;
-      QStringList cells;
-      for (const QString& c : line.cells) cells << csvField(c);
-      out << cells.join(u';') << "\r\n";
+      QStringList cells = line.cells;
+      cells.resize(std::max(columns, cells.size()));
+      out << csvRecord(cells, report.locale);
     }
-  }
+  });
   out.flush();
   file.commit();
 }
 
-void printPages(const StoredReport& report, QPrinter& printer) {
+std::vector<int> pagesToPrint(const QPrinter& printer, int pages, const PrintChoice& choice) {
+  std::vector<int> chosen;
+  switch (printer.printRange()) {
+    case QPrinter::PageRange: {
+      const QPageRanges ranges = printer.pageRanges();
+      for (int n = 1; n <= pages; ++n) {
+        if (ranges.isEmpty() || ranges.contains(n)) chosen.push_back(n);
+      }
+      break;
+    }
+    case QPrinter::CurrentPage:
+      if (choice.currentPage >= 1 && choice.currentPage <= pages) chosen.push_back(choice.currentPage);
+      break;
+    case QPrinter::AllPages:
+    case QPrinter::Selection:
+      for (int n = 1; n <= pages; ++n) chosen.push_back(n);
+      break;
+  }
+  if (printer.pageOrder() == QPrinter::LastPageFirst) std::reverse(chosen.begin(), chosen.end());
+  // A printer that makes its copies itself (CUPS) was told their number and collation with the job.
+  const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+  if (copies == 1) return chosen;
+  std::vector<int> sequence;
+  sequence.reserve(chosen.size() * size_t(copies));
+  if (printer.collateCopies()) {
+    for (int c = 0; c < copies; ++c) sequence.insert(sequence.end(), chosen.begin(), chosen.end());
+  } else {
+    for (int n : chosen) sequence.insert(sequence.end(), size_t(copies), n);
+  }
+  return sequence;
+}
+
+void printPages(const StoredReport& report, QPrinter& printer, const PrintChoice& choice,
+                const ExportProgress& progress) {
+  const std::vector<int> sequence = pagesToPrint(printer, report.pages, choice);
+  if (sequence.empty()) {
+    throw OutputError(QString(), QStringLiteral("las páginas elegidas no están en el informe"));
+  }
   PageWriter writer(printer, report.frame, report.metrics);
-  readStored(report, QString(), [&](Page&& page) { writer.add(page); });
+  Page page;
+  int done = 0;
+  try {
+    for (int n : sequence) {
+      if (!report.store.read(n, page)) {
+        throw OutputError(QString(),
+                          QStringLiteral("no se pudo leer la página %1 del archivo temporal").arg(n));
+      }
+      writer.add(page);
+      if (progress) progress(++done);
+    }
+  } catch (...) {
+    printer.abort();  // a job cut short is dropped, not printed in part
+    throw;
+  }
   writer.finish();
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "OutputFile.h"
 #include "Page.h"
@@ -78,15 +81,41 @@ struct StoredReport {
   int pages;  // pages 1 to pages are there
   const ReportFrame& frame;
   const PageMetrics& metrics;
+  QLocale locale;  // the one its figures are written in, for a spreadsheet to read them back as numbers
 };
 
+// Told of every page an export has read, in the exporting thread. It may throw (jobs::Cancelled) to stop the
+// export, which then leaves no file behind.
+using ExportProgress = std::function<void(int page)>;
+
 // The stored pages as a PDF file. Throws OutputError.
-void exportPdf(const StoredReport& report, const QString& path);
-// The rows of the stored pages as CSV for a spreadsheet: UTF-8 with a byte order mark, ";" between fields, a
-// header of the column captions. An incomplete report's first line says that it is. Throws OutputError.
-void exportCsv(const StoredReport& report, const QString& path);
-// The stored pages to a printer that is set up already. Throws OutputError (path empty) when the printer
-// refuses them.
-void printPages(const StoredReport& report, QPrinter& printer);
+void exportPdf(const StoredReport& report, const QString& path, const ExportProgress& progress = {});
+// The rows of the stored pages as CSV for a Spanish-locale spreadsheet, which is what opens it on a double
+// click: UTF-8 with a byte order mark, ";" between fields, figures as the report writes them, a header of
+// the column captions; quoted as RFC 4180 says (CRLF, quotes doubled, every record with the same fields). A
+// cell that a spreadsheet would run as a formula (one that starts with = + - @, a tab or a carriage return,
+// and is no number) starts with an apostrophe instead. An incomplete report's first record says that it is.
+// Throws OutputError.
+void exportCsv(const StoredReport& report, const QString& path, const ExportProgress& progress = {});
+// The report as an XLSX workbook that any spreadsheet reads alike: the report's company, title, date, sort
+// and criteria on top, a header of the column captions, then one row for each line of the report (group
+// headers, rows, subtotals, unit lines, the total), figures as numbers in a format of their decimals, texts
+// as texts, columns as wide as the page gives them. Written row by row in constant memory; a report longer
+// than a sheet goes on in further sheets. An incomplete report says so above its header. Throws
+// OutputError.
+void exportXlsx(const StoredReport& report, const QString& path, const ExportProgress& progress = {});
+
+// What a print dialog asked for, as QPrinter holds it: the pages (all, a range, or the one on screen), their
+// order, and the copies, collated or not, which this prints itself when the printer does not.
+struct PrintChoice {
+  int currentPage = 1;  // for the dialog's "current page"
+};
+// The stored pages to a printer that is set up already (by a print dialog or not): the range, order, copies
+// and collation it holds. Throws OutputError (path empty) when the printer refuses them, or when the range
+// holds none of the report's pages.
+void printPages(const StoredReport& report, QPrinter& printer, const PrintChoice& choice = {},
+                const ExportProgress& progress = {});
+// The page numbers, in the order they go to that printer, once per copy that this prints itself.
+std::vector<int> pagesToPrint(const QPrinter& printer, int pages, const PrintChoice& choice);
 
 }  // namespace suite::report_runner

@@ -175,6 +175,7 @@ void ReportRunner::showPreview(PreparedReport report) {
   }
   // Shown once page 1 is there, so that the window opens on it; the production goes on in the background.
   auto* preview = new PreviewWindow(std::move(production), p->frame().documentName);
+  preview->setExportFolder(pdfFolder_);  // where the user keeps the reports as files
   preview->show();
 }
 

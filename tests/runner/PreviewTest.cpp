@@ -1,26 +1,39 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QSemaphore>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "RunnerTestSupport.h"
+#include "Workbook.h"
 #include "odbc/DataSources.h"
 #include "suite/jobs/Pool.h"
 #include "suite/report_runner/PagePainter.h"
 #include "suite/report_runner/PageProduction.h"
 #include "suite/report_runner/PreviewWindow.h"
+#include "suite/report_runner/preview/PageView.h"
+#include "suite/report_runner/preview/Thumbnails.h"
 #include "support/Eventually.h"
+#include "support/WhenModal.h"
 
 using namespace runner_test;
 using namespace std::chrono_literals;
@@ -51,6 +64,9 @@ class Preview : public ::testing::TestWithParam<dbtest::DataSource> {
  protected:
   void SetUp() override {
     DBTEST_SKIP_UNLESS_REGISTERED(GetParam().readOnly);
+    // The preview keeps its size and zoom per user: each test process has a user of its own.
+    ASSERT_TRUE(settingsHome.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsHome.path());
     runner.SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
     runner.SetDestination(runner.ScreenDestination());
     runner.setPageHook([this](int page, const CancelToken& token) {
@@ -73,6 +89,7 @@ class Preview : public ::testing::TestWithParam<dbtest::DataSource> {
     return preview->findChild<QLabel*>(QStringLiteral("pageTotal"))->text();
   }
 
+  QTemporaryDir settingsHome;
   suite::report_runner::ReportRunner runner;
   QSemaphore gate;
   Request request;
@@ -125,7 +142,8 @@ TEST_P(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenPagesFindsAndExpor
   clickAction(preview, "firstPage");
   EXPECT_EQ(preview->currentPage(), 1);
 
-  // Ctrl+F, type a code that only the last page holds, Enter: the preview goes there.
+  // Ctrl+F and a code that only the last page holds: as it is typed, the preview goes to its first match,
+  // once the count in the background has reached it.
   const QString lastCode = preview->page(total).lines.front().cells.value(0);
   ASSERT_FALSE(lastCode.isEmpty());
   // Keyboard focus needs an active window; with no window manager to give it, the test asks for it.
@@ -135,29 +153,29 @@ TEST_P(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenPagesFindsAndExpor
   auto* find = preview->findChild<QLineEdit*>(QStringLiteral("findEdit"));
   ASSERT_EVENTUALLY(find->hasFocus());
   QTest::keyClicks(find, lastCode.toLower());
-  QTest::keyClick(find, Qt::Key_Return);
-  EXPECT_EQ(preview->currentPage(), total);
+  ASSERT_EVENTUALLY(preview->currentPage() == total);
+  EXPECT_EVENTUALLY(preview->findCount() == QStringLiteral("1 de 1"));
 
   // Page back through more pages than are kept decoded, then find a code of page 1: the search wraps round
-  // to a page read back from the store, and the view shows it.
+  // to a page read back from the store, and the view shows it, the match marked as the current one.
   for (int n = total - 1; n >= total - 12; --n) preview->showPage(n);
   find->setText(firstCode);
-  QTest::keyClick(find, Qt::Key_Return);
-  EXPECT_EQ(preview->currentPage(), 1);
+  ASSERT_EVENTUALLY(preview->currentPage() == 1);
   const QImage marked = preview->findChild<QWidget*>(QStringLiteral("pageView"))->grab().toImage();
-  int yellow = 0;
-  for (int y = 0; y < marked.height(); y += 2)
-    for (int x = 0; x < marked.width(); x += 2) yellow += marked.pixel(x, y) == qRgb(255, 236, 140);
-  EXPECT_GT(yellow, 100);  // the line found is marked
+  int current = 0;
+  for (int y = 0; y < marked.height(); ++y)
+    for (int x = 0; x < marked.width(); ++x) current += marked.pixel(x, y) == qRgb(255, 160, 60);
+  EXPECT_GT(current, 20);  // the match found is marked
 
   // Zoom: fit width fills the view's width; 100 % is smaller or larger, but different.
   auto* zoom = preview->findChild<QComboBox*>(QStringLiteral("zoom"));
   auto* view = preview->findChild<QWidget*>(QStringLiteral("pageView"));
   const int fitWidth = view->width();
-  zoom->setCurrentIndex(int(PreviewWindow::Zoom::FitPage));
+  preview->setZoom(PreviewWindow::Zoom::FitPage);
   const int fitPage = view->width();
   EXPECT_LT(fitPage, fitWidth);
-  zoom->setCurrentIndex(int(PreviewWindow::Zoom::FitWidth));
+  EXPECT_EQ(zoom->currentText(), QStringLiteral("Página entera"));
+  preview->setZoom(PreviewWindow::Zoom::FitWidth);
   EXPECT_GT(view->width(), fitPage);
   preview->resize(preview->width() / 2, preview->height());  // fit width follows the window
   ASSERT_EVENTUALLY(view->width() < fitWidth * 3 / 4);
@@ -254,6 +272,331 @@ TEST_P(Preview, ClosingItWhileItProducesPagesEndsItsJobs) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_TRUE(suite::jobs::Pool::shared().waitForIdle(support::kHang));
   QApplication::processEvents();
+}
+
+// Find as in a document viewer: every match on the page marked, "n de N" from a count in the background,
+// next and previous by the buttons, F3 and Shift+F3, Enter and Shift+Enter, round from the last to the first;
+// Esc closes the find bar, then the preview.
+TEST_P(Preview, FindsAsADocumentViewerDoesAndEscClosesTheBarThenTheWindow) {
+  gate.release(100000);
+  run(runner, request);
+  PreviewWindow* preview = previews().at(0);
+  ASSERT_EVENTUALLY(preview->isFinished());
+  preview->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
+
+  // A text on many rows of many pages: the first letters of the first code.
+  const QString text = preview->page(1).lines.front().cells.value(0).left(4);
+  int expected = 0;
+  int onPageOne = 0;
+  for (int n = 1; n <= preview->pageCount(); ++n) {
+    const suite::report_runner::Page page = preview->page(n);
+    for (const auto& line : page.lines) {
+      const QStringList fields = QStringList(line.cells) << line.label;
+      for (const QString& field : fields) {
+        const int k = int(field.count(text, Qt::CaseInsensitive));
+        expected += k;
+        if (n == 1) onPageOne += k;
+      }
+    }
+  }
+  ASSERT_GT(onPageOne, 2);
+  ASSERT_GT(expected, onPageOne);
+
+  QTest::keyClick(preview, Qt::Key_F, Qt::ControlModifier);
+  auto* find = preview->findChild<QLineEdit*>(QStringLiteral("findEdit"));
+  ASSERT_EVENTUALLY(find->hasFocus());
+  QTest::keyClicks(find, text);
+  const QString of = QLocale(QStringLiteral("es_AR")).toString(expected);
+  ASSERT_EVENTUALLY(preview->findCount() == QStringLiteral("1 de %1").arg(of));
+  auto* view = preview->findChild<suite::report_runner::PageView*>(QStringLiteral("pageView"));
+  EXPECT_EQ(int(view->matchBoxes().size()), onPageOne) << "every match on the page is marked";
+  for (const QRectF& box : view->matchBoxes()) EXPECT_GT(box.width(), 5);
+
+  QTest::keyClick(preview, Qt::Key_F3);
+  EXPECT_EQ(preview->findCount(), QStringLiteral("2 de %1").arg(of));
+  QTest::keyClick(find, Qt::Key_Return);
+  EXPECT_EQ(preview->findCount(), QStringLiteral("3 de %1").arg(of));
+  QTest::keyClick(find, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClick(preview, Qt::Key_F3, Qt::ShiftModifier);
+  EXPECT_EQ(preview->findCount(), QStringLiteral("1 de %1").arg(of));
+  QTest::mouseClick(preview->findChild<QWidget*>(QStringLiteral("findPreviousButton")), Qt::LeftButton);
+  EXPECT_EQ(preview->findCount(), QStringLiteral("%1 de %1").arg(of)) << "round to the last";
+  EXPECT_GT(preview->currentPage(), 1);
+  QTest::mouseClick(preview->findChild<QWidget*>(QStringLiteral("findNextButton")), Qt::LeftButton);
+  EXPECT_EQ(preview->findCount(), QStringLiteral("1 de %1").arg(of)) << "and on to the first";
+  EXPECT_EQ(preview->currentPage(), 1);
+
+  find->setText(QStringLiteral("no hay tal texto"));
+  EXPECT_EVENTUALLY(preview->findCount() == QStringLiteral("Sin coincidencias"));
+  EXPECT_TRUE(view->matchBoxes().empty());
+
+  auto* bar = preview->findChild<QWidget*>(QStringLiteral("findBar"));
+  QTest::keyClick(find, Qt::Key_Escape);
+  EXPECT_TRUE(bar->isHidden());
+  EXPECT_TRUE(preview->isVisible());
+  QTest::mouseClick(preview->findChild<QToolBar*>(QStringLiteral("previewToolbar"))
+                        ->widgetForAction(preview->findChild<QAction*>(QStringLiteral("find"))),
+                    Qt::LeftButton);
+  EXPECT_TRUE(bar->isVisible());
+  QTest::mouseClick(preview->findChild<QWidget*>(QStringLiteral("findCloseButton")), Qt::LeftButton);
+  EXPECT_TRUE(bar->isHidden());
+  QTest::keyClick(preview, Qt::Key_Escape);
+  ASSERT_EVENTUALLY(previews().empty());
+}
+
+// Zoom in steps by the keyboard and Ctrl+wheel; thumbnails of the pages, drawn only for those in view, in a
+// panel that F9 hides.
+TEST_P(Preview, ZoomsInStepsAndShowsThumbnailsInAPanelThatHides) {
+  gate.release(100000);
+  run(runner, request);
+  PreviewWindow* preview = previews().at(0);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+  ASSERT_EVENTUALLY(preview->isFinished());
+  preview->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
+
+  QTest::keyClick(preview, Qt::Key_0, Qt::ControlModifier);
+  EXPECT_EQ(preview->zoomPercent(), 100);
+  QTest::keyClick(preview, Qt::Key_Plus, Qt::ControlModifier);
+  EXPECT_EQ(preview->zoomPercent(), 125);
+  QTest::keyClick(preview, Qt::Key_Minus, Qt::ControlModifier);
+  QTest::keyClick(preview, Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_EQ(preview->zoomPercent(), 75);
+  auto* viewport = preview->findChild<QScrollArea*>(QStringLiteral("pageArea"))->viewport();
+  auto wheel = [&](int delta) {
+    const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+    QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+  };
+  wheel(120);
+  EXPECT_EQ(preview->zoomPercent(), 100);
+  for (int i = 0; i < 10; ++i) wheel(120);
+  EXPECT_EQ(preview->zoomPercent(), 400) << "the last step";
+  for (int i = 0; i < 10; ++i) wheel(-120);
+  EXPECT_EQ(preview->zoomPercent(), 50) << "the first step";
+
+  auto* panel = preview->findChild<QWidget*>(QStringLiteral("thumbnailPanel"));
+  auto* list = preview->findChild<QListView*>(QStringLiteral("thumbnails"));
+  ASSERT_TRUE(panel->isVisible());
+  EXPECT_EQ(list->model()->rowCount(), preview->pageCount());
+  auto* model = static_cast<suite::report_runner::ThumbnailModel*>(list->model());
+  ASSERT_EVENTUALLY(model->rendered() > 0);
+  QApplication::processEvents();
+  EXPECT_LT(model->rendered(), preview->pageCount() / 2) << "only those in view are drawn";
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualRect(list->model()->index(2, 0)).center());
+  EXPECT_EQ(preview->currentPage(), 3);
+  QTest::keyClick(preview, Qt::Key_F9);
+  EXPECT_TRUE(panel->isHidden());
+  QTest::keyClick(preview, Qt::Key_F9);
+  EXPECT_TRUE(panel->isVisible());
+}
+
+// The preview opens within the free area of the screen, centred on it; the size and zoom the user leaves it
+// at are those of the next one.
+TEST_P(Preview, OpensCentredWithinTheScreenAndRemembersItsSizeAndZoom) {
+  gate.release(100000);
+  run(runner, request);
+  PreviewWindow* preview = previews().at(0);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+  const QRect free = preview->screen()->availableGeometry();
+  EXPECT_TRUE(free.contains(preview->frameGeometry())) << "within " << free.width() << "x" << free.height();
+  EXPECT_LE((preview->frameGeometry().center() - free.center()).manhattanLength(), 40);
+
+  const QSize size = preview->size() - QSize(40, 30);
+  preview->resize(size);
+  preview->setZoomPercent(150);
+  preview->close();
+  ASSERT_EVENTUALLY(previews().empty());
+
+  run(runner, request);
+  PreviewWindow* again = previews().at(0);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(again));
+  EXPECT_EQ(again->size(), size);
+  EXPECT_EQ(again->zoomPercent(), 150);
+  EXPECT_LE((again->frameGeometry().center() - free.center()).manhattanLength(), 40);
+}
+
+// The print dialog's choice goes to the printer: a PDF printer, pages 2 to 3, two copies not collated.
+TEST_P(Preview, PrintsThePagesCopiesAndOrderThePrintDialogAsksFor) {
+  gate.release(100000);
+  run(runner, request);
+  PreviewWindow* preview = previews().at(0);
+  ASSERT_EVENTUALLY(preview->isFinished());
+  const int total = preview->pageCount();
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("impreso.pdf"));
+  QSignalSpy ended(preview, &PreviewWindow::outputEnded);
+  support::whenModal([&](QWidget& dialog) {
+    auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+    ASSERT_NE(printers, nullptr);
+    // The last entry is the PDF file printer Qt always offers.
+    printers->setCurrentIndex(printers->count() - 1);
+    dialog.findChild<QLineEdit*>(QStringLiteral("filename"))->setText(pdf);
+    dialog.findChild<QRadioButton*>(QStringLiteral("printRange"))->setChecked(true);
+    dialog.findChild<QSpinBox*>(QStringLiteral("from"))->setValue(2);
+    dialog.findChild<QSpinBox*>(QStringLiteral("to"))->setValue(3);
+    dialog.findChild<QSpinBox*>(QStringLiteral("copies"))->setValue(2);
+    dialog.findChild<QCheckBox*>(QStringLiteral("collate"))->setChecked(false);
+    static_cast<QDialog&>(dialog).accept();
+  });
+  clickAction(preview, "print");
+  ASSERT_EVENTUALLY(ended.count() == 1);
+  EXPECT_TRUE(ended[0][0].toBool()) << qPrintable(ended[0][1].toString());
+  EXPECT_EQ(pdfPages(pdf), 4);
+  const QString text = pdfText(pdf);
+  static const QRegularExpression number(QStringLiteral("Página (\\d+) de %1").arg(total));
+  QStringList order;
+  for (auto it = number.globalMatch(text); it.hasNext();) order << it.next().captured(1);
+  order.removeDuplicates();  // header and footer of a page say the same
+  EXPECT_EQ(text.count(QStringLiteral("Página 2 de")), 4) << "two copies of page 2, header and footer";
+  EXPECT_EQ(text.count(QStringLiteral("Página 3 de")), 4);
+  EXPECT_EQ(text.count(QStringLiteral("Página 1 de")), 0);
+  const qsizetype second2 =
+      text.indexOf(QStringLiteral("Página 2 de"), text.indexOf(QStringLiteral("Página 2 de")) + 1);
+  const qsizetype fourth = text.indexOf(QStringLiteral("Página 2 de"), second2 + 1);
+  EXPECT_LT(fourth, text.indexOf(QStringLiteral("Página 3 de"))) << "not collated: 2, 2, 3, 3";
+  EXPECT_TRUE(
+      preview->findChild<QLabel*>(QStringLiteral("status"))->text().contains(QStringLiteral("impreso.pdf")));
+}
+
+// Both reports to XLSX through the save dialog, which opens in the folder of the PDFs with the report's
+// title and date as the name, and read back by a spreadsheet reader: a row per article with its figures as
+// numbers, and totals that are the figures' sums.
+TEST_P(Preview, ExportsBothReportsToXlsxThatASpreadsheetReadsWithTheirTotals) {
+  gate.release(100000);
+  QTemporaryDir folder;
+  suite::report_runner::ReportRunner inFolder(folder.path());
+  inFolder.SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
+  inFolder.SetDestination(inFolder.ScreenDestination());
+  Request valued = request;
+  valued.reportFile = QStringLiteral("reports/MA_Inv2.rep");
+  valued.price = QStringLiteral("queprecio = 'Costo'");
+  const QString dsn = GetParam().readOnly;
+  const auto count =
+      query(dsn, QStringLiteral("SELECT COUNT(*) FROM V_MA_ARTICULOS WHERE SUSPENDIDO = 0"))[0][0].toInt();
+
+  for (const Request& r : {request, valued}) {
+    run(inFolder, r);
+    ASSERT_EQ(previews().size(), 1u);
+    PreviewWindow* preview = previews().front();
+    ASSERT_EVENTUALLY(preview->isFinished());
+    const QString name = preview->windowTitle();
+    EXPECT_FALSE(name.contains(QStringLiteral("MA_Inv")));
+    QString path;
+    support::whenModal([&](QWidget& dialog) {
+      auto* files = qobject_cast<QFileDialog*>(&dialog);
+      ASSERT_NE(files, nullptr);
+      EXPECT_EQ(QDir(files->directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
+      auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(edit, nullptr);
+      EXPECT_EQ(edit->text(), name + QStringLiteral(".xlsx"));
+      path = QDir(folder.path()).filePath(edit->text());
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QSignalSpy ended(preview, &PreviewWindow::outputEnded);
+    clickAction(preview, "exportXlsx");
+    ASSERT_EVENTUALLY(ended.count() == 1);
+    ASSERT_TRUE(ended[0][0].toBool()) << qPrintable(ended[0][1].toString());
+    EXPECT_TRUE(preview->findChild<QLabel*>(QStringLiteral("status"))
+                    ->text()
+                    .contains(QDir::toNativeSeparators(path)));
+
+    const runner_test::Workbook book = runner_test::readWorkbook(path);
+    ASSERT_TRUE(book.read) << qPrintable(book.error);
+    const int header = book.rowStarting(1, QStringLiteral("Código"));
+    ASSERT_GT(header, 0);
+    EXPECT_EQ(book.cell(1, 2, 0)->value, preview->production().frame().title);
+    // Column D holds the quantity in both reports; the valued report's amount is column F.
+    const bool isValued = r.reportFile.contains(QStringLiteral("Inv2"));
+    static const QRegularExpression code(QStringLiteral("^[A-Z]{3}[0-9]{7}$"));
+    int articles = 0;
+    double amounts = 0;
+    std::map<QString, double> byUnit;
+    int totalRow = 0;
+    for (const auto& [row, cells] : book.sheets.at(1)) {
+      if (row <= header || !cells.count(0)) continue;
+      const QString first = cells.at(0).value;
+      if (first.startsWith(QStringLiteral("Total"))) totalRow = row;
+      if (!code.match(first).hasMatch()) continue;
+      ++articles;
+      EXPECT_EQ(cells.at(0).type, QStringLiteral("s"));
+      ASSERT_TRUE(cells.count(3)) << row;
+      ASSERT_EQ(cells.at(3).type, QStringLiteral("n")) << "a quantity is a number, row " << row;
+      byUnit[cells.count(2) ? cells.at(2).value : QString()] += cells.at(3).value.toDouble();
+      if (isValued && cells.count(5)) {
+        ASSERT_EQ(cells.at(5).type, QStringLiteral("n")) << row;
+        amounts += cells.at(5).value.toDouble();
+      }
+    }
+    EXPECT_EQ(articles, count);
+    ASSERT_GT(totalRow, 0);
+    if (isValued) {
+      ASSERT_NE(book.cell(1, totalRow, 5), nullptr);
+      EXPECT_EQ(book.cell(1, totalRow, 5)->type, QStringLiteral("n"));
+      EXPECT_NEAR(book.cell(1, totalRow, 5)->value.toDouble(), amounts, 0.005 * articles + 0.01);
+    }
+    // The units' lines under the total: each unit's quantity is its rows' sum.
+    int unitLines = 0;
+    for (int row = totalRow + 1; book.cell(1, row, 2); ++row) {
+      const QString unit = book.cell(1, row, 2)->value;
+      ASSERT_NE(book.cell(1, row, 3), nullptr);
+      EXPECT_NEAR(book.cell(1, row, 3)->value.toDouble(),
+                  byUnit[unit == QStringLiteral("sin unidad") ? QString() : unit], 0.001 * articles + 0.001)
+          << qPrintable(unit);
+      ++unitLines;
+    }
+    EXPECT_EQ(unitLines, int(byUnit.size()));
+    preview->close();
+    ASSERT_EVENTUALLY(previews().empty());
+  }
+}
+
+// To assistive technology the page is a document whose text is the page's lines; the page box, the find
+// field and every button have names.
+TEST_P(Preview, TellsAssistiveTechnologyThePagesTextAndNamesEveryControl) {
+  gate.release(100000);
+  run(runner, request);
+  PreviewWindow* preview = previews().at(0);
+  ASSERT_EVENTUALLY(preview->isFinished());
+  QTest::keyClick(preview, Qt::Key_F, Qt::ControlModifier);  // the find bar's controls too
+
+  QAccessibleInterface* page =
+      QAccessible::queryAccessibleInterface(preview->findChild<QWidget*>(QStringLiteral("pageView")));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->role(), QAccessible::Document);
+  EXPECT_EQ(page->text(QAccessible::Name), QStringLiteral("Página 1 de %1").arg(preview->pageCount()));
+  QAccessibleTextInterface* text = page->textInterface();
+  ASSERT_NE(text, nullptr);
+  const QString all = text->text(0, text->characterCount());
+  const suite::report_runner::Page first = preview->page(1);
+  EXPECT_TRUE(all.contains(preview->production().frame().title));
+  EXPECT_TRUE(all.contains(QStringLiteral("Código\tDescripción")));
+  EXPECT_TRUE(all.contains(first.lines.front().cells.join(u'\t').trimmed())) << qPrintable(all.left(400));
+  preview->showPage(2);
+  EXPECT_EQ(page->text(QAccessible::Name), QStringLiteral("Página 2 de %1").arg(preview->pageCount()));
+  EXPECT_TRUE(text->text(0, text->characterCount()).contains(preview->page(2).lines.back().cells.value(0)));
+
+  auto nameOf = [](QWidget* w) {
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+    return i ? i->text(QAccessible::Name) : QString();
+  };
+  EXPECT_EQ(nameOf(preview->findChild<QWidget*>(QStringLiteral("pageNumber"))),
+            QStringLiteral("Número de página"));
+  EXPECT_EQ(nameOf(preview->findChild<QWidget*>(QStringLiteral("findEdit"))),
+            QStringLiteral("Buscar en el informe"));
+  // A combo box is named by what it shows; its own name is for the screen reader to say with it.
+  EXPECT_EQ(preview->findChild<QWidget*>(QStringLiteral("zoom"))->accessibleName(), QStringLiteral("Zoom"));
+  int buttons = 0;
+  for (QAbstractButton* b : preview->findChildren<QAbstractButton*>()) {
+    if (!b->isVisibleTo(preview)) continue;
+    ++buttons;
+    EXPECT_FALSE(nameOf(b).trimmed().isEmpty())
+        << qPrintable(b->objectName()) << " " << b->metaObject()->className();
+  }
+  EXPECT_GT(buttons, 12);
 }
 
 INSTANTIATE_TEST_SUITE_P(, Preview, ::testing::ValuesIn(dbtest::dataSources()), dbtest::rowName);

@@ -1,0 +1,60 @@
+#include "StoredLines.h"
+
+#include "../PageStore.h"
+
+namespace suite::report_runner {
+
+void readStoredPages(const StoredReport& report, const QString& path, const ExportProgress& progress,
+                     const std::function<void(Page&&)>& add) {
+  Page page;
+  for (int n = 1; n <= report.pages; ++n) {
+    if (!report.store.read(n, page)) {
+      throw OutputError(path, QStringLiteral("no se pudo leer la página %1 del archivo temporal").arg(n));
+    }
+    add(std::move(page));
+    if (progress) progress(n);
+  }
+}
+
+// The paginator names a group again as "<its header> (continuación)" at the top of each page it goes on to.
+bool RepeatedHeaders::isRepeat(const Line& line) {
+  const auto level = qsizetype(std::max(0, line.level));
+  switch (line.kind) {
+    case LineKind::GroupHeader: {
+      if (level < open_.size() && line.label == open_[level] + QStringLiteral(" (continuación)")) return true;
+      open_.resize(level + 1);
+      open_[level] = line.label;
+      return false;
+    }
+    case LineKind::GroupFooter:
+      open_.resize(std::min(open_.size(), level));
+      return false;
+    default:
+      return false;
+  }
+}
+
+std::optional<Figure> readFigure(const QString& text, const QLocale& locale) {
+  if (text.isEmpty()) return std::nullopt;
+  // Only what the report's number formats write: no exponent, no "inf", no spaces.
+  const QChar group = locale.groupSeparator().front(), point = locale.decimalPoint().front();
+  const QChar minus = locale.negativeSign().front();
+  qsizetype pointAt = -1;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isDigit() && c.unicode() < 128) continue;
+    if (i == 0 && (c == minus || c == u'-') && text.size() > 1) continue;
+    if (c == group && pointAt < 0) continue;
+    if (c == point && pointAt < 0) {
+      pointAt = i;
+      continue;
+    }
+    return std::nullopt;
+  }
+  bool ok = false;
+  const double value = locale.toDouble(text, &ok);
+  if (!ok) return std::nullopt;
+  return Figure{value, pointAt < 0 ? 0 : int(text.size() - pointAt - 1)};
+}
+
+}  // namespace suite::report_runner

@@ -1,0 +1,40 @@
+#pragma once
+
+// What the spreadsheet exports share: the stored pages read back in order, the lines that only repeat a group
+// at a page's top told apart, and the report's figures read back as numbers.
+
+#include <QLocale>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "../Page.h"
+#include "../ReportExport.h"
+
+namespace suite::report_runner {
+
+// Every stored page in order, to `add`, then to `progress`. Throws OutputError (with `path`) for a page that
+// cannot be read back.
+void readStoredPages(const StoredReport& report, const QString& path, const ExportProgress& progress,
+                     const std::function<void(Page&&)>& add);
+
+// Pages repeat the headers of the groups that go on over their break ("Rubro 3 (continuación)"); a table of
+// the report's lines wants each group once. Fed every line in order, tells the repeats.
+class RepeatedHeaders {
+ public:
+  // True for a header that only names again a group still open.
+  bool isRepeat(const Line& line);
+
+ private:
+  QStringList open_;  // the label of each open group level
+};
+
+// A figure as the report wrote it, read back: its value and its decimals. Nothing for a text that is no plain
+// number of that locale (digits, its separators, a sign).
+struct Figure {
+  double value = 0;
+  int decimals = 0;
+};
+std::optional<Figure> readFigure(const QString& text, const QLocale& locale);
+
+}  // namespace suite::report_runner

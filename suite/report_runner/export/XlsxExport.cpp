@@ -1,0 +1,254 @@
+#include <xlsxwriter.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <utility>
+
+#include "../OutputFile.h"
+#include "../PagePainter.h"
+#include "../PageStore.h"
+#include "../ReportExport.h"
+#include "StoredLines.h"
+
+namespace suite::report_runner {
+
+namespace {
+
+// What one cell may hold in a sheet.
+constexpr qsizetype kMaxCellText = 32767;
+
+// An Excel column width is counted in widths of a "0" of the sheet's 11-point font; a page column in points
+// of the report's smaller one. About half a font size per character keeps what fits on the page fitting here.
+double sheetWidth(const FrameColumn& column, int fontPoints) {
+  const double characters = column.widthPoints / (std::max(1, fontPoints) / 2.0) * 8.0 / 11.0;
+  return std::max(characters, double(column.caption.size()) + 2);
+}
+
+// The workbook of one export, written in constant memory: rows go to the library's temporary files as they
+// come and must come in order.
+class Workbook {
+ public:
+  Workbook(const QString& file, const StoredReport& report, const QString& target)
+      : report_(report), target_(target), file_(file) {
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    tmpdir_ = QFile::encodeName(QDir::tempPath());
+    options.tmpdir = tmpdir_.data();
+    book_ = workbook_new_opt(QFile::encodeName(file).constData(), &options);
+    if (!book_) throw OutputError(target_, QStringLiteral("no se pudo crear el libro"));
+    const QByteArray title = report.frame.title.toUtf8(), company = report.frame.company.toUtf8();
+    lxw_doc_properties properties{};
+    properties.title = const_cast<char*>(title.constData());
+    properties.company = const_cast<char*>(company.constData());
+    check(workbook_set_properties(book_, &properties));
+  }
+  ~Workbook() {
+    if (book_) workbook_close(book_);  // cut short: what it writes goes with the temporary file
+  }
+  Workbook(const Workbook&) = delete;
+  Workbook& operator=(const Workbook&) = delete;
+
+  void close() {
+    lxw_workbook* book = std::exchange(book_, nullptr);
+    check(workbook_close(book));
+  }
+
+  // The sheet's top: the page header's texts, then the column captions. A further sheet repeats the captions.
+  void startSheet() {
+    ++sheets_;
+    const QByteArray name =
+        (sheets_ == 1 ? QStringLiteral("Informe") : QStringLiteral("Informe %1").arg(sheets_)).toUtf8();
+    sheet_ = workbook_add_worksheet(book_, name.constData());
+    if (!sheet_) throw OutputError(target_, QStringLiteral("no se pudo agregar una hoja al libro"));
+    row_ = 0;
+    const ReportFrame& f = report_.frame;
+    for (size_t i = 0; i < f.columns.size(); ++i) {
+      check(worksheet_set_column(sheet_, lxw_col_t(i), lxw_col_t(i), sheetWidth(f.columns[i], f.fontPixels),
+                                 nullptr));
+    }
+    if (sheets_ == 1) {
+      auto line = [&](const QString& text, lxw_format* format) {
+        if (text.trimmed().isEmpty()) return;
+        string(0, text, format);
+        ++row_;
+      };
+      line(f.company, bold());
+      line(f.title, titleFormat());
+      line(f.printedAt, nullptr);
+      line(f.sortCaption, nullptr);
+      for (const QString& criteria : f.criteriaLines) line(criteria, nullptr);
+      if (f.incomplete) {
+        line(QStringLiteral("%1: solo las %2 páginas que se llegaron a leer")
+                 .arg(kIncompleteMark)
+                 .arg(report_.pages),
+             incompleteFormat());
+      }
+      ++row_;  // a blank row between the report's header and its table
+    }
+    for (size_t i = 0; i < f.columns.size(); ++i)
+      string(lxw_col_t(i), f.columns[i].caption, headerFormat(f.columns[i]));
+    ++row_;
+    worksheet_freeze_panes(sheet_, row_, 0);
+  }
+
+  // One line of the report as a row.
+  void add(const Line& line) {
+    if (row_ >= LXW_ROW_MAX) startSheet();
+    const ReportFrame& f = report_.frame;
+    const bool totals = line.kind == LineKind::GroupFooter || line.kind == LineKind::Total;
+    const bool strong = totals || line.kind == LineKind::GroupHeader;
+    bool labelPlaced = line.label.isEmpty();
+    for (qsizetype i = 0; i < line.cells.size() && i < qsizetype(f.columns.size()); ++i) {
+      const QString& text = line.cells[i];
+      if (text.isEmpty()) continue;
+      const FrameColumn& column = f.columns[size_t(i)];
+      if (column.numeric) {
+        if (const std::optional<Figure> figure = readFigure(text, report_.locale)) {
+          check(worksheet_write_number(sheet_, row_, lxw_col_t(i), figure->value,
+                                       numberFormat(figure->decimals, strong, totals && column.total)));
+          continue;
+        }
+      }
+      string(lxw_col_t(i), text, strong ? bold() : nullptr);
+    }
+    if (!labelPlaced) {
+      // The label goes where the line has no figure, as the page shows it at the left.
+      qsizetype at = 0;
+      while (at < line.cells.size() && !line.cells[at].isEmpty()) ++at;
+      at = std::min(at, qsizetype(f.columns.size()));
+      lxw_format* format = line.kind == LineKind::Message ? italic() : strong ? bold() : nullptr;
+      if (line.kind == LineKind::GroupHeader && line.level > 0) format = indented(line.level);
+      string(lxw_col_t(at), line.label, format);
+    }
+    ++row_;
+  }
+
+ private:
+  void check(lxw_error error) const {
+    if (error != LXW_NO_ERROR) throw OutputError(target_, QString::fromUtf8(lxw_strerror(error)));
+  }
+
+  void string(lxw_col_t column, const QString& text, lxw_format* format) {
+    const QByteArray utf8 = text.left(kMaxCellText).toUtf8();
+    check(worksheet_write_string(sheet_, row_, column, utf8.constData(), format));
+  }
+
+  lxw_format* make() { return workbook_add_format(book_); }
+
+  lxw_format* bold() {
+    if (!bold_) {
+      bold_ = make();
+      format_set_bold(bold_);
+    }
+    return bold_;
+  }
+  lxw_format* italic() {
+    if (!italic_) {
+      italic_ = make();
+      format_set_italic(italic_);
+    }
+    return italic_;
+  }
+  lxw_format* titleFormat() {
+    if (!title_) {
+      title_ = make();
+      format_set_bold(title_);
+      format_set_font_size(title_, 14);
+    }
+    return title_;
+  }
+  lxw_format* incompleteFormat() {
+    if (!incomplete_) {
+      incomplete_ = make();
+      format_set_bold(incomplete_);
+      format_set_font_color(incomplete_, LXW_COLOR_RED);
+    }
+    return incomplete_;
+  }
+  lxw_format* indented(int level) {
+    lxw_format*& f = indents_[level];
+    if (!f) {
+      f = make();
+      format_set_bold(f);
+      format_set_indent(f, uint8_t(std::min(level, 15)));
+    }
+    return f;
+  }
+  lxw_format* headerFormat(const FrameColumn& column) {
+    lxw_format*& f = column.numeric ? headerRight_ : headerLeft_;
+    if (!f) {
+      f = make();
+      format_set_bold(f);
+      format_set_bottom(f, LXW_BORDER_THIN);
+      if (column.numeric) format_set_align(f, LXW_ALIGN_RIGHT);
+    }
+    return f;
+  }
+  // "#,##0.00": the sheet's reader shows it with its own locale's separators.
+  lxw_format* numberFormat(int decimals, bool isBold, bool ruled) {
+    decimals = std::clamp(decimals, 0, 15);
+    lxw_format*& f = numbers_[{decimals, isBold, ruled}];
+    if (!f) {
+      f = make();
+      const QByteArray pattern = decimals > 0 ? "#,##0." + QByteArray(decimals, '0') : QByteArray("#,##0");
+      format_set_num_format(f, pattern.constData());
+      if (isBold) format_set_bold(f);
+      if (ruled) format_set_top(f, LXW_BORDER_THIN);
+    }
+    return f;
+  }
+
+  const StoredReport& report_;
+  QString target_;
+  QString file_;
+  QByteArray tmpdir_;
+  lxw_workbook* book_ = nullptr;
+  lxw_worksheet* sheet_ = nullptr;
+  lxw_row_t row_ = 0;
+  int sheets_ = 0;
+  lxw_format* bold_ = nullptr;
+  lxw_format* italic_ = nullptr;
+  lxw_format* title_ = nullptr;
+  lxw_format* incomplete_ = nullptr;
+  lxw_format* headerLeft_ = nullptr;
+  lxw_format* headerRight_ = nullptr;
+  std::map<int, lxw_format*> indents_;
+  std::map<std::tuple<int, bool, bool>, lxw_format*> numbers_;
+};
+
+}  // namespace
+
+void exportXlsx(const StoredReport& report, const QString& path, const ExportProgress& progress) {
+  // The library writes the workbook to a file of its own naming; it is made in a temporary file and then
+  // copied into place through the checked write, so that the target is whole or untouched.
+  QTemporaryFile made(QDir(QDir::tempPath()).filePath(QStringLiteral("dalvemo-xlsx-XXXXXX.xlsx")));
+  if (!made.open()) throw OutputError(path, made.errorString());
+  made.close();
+  {
+    Workbook book(made.fileName(), report, path);
+    book.startSheet();
+    RepeatedHeaders repeats;
+    readStoredPages(report, path, progress, [&](Page&& page) {
+      for (const Line& line : page.lines) {
+        if (!repeats.isRepeat(line)) book.add(line);
+      }
+    });
+    book.close();
+  }
+  QFile in(made.fileName());
+  if (!in.open(QIODevice::ReadOnly)) throw OutputError(path, in.errorString());
+  OutputFile out(path);
+  QByteArray chunk;
+  while (!(chunk = in.read(1 << 20)).isEmpty()) {
+    if (out.device().write(chunk) != chunk.size()) break;  // commit() reports the failed write
+  }
+  if (in.error() != QFile::NoError) throw OutputError(path, in.errorString());
+  out.commit();
+}
+
+}  // namespace suite::report_runner

@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include "Workbook.h"
+#include "suite/report_runner/PageStore.h"
+#include "suite/report_runner/ReportExport.h"
+
+using namespace suite::report_runner;
+using runner_test::readWorkbook;
+
+namespace {
+
+// Records of an RFC 4180 text with ";" between fields.
+std::vector<QStringList> readCsv(const QString& text) {
+  std::vector<QStringList> records;
+  QStringList record;
+  QString field;
+  bool quoted = false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (quoted) {
+      if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+        field += u'"';
+        ++i;
+      } else if (c == u'"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == u'"' && field.isEmpty()) {
+      quoted = true;
+    } else if (c == u';') {
+      record << field;
+      field.clear();
+    } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+      record << field;
+      field.clear();
+      records.push_back(record);
+      record.clear();
+      ++i;
+    } else {
+      field += c;
+    }
+  }
+  return records;
+}
+
+Line row(QStringList cells) {
+  Line l;
+  l.cells = std::move(cells);
+  return l;
+}
+
+Line labelled(LineKind kind, const QString& label, QStringList cells = {}) {
+  Line l;
+  l.kind = kind;
+  l.label = label;
+  l.cells = std::move(cells);
+  return l;
+}
+
+// A report of two pages by hand: a group that goes on over the break, with its subtotal and the total.
+struct HandMadeReport {
+  PageStore store;
+  ReportFrame frame;
+  PageMetrics metrics;
+
+  HandMadeReport(const std::vector<Line>& firstPage, const std::vector<Line>& secondPage) {
+    frame.company = QStringLiteral("Ferretería Los Andes S.A.");
+    frame.title = QStringLiteral("Inventario valorizado");
+    frame.printedAt = QStringLiteral("03/05/2024 10:22");
+    frame.sortCaption = QStringLiteral("Ordenado por: Código");
+    frame.criteriaLines = {QStringLiteral("Artículos: desde ALM0000100 hasta ALM0000200 · Sin suspendidos")};
+    auto column = [](const char* caption, double width, bool numeric) {
+      FrameColumn c;
+      c.caption = QString::fromUtf8(caption);
+      c.widthPoints = width;
+      c.numeric = c.total = numeric;
+      return c;
+    };
+    frame.columns = {column("Código", 74, false), column("Descripción", 176, false),
+                     column("Cantidad", 68, true), column("Importe", 94, true)};
+    Page one{1, firstPage}, two{2, secondPage};
+    store.append(one);
+    store.append(two);
+    frame.totalPages = 2;
+  }
+  StoredReport stored() const { return {store, 2, frame, metrics, QLocale(QStringLiteral("es_AR"))}; }
+};
+
+QByteArray readBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The text after its byte order mark.
+QString readCsvText(const QString& path) {
+  const QByteArray bytes = readBytes(path);
+  EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << "a byte order mark, for the accents";
+  return QString::fromUtf8(bytes.mid(3));
+}
+
+// What a spreadsheet would run as a formula is written so that it is not; figures with their sign stay
+// figures; the rest is quoted as RFC 4180 says.
+TEST(CsvExport, CellsThatASpreadsheetWouldRunAsFormulasAreWrittenAsText) {
+  struct Case {
+    const char* tag;
+    const char* description;  // the text column
+    const char* quantity;     // a figure column
+    const char* descriptionRead;
+    const char* quantityRead;
+  };
+  const Case cases[] = {
+      {"equals", "=1+1", "2", "'=1+1", "2"},
+      {"plus", "+54 11 5555-0000", "1", "'+54 11 5555-0000", "1"},
+      {"minusThatIsNoNumber", "-2+3", "1", "'-2+3", "1"},
+      {"at", "@SUMA(A1:A9)", "1", "'@SUMA(A1:A9)", "1"},
+      {"tab", "\tcmd", "1", "'\tcmd", "1"},
+      {"carriageReturn", "\r=1", "1", "'\r=1", "1"},
+      {"hyperlinkWithQuotesAndSemicolons", "=HIPERVINCULO(\"http://x\";\"y\")", "1",
+       "'=HIPERVINCULO(\"http://x\";\"y\")", "1"},
+      {"formulaInAFigureColumn", "Tornillo", "=2*3", "Tornillo", "'=2*3"},
+      {"negativeFigureStaysAFigure", "Arandela", "-1.234,50", "Arandela", "-1.234,50"},
+      {"negativeWholeFigure", "Tuerca", "-5", "Tuerca", "-5"},
+      {"quotesAndSemicolon", "Caño 1\"; largo", "1", "Caño 1\"; largo", "1"},
+      {"lineBreak", "Primera\nsegunda", "1", "Primera\nsegunda", "1"},
+      {"spaceBeforeEquals", " =1", "1", " =1", "1"},
+      {"accents", "Ñandú pintado", "1", "Ñandú pintado", "1"},
+  };
+  std::vector<Line> lines;
+  for (const Case& c : cases) {
+    lines.push_back(row({QString::fromUtf8(c.tag), QString::fromUtf8(c.description),
+                         QString::fromUtf8(c.quantity), QStringLiteral("0,00")}));
+  }
+  HandMadeReport report(lines, {row({QStringLiteral("last"), QStringLiteral("x"), QStringLiteral("1"), {}})});
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("r.csv"));
+  exportCsv(report.stored(), path);
+
+  const QString text = readCsvText(path);
+  const std::vector<QStringList> records = readCsv(text);
+  ASSERT_EQ(records.size(), std::size(cases) + 2);
+  EXPECT_EQ(records[0], (QStringList{QStringLiteral("Código"), QStringLiteral("Descripción"),
+                                     QStringLiteral("Cantidad"), QStringLiteral("Importe")}));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const QStringList& r = records[i + 1];
+    ASSERT_EQ(r.size(), 4) << c.tag;
+    EXPECT_EQ(r[1], QString::fromUtf8(c.descriptionRead)) << c.tag;
+    EXPECT_EQ(r[2], QString::fromUtf8(c.quantityRead)) << c.tag;
+  }
+  EXPECT_EQ(records.back(),
+            (QStringList{QStringLiteral("last"), QStringLiteral("x"), QStringLiteral("1"), {}}))
+      << "every record has a field for every column";
+  EXPECT_TRUE(text.contains(QStringLiteral("\"'=HIPERVINCULO(\"\"http://x\"\";\"\"y\"\")\"")))
+      << "quoted, with its quotes doubled";
+}
+
+TEST(CsvExport, AnIncompleteReportSaysSoInAFirstRecordOfAsManyFields) {
+  HandMadeReport report({row({QStringLiteral("A1"), QStringLiteral("x"), QStringLiteral("1"), {}})}, {});
+  report.frame.incomplete = true;
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("r.csv"));
+  exportCsv(report.stored(), path);
+  const std::vector<QStringList> records = readCsv(readCsvText(path));
+  ASSERT_GE(records.size(), 2u);
+  EXPECT_TRUE(records[0].value(0).startsWith(QStringLiteral("INFORME INCOMPLETO")));
+  EXPECT_EQ(records[0].size(), 4);
+}
+
+// Figures as numbers with their decimals' format, texts (formulas among them) as texts, the page's
+// "(continuación)" header once, the subtotal and the total as rows with their figures, the report's header
+// on top.
+TEST(XlsxExport, WritesFiguresAsNumbersTextsAsTextsAndTotalsAsRows) {
+  const std::vector<Line> first = {
+      labelled(LineKind::GroupHeader, QStringLiteral("Rubro: Bulonería")),
+      row({QStringLiteral("ALM0000100"), QStringLiteral("=1+1"), QStringLiteral("-5"),
+           QStringLiteral("1.948,41")}),
+      row({QStringLiteral("ALM0000101"), QStringLiteral("Arandela \"plana\""), QStringLiteral("2,500"),
+           QStringLiteral("10,00")}),
+  };
+  const std::vector<Line> second = {
+      labelled(LineKind::GroupHeader, QStringLiteral("Rubro: Bulonería (continuación)")),
+      row({QStringLiteral("ALM0000102"), QStringLiteral("Control \x01 char"), QStringLiteral("1.000"), {}}),
+      labelled(LineKind::GroupFooter, QStringLiteral("Subtotal Rubro: Bulonería: 3 artículos"),
+               {{}, {}, QStringLiteral("-1,500"), QStringLiteral("1.958,41")}),
+      labelled(LineKind::Total, QStringLiteral("Total general: 3 artículos"),
+               {{}, {}, QStringLiteral("-1,500"), QStringLiteral("1.958,41")}),
+  };
+  HandMadeReport report(first, second);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("r.xlsx"));
+  exportXlsx(report.stored(), path);
+
+  const runner_test::Workbook book = readWorkbook(path);
+  ASSERT_TRUE(book.read) << qPrintable(book.error);
+  ASSERT_EQ(book.sheets.size(), 1u);
+  EXPECT_EQ(book.cell(1, 1, 0)->value, report.frame.company);
+  EXPECT_EQ(book.cell(1, 2, 0)->value, report.frame.title);
+  EXPECT_GT(book.rowStarting(1, report.frame.criteriaLines[0]), 0) << "the criteria on top";
+  const int header = book.rowStarting(1, QStringLiteral("Código"));
+  ASSERT_GT(header, 0);
+  EXPECT_EQ(book.cell(1, header, 3)->value, QStringLiteral("Importe"));
+
+  struct Expected {
+    int row;  // below the header
+    int column;
+    const char* type;
+    const char* value;
+  };
+  const Expected expected[] = {
+      {1, 0, "s", "Rubro: Bulonería"},
+      {2, 0, "s", "ALM0000100"},
+      {2, 1, "s", "=1+1"},  // a text, never a formula
+      {2, 2, "n", "-5"},
+      {2, 3, "n", "1948.41"},
+      {3, 1, "s", "Arandela \"plana\""},
+      {3, 2, "n", "2.5"},
+      {4, 0, "s", "ALM0000102"},  // the repeated group header is not a row
+      {4, 2, "n", "1000"},
+      {5, 0, "s", "Subtotal Rubro: Bulonería: 3 artículos"},
+      {5, 2, "n", "-1.5"},
+      {5, 3, "n", "1958.41"},
+      {6, 0, "s", "Total general: 3 artículos"},
+      {6, 3, "n", "1958.41"},
+  };
+  for (const Expected& e : expected) {
+    const runner_test::SheetCell* c = book.cell(1, header + e.row, e.column);
+    ASSERT_NE(c, nullptr) << e.row << "/" << e.column;
+    EXPECT_EQ(c->type, QString::fromUtf8(e.type)) << e.value;
+    if (c->type == u'n') {
+      EXPECT_DOUBLE_EQ(c->value.toDouble(), QString::fromUtf8(e.value).toDouble());
+    } else {
+      EXPECT_EQ(c->value, QString::fromUtf8(e.value));
+    }
+  }
+  EXPECT_EQ(book.cell(1, header + 7, 0), nullptr) << "nothing after the total";
+  EXPECT_TRUE(book.cell(1, header + 4, 1)->value.contains(QStringLiteral("Control")))
+      << "a control character reads";
+}
+
+TEST(XlsxExport, AnIncompleteReportSaysSoAboveItsHeader) {
+  HandMadeReport report({row({QStringLiteral("A1"), QStringLiteral("x"), QStringLiteral("1"), {}})}, {});
+  report.frame.incomplete = true;
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("r.xlsx"));
+  exportXlsx(report.stored(), path);
+  const runner_test::Workbook book = readWorkbook(path);
+  ASSERT_TRUE(book.read) << qPrintable(book.error);
+  bool marked = false;
+  for (const auto& [row, cells] : book.sheets.at(1)) {
+    if (row < book.rowStarting(1, QStringLiteral("Código")) && cells.count(0) &&
+        cells.at(0).value.startsWith(QStringLiteral("INCOMPLETO"))) {
+      marked = true;
+    }
+  }
+  EXPECT_TRUE(marked);
+}
+
+TEST(Exports, AFileThatCannotBeWrittenLeavesNothingAndSaysWhere) {
+  HandMadeReport report({row({QStringLiteral("A1"), QStringLiteral("x"), QStringLiteral("1"), {}})}, {});
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("missing/r.xlsx"));
+  try {
+    exportXlsx(report.stored(), path);
+    ADD_FAILURE() << "written";
+  } catch (const OutputError& e) {
+    EXPECT_EQ(e.path(), path);
+  }
+  EXPECT_FALSE(QFile::exists(path));
+}
+
+// The pages a print dialog's choice prints, in order, when the printer does not make the copies itself (a PDF
+// printer); a CUPS printer is told copies and collation with the job instead.
+TEST(PrintChoice, RangeOrderCopiesAndCollation) {
+  struct Case {
+    const char* tag;
+    QPrinter::PrintRange range;
+    int from, to;
+    int copies;
+    bool collate;
+    bool reverse;
+    std::vector<int> pages;
+  };
+  const Case cases[] = {
+      {"all", QPrinter::AllPages, 0, 0, 1, true, false, {1, 2, 3, 4, 5}},
+      {"range", QPrinter::PageRange, 2, 3, 1, true, false, {2, 3}},
+      {"rangePastTheEnd", QPrinter::PageRange, 4, 9, 1, true, false, {4, 5}},
+      {"rangeOutside", QPrinter::PageRange, 7, 9, 1, true, false, {}},
+      {"collatedCopies", QPrinter::PageRange, 2, 3, 2, true, false, {2, 3, 2, 3}},
+      {"uncollatedCopies", QPrinter::PageRange, 2, 3, 2, false, false, {2, 2, 3, 3}},
+      {"lastPageFirst", QPrinter::PageRange, 2, 4, 1, true, true, {4, 3, 2}},
+      {"currentPage", QPrinter::CurrentPage, 0, 0, 1, true, false, {4}},
+  };
+  for (const Case& c : cases) {
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPrintRange(c.range);
+    if (c.from > 0) printer.setFromTo(c.from, c.to);
+    printer.setCopyCount(c.copies);
+    printer.setCollateCopies(c.collate);
+    printer.setPageOrder(c.reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
+    EXPECT_EQ(pagesToPrint(printer, 5, PrintChoice{4}), c.pages) << c.tag;
+  }
+}
+
+}  // namespace
