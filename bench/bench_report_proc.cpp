@@ -2,14 +2,18 @@
 // start to the PDF closed, and the peak memory, of the runner and of each reference.
 //
 //   bench_report_proc MODE KIND [OUT] [--bound]
-//     MODE  runner-pdf | floor-pdf | fetch-only | paint-only | preview | csv
+//     MODE  runner-pdf | floor-pdf | fetch-only | paint-only | preview | csv | export-xlsx
 //     KIND  control | valued
 //     OUT   the PDF or CSV file written (runner-pdf, floor-pdf, paint-only, csv)
 //     --bound  the request with a text bound (Floor.h)
 // The data source is BENCH_DSN (default STOCK). preview shows the report on screen and quits when its last
-// page is in. Prints the number of pages (or rows) to standard output.
+// page is in. export-xlsx shows it too, then exports it to OUT as XLSX and prints, beside the pages, the
+// process's resident memory before the export, its peak during it (the kernel's high-water mark, reset just
+// before) and the export's seconds. Prints the number of pages (or rows) to standard output.
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <cstdio>
 
 #include "Floor.h"
@@ -17,6 +21,26 @@
 #include "runtime/RuntimeError.h"
 #include "suite/report_runner/PreviewWindow.h"
 #include "suite/report_runner/ReportRunner.h"
+
+namespace {
+
+// A line of /proc/self/status in kilobytes: VmRSS now, VmHWM the peak since the last reset.
+long statusKb(const char* key) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith(key)) return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+  }
+  return -1;
+}
+
+// The peak resident size starts again from the present one (Linux 4.0 and later).
+void resetPeak() {
+  QFile refs(QStringLiteral("/proc/self/clear_refs"));
+  if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -26,7 +50,8 @@ int main(int argc, char** argv) {
   if (args.size() < 3) {
     std::fprintf(
         stderr,
-        "usage: bench_report_proc runner-pdf|floor-pdf|fetch-only|paint-only|preview|csv control|valued "
+        "usage: bench_report_proc runner-pdf|floor-pdf|fetch-only|paint-only|preview|csv|export-xlsx "
+        "control|valued "
         "[OUT] [--bound]\n");
     return 2;
   }
@@ -63,7 +88,8 @@ int main(int argc, char** argv) {
       std::printf("%d pages\n", pages);
       return 0;
     }
-    if (mode != QStringLiteral("preview")) {
+    const bool exportXlsx = mode == QStringLiteral("export-xlsx");
+    if (mode != QStringLiteral("preview") && !exportXlsx) {
       std::fprintf(stderr, "unknown mode\n");
       return 2;
     }
@@ -78,16 +104,36 @@ int main(int argc, char** argv) {
       return 1;
     }
     int exitCode = 0;
-    QObject::connect(preview, &suite::report_runner::PreviewWindow::finished, &app, [&] {
-      std::printf("%d pages\n", preview->pageCount());
+    auto done = [&] {
+      if (exportXlsx) {
+        // Settled first: what the preview's own work left behind is not the export's.
+        QApplication::processEvents();
+        const long before = statusKb("VmRSS:");
+        resetPeak();
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        if (!preview->exportXlsx(out, &error)) {
+          std::fprintf(stderr, "%s\n", qPrintable(error));
+          exitCode = 1;
+        }
+        std::printf("%d pages rss_before_kb=%ld peak_kb=%ld export_s=%.3f\n", preview->pageCount(), before,
+                    statusKb("VmHWM:"), double(clock.nsecsElapsed()) / 1e9);
+      } else {
+        std::printf("%d pages\n", preview->pageCount());
+      }
       QApplication::quit();
-    });
+    };
+    QObject::connect(preview, &suite::report_runner::PreviewWindow::finished, &app, done);
     QObject::connect(preview, &suite::report_runner::PreviewWindow::failed, &app, [&](const QString& error) {
       std::fprintf(stderr, "%s\n", qPrintable(error));
       exitCode = 1;
       QApplication::quit();
     });
-    if (preview->isFinished()) return 0;
+    if (preview->isFinished()) {
+      done();
+      return exitCode;
+    }
     QApplication::exec();
     return exitCode;
   } catch (const runtime::RuntimeError& e) {

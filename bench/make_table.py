@@ -305,6 +305,42 @@ for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
             emit(r)
         emit("")
 
+# ---- the preview's export to XLSX
+for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
+    paths = sorted(glob.glob(os.path.join(results, f"export-{tag}-*.txt")),
+                   key=lambda p: int(re.search(r"-(\d+)\.txt$", p).group(1)))
+    rows = []
+    for path in paths:
+        size = int(re.search(r"-(\d+)\.txt$", path).group(1))
+        runs = {}
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) == 5:
+                    runs.setdefault(parts[0], []).append(
+                        (int(parts[1]), int(parts[2]), int(parts[3]), float(parts[4])))
+        for arg, kind, label in KINDS:
+            if kind not in runs:
+                continue
+            rs = runs[kind]
+            before = statistics.median(r[1] for r in rs)
+            peak = statistics.median(r[2] for r in rs)
+            rows.append(f"| {size:,} | {label} | {rs[0][0]:,} | {secs(statistics.median(r[3] for r in rs))} | "
+                        f"{mb(before)} | {mb(peak)} | {mb(max(0, peak - before))} |")
+    if rows:
+        emit(f"## Preview export to XLSX ({title})")
+        emit("")
+        emit("The preview's export of a finished report to an XLSX workbook (libxlsxwriter's constant-memory "
+             "mode), in the process that showed it: the export's time, the process's resident memory before it, "
+             "its peak during it, and what the export added. Goal: the added memory about the same at every "
+             "size.")
+        emit("")
+        emit("| articles | report | pages | export | resident before | peak during | added |")
+        emit("|---|---|---|---|---|---|---|")
+        for r in rows:
+            emit(r)
+        emit("")
+
 # ---- lookup
 for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
     for path in sorted(glob.glob(os.path.join(results, f"lookup-{tag}-*.json"))):

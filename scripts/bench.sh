@@ -138,6 +138,14 @@ report_figures() {  # tag, size, data source
       done >>"$results/proc-$tag-$size.txt"
     done
   fi
+  # The preview's export to XLSX, after its last page is in: the memory the export adds to the preview's, which
+  # a streamed workbook keeps the same at every size.
+  for kind in control valued; do
+    for ((r = 0; r < n; r++)); do
+      BENCH_DSN=$dsn "$bin/bench_report_proc" export-xlsx "$kind" "$work/$kind.xlsx" |
+        sed -n "s/^\([0-9]*\) pages rss_before_kb=\([0-9]*\) peak_kb=\([0-9]*\) export_s=\([0-9.]*\)$/$kind \1 \2 \3 \4/p"
+    done
+  done >>"$results/export-$tag-$size.txt"
   load_mark "report $tag $size end"
 }
 

@@ -310,7 +310,9 @@ void PreviewWindow::placeOnScreen(QScreen* screen, QSize remembered) {
   if (!size.isValid() || size.width() < 200 || size.height() < 150) {
     const int height = room.height() * 9 / 10;
     const int width = int(height * 0.78) + (thumbnailDock_->isHidden() ? 0 : kThumbnailPanelWidth);
-    size = QSize(width, height);
+    // Wide enough for the toolbar's commands, where the screen has the room.
+    const int commands = findChild<QToolBar*>(QStringLiteral("previewToolbar"))->sizeHint().width() + 8;
+    size = QSize(std::max(width, commands), height);
   }
   size = size.boundedTo(room);
   setScreen(screen);

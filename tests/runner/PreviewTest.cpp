@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSemaphore>
 #include <QSettings>
@@ -417,6 +418,44 @@ TEST_P(Preview, OpensCentredWithinTheScreenAndRemembersItsSizeAndZoom) {
   EXPECT_EQ(again->size(), size);
   EXPECT_EQ(again->zoomPercent(), 150);
   EXPECT_LE((again->frameGeometry().center() - free.center()).manhattanLength(), 40);
+}
+
+// The preview on the screen as a user sees it, finding a text, with its thumbnails: within the screen's free
+// area and centred on it (the X server's tests run it at scale factors 1 and 2), and a screenshot of it.
+TEST_P(Preview, OnTheScreenFindsWithACountBesideItsThumbnails) {
+  gate.release(100000);
+  run(runner, request);
+  PreviewWindow* preview = previews().at(0);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+  ASSERT_EVENTUALLY(preview->isFinished());
+  QScreen* screen = preview->screen();
+  const QRect free = screen->availableGeometry();
+  EXPECT_TRUE(free.contains(preview->frameGeometry()));
+  EXPECT_LE((preview->frameGeometry().center() - free.center()).manhattanLength(), 40);
+
+  preview->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
+  QTest::keyClick(preview, Qt::Key_F, Qt::ControlModifier);
+  auto* find = preview->findChild<QLineEdit*>(QStringLiteral("findEdit"));
+  ASSERT_EVENTUALLY(find->hasFocus());
+  QTest::keyClicks(find, preview->page(1).lines.front().cells.value(1).section(u' ', 0, 0));
+  ASSERT_EVENTUALLY(preview->findCount().contains(QStringLiteral(" de ")) &&
+                    !preview->findCount().contains(QStringLiteral("…")));
+  QTest::keyClick(find, Qt::Key_Return);
+  auto* list = preview->findChild<QListView*>(QStringLiteral("thumbnails"));
+  auto* model = static_cast<suite::report_runner::ThumbnailModel*>(list->model());
+  ASSERT_EVENTUALLY(model->rendered() >= 3);
+  QTest::qWait(50);  // the last thumbnails painted
+
+  const QString name = QStringLiteral("runner_preview_%1_scale%2_%3_%4x%5.png")
+                           .arg(QGuiApplication::platformName())
+                           .arg(screen->devicePixelRatio())
+                           .arg(QString::fromStdString(GetParam().label))
+                           .arg(screen->geometry().width() * screen->devicePixelRatio())
+                           .arg(screen->geometry().height() * screen->devicePixelRatio());
+  const QPixmap shot =
+      QGuiApplication::platformName() == QStringLiteral("xcb") ? screen->grabWindow(0) : preview->grab();
+  ASSERT_TRUE(shot.save(QDir(QStringLiteral(DALVEMO_BINARY_DIR)).filePath(name)));
 }
 
 // The print dialog's choice goes to the printer: a PDF printer, pages 2 to 3, two copies not collated.
