@@ -324,19 +324,19 @@ for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
                 continue
             rs = runs[kind]
             before = statistics.median(r[1] for r in rs)
-            peak = statistics.median(r[2] for r in rs)
+            added = statistics.median(max(0, r[2] - r[1]) for r in rs)
             rows.append(f"| {size:,} | {label} | {rs[0][0]:,} | {secs(statistics.median(r[3] for r in rs))} | "
-                        f"{mb(before)} | {mb(peak)} | {mb(max(0, peak - before))} |")
+                        f"{mb(before)} | {added / 1024:.1f} MB |")
     if rows:
         emit(f"## Preview export to XLSX ({title})")
         emit("")
         emit("The preview's export of a finished report to an XLSX workbook (libxlsxwriter's constant-memory "
              "mode), in the process that showed it: the export's time, the process's resident memory before it, "
-             "its peak during it, and what the export added. Goal: the added memory about the same at every "
+             "and what its peak during the export added to that. Goal: the added memory about the same at every "
              "size.")
         emit("")
-        emit("| articles | report | pages | export | resident before | peak during | added |")
-        emit("|---|---|---|---|---|---|---|")
+        emit("| articles | report | pages | export | resident before | added at its peak |")
+        emit("|---|---|---|---|---|---|")
         for r in rows:
             emit(r)
         emit("")
