@@ -1,5 +1,5 @@
 // The program's start-up, measured: the program itself (the same start as the dalvemo executable), ending at
-// its window's first paint.
+// its window's first paint. It prints the window's widgets by class, for the reference (bench_bare_window).
 //
 //   bench_startup COMMAND-LINE
 
@@ -7,6 +7,6 @@
 #include "app/Program.h"
 
 int main(int argc, char** argv) {
-  QuitOnFirstPaint quit;
-  return runProgram(argc, argv, [&quit](QWidget& window) { window.installEventFilter(&quit); });
+  EndOnFirstPaint end;
+  return runProgram(argc, argv, [&end](QWidget& window) { window.installEventFilter(&end); });
 }

@@ -165,8 +165,8 @@ lookup_figures() {  # tag, size, data source
     --benchmark_out="$results/lookup-$1-$2.json" --benchmark_out_format=json >/dev/null 2>&1
 }
 
-# Start-up: the program on the smallest demo database against a bare window with as many widgets, both under
-# one virtual X server, both ending once their window has painted.
+# Start-up: the program on the smallest demo database against a bare window with as many widgets of the same
+# classes, both under one virtual X server, both ending once their window has painted.
 if ((with_startup)); then
   first_ini=$(demo_db "${size_list[0]}")
   echo "== start-up" >&2
@@ -174,11 +174,13 @@ if ((with_startup)); then
   set -euo pipefail
   export QT_QPA_PLATFORM=xcb
   args="@Server=localhost; @DbName=STOCK; @Usuario=demo; @Password=; @Menu=Stock;"
-  widgets=$("$0/bench/bench_startup" "$args" 2>&1 | sed -n "s/^shown: \([0-9]*\) widgets/\1/p")
-  [[ -n $widgets ]] || { echo "the program did not show its window" >&2; exit 1; }
+  shown=$("$0/bench/bench_startup" "$args" 2>&1)
+  widgets=$(sed -n "s/^shown: \([0-9]*\) widgets/\1/p" <<<"$shown")
+  kinds=$(sed -n "s/^kinds: //p" <<<"$shown")
+  [[ -n $widgets && -n $kinds ]] || { echo "the program did not show its window" >&2; exit 1; }
   echo "$widgets" >"$1/widgets.txt"
   hyperfine -N --warmup 3 --runs "$(( $2 * 4 ))" --export-json "$1/startup.json" \
-    -n program "$0/bench/bench_startup \"$args\"" -n bare "$0/bench/bench_bare_window $widgets" >/dev/null
+    -n program "$0/bench/bench_startup \"$args\"" -n bare "$0/bench/bench_bare_window $kinds" >/dev/null
   ' "$build" "$results" "$runs"
 fi
 
