@@ -1,6 +1,7 @@
 #include "Resources.h"
 
-#include <QFile>
+#include <QDir>
+#include <QPixmap>
 #include <QRegularExpression>
 
 #include "RuntimeError.h"
@@ -11,15 +12,25 @@ QIcon LoadResPicture(const QString& name, int resourceType) {
   if (resourceType != kResourceIcon) {
     throw RuntimeError(errors::kInvalidArgument, QStringLiteral("Invalid procedure call or argument"));
   }
-  // The icons are bundled as ":/icons/NAME.svg" with upper-case names; a name is a plain identifier, so a
-  // name from the INI file cannot reach another part of the resource tree.
+  // An icon is bundled as the folder ":/icons/NAME", upper-case, of PNG files named by their pixel size, one
+  // for each size it is drawn at on screens at scale factor 1 and 2. A name is a plain identifier, so a name
+  // from the INI file cannot reach another part of the resource tree.
   static const QRegularExpression kResourceName(QStringLiteral("^[A-Za-z0-9_]+$"));
-  const QString path = QStringLiteral(":/icons/%1.svg").arg(name.toUpper());
-  if (!kResourceName.match(name).hasMatch() || !QFile::exists(path)) {
+  const QString folder = QStringLiteral(":/icons/") + name.toUpper();
+  const QStringList files = kResourceName.match(name).hasMatch()
+                                ? QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files)
+                                : QStringList();
+  QIcon icon;
+  for (const QString& file : files) {
+    // Added as pictures, not as files: a file would have the icon look for an engine plugin for its type.
+    QPixmap picture;
+    if (picture.load(folder + QLatin1Char('/') + file, "PNG")) icon.addPixmap(picture);
+  }
+  if (icon.isNull()) {
     throw RuntimeError(errors::kResourceNotFound,
                        QStringLiteral("Resource with identifier '%1' not found").arg(name));
   }
-  return QIcon(path);
+  return icon;
 }
 
 }  // namespace runtime

@@ -2,18 +2,15 @@
 
 #include <QDir>
 
+#include "runtime/Resources.h"
+#include "runtime/RuntimeError.h"
+
 // Q_INIT_RESOURCE must be used outside any namespace.
 static void InitIconResource() {
   Q_INIT_RESOURCE(suite_icons);
 }
 
 namespace suite::icons {
-
-namespace {
-
-const QString kFolder = QStringLiteral(":/icons");
-
-}  // namespace
 
 void initIcons() {
   static const bool done = [] {
@@ -25,18 +22,18 @@ void initIcons() {
 
 QStringList iconNames() {
   initIcons();
-  QStringList names;
-  const QStringList files = QDir(kFolder).entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
-  for (const QString& file : files) names.append(file.chopped(4));
-  return names;
+  return QDir(QStringLiteral(":/icons")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QIcon loadIconResource(const QString& name) {
   // Only names of the set reach the resource path, so a name with a path in it finds nothing.
   static const QStringList names = iconNames();
-  const QString upper = name.toUpper();
-  if (!names.contains(upper)) return {};
-  return QIcon(kFolder + QLatin1Char('/') + upper + QStringLiteral(".svg"));
+  if (!names.contains(name.toUpper())) return {};
+  try {
+    return runtime::LoadResPicture(name, runtime::kResourceIcon);
+  } catch (const runtime::RuntimeError&) {
+    return {};
+  }
 }
 
 }  // namespace suite::icons

@@ -6,12 +6,9 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
-#include <QPainter>
 #include <QPixmap>
 #include <QShortcut>
-#include <QSvgRenderer>
 #include <QToolButton>
-#include <QtMath>
 
 #include "runtime/KeyCodes.h"
 
@@ -24,20 +21,14 @@ namespace {
 constexpr int kDefaultStyle = 1;
 constexpr int kIconSize = 20;
 
-// Rendered here rather than through the SVG icon plugin, so that the icons do not depend on a plugin being
-// installed beside the program.
-QIcon iconFromSvg(const QString& name) {
-  QSvgRenderer renderer(u":/toolbar/icons/"_s + name + u".svg"_s);
-  // Only the size a button draws, at the screen's pixel ratio: each picture rendered costs the start-up time.
-  const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-  const int pixels = qCeil(kIconSize * ratio);
-  QPixmap pixmap(pixels, pixels);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  renderer.render(&painter);
-  painter.end();
-  pixmap.setDevicePixelRatio(ratio);
-  return QIcon(pixmap);
+// Each picture is bundled at the button's icon size and at twice it, rendered when the program was built.
+// Only the one the screen's pixel ratio needs is decoded: each picture costs the start-up time, and a small PNG
+// file costs less to decode than its SVG original costs to draw.
+QIcon iconNamed(const QString& name) {
+  const int scale = qGuiApp && qGuiApp->devicePixelRatio() > 1.0 ? 2 : 1;
+  QPixmap picture(u":/toolbar/"_s + name + u'/' + QString::number(scale * kIconSize) + u".png"_s, "PNG");
+  picture.setDevicePixelRatio(scale);
+  return QIcon(picture);
 }
 
 QString keyName(short keyCode) {
@@ -75,7 +66,7 @@ QToolButton* ReportToolbar::addButton(const QString& key, const QString& caption
   button->setObjectName(key);
   button->setText(caption);
   button->setToolTip(caption + u" ("_s + keyName(keyCode) + u')');
-  button->setIcon(iconFromSvg(iconName));
+  button->setIcon(iconNamed(iconName));
   button->setIconSize(QSize(kIconSize, kIconSize));
   // A toolbar takes no focus: the window's fields keep it while the user runs a command.
   button->setFocusPolicy(Qt::NoFocus);

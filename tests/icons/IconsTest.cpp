@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QSet>
+#include <QSvgRenderer>
+#include <algorithm>
 
 #include "suite/icons/Icons.h"
 
@@ -68,6 +71,34 @@ TEST_P(ModuleIcon, PaintsATileWithAPictogram) {
     const Painted painted = Inspect(image);
     EXPECT_GT(painted.opaqueShare, 0.7) << size << " px";
     EXPECT_GE(painted.colours, 2) << size << " px";
+  }
+}
+
+QImage RenderedSource(const QString& name, int size) {
+  QSvgRenderer source(QStringLiteral(DALVEMO_ICON_SOURCES "/") + name + u".svg"_s);
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  source.render(&painter);
+  painter.end();
+  return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The icon holds its SVG picture drawn at each size a window icon is drawn at, and at twice it for a screen
+// at scale factor 2: there it is drawn from the larger picture, not scaled up from the smaller one.
+TEST_P(ModuleIcon, IsItsPictureAtEachSizeAndTwiceIt) {
+  const QIcon icon = suite::icons::loadIconResource(GetParam());
+  const QList<QSize> expectedSizes = {{16, 16}, {32, 32}, {64, 64}, {128, 128}};
+  QList<QSize> sizes = icon.availableSizes();
+  std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+  ASSERT_EQ(sizes, expectedSizes);
+  for (const QSize& size : sizes) {
+    EXPECT_EQ(Render(icon, size.width()), RenderedSource(GetParam(), size.width())) << size.width() << " px";
+  }
+  for (int size : {16, 32, 64}) {
+    const QImage sharp = icon.pixmap(QSize(size, size), 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(sharp, RenderedSource(GetParam(), 2 * size)) << size << " px at scale factor 2";
   }
 }
 

@@ -3,7 +3,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -49,6 +52,7 @@ struct Command {
   Qt::Key qtKey;
   short keyCode;  // the Windows key code of the shortcut
   QString toolTip;
+  QString picture;  // the button's SVG picture in suite/toolbar/icons
 };
 void PrintTo(const Command& row, std::ostream* os) {
   *os << row.tag;
@@ -78,12 +82,33 @@ TEST_P(ToolbarButton, RaisesItsKeyOnceForAClickItsShortcutAndHandleKey) {
   EXPECT_EQ(QApplication::focusWidget(), focused);  // the toolbar takes no focus
 }
 
+// The picture the button draws is its SVG picture drawn at the button's size in the screen's pixels: not
+// another picture, and not a smaller one scaled up (this test also runs at scale factor 2).
+TEST_P(ToolbarButton, ShowsItsPictureSharpAtTheScreensPixelRatio) {
+  QToolButton* shown = button(GetParam().key);
+  ASSERT_NE(shown, nullptr);
+  const qreal ratio = shown->devicePixelRatioF();
+  const int pixels = qRound(shown->iconSize().width() * ratio);
+  const QImage drawn = shown->icon().pixmap(shown->iconSize(), ratio).toImage();
+  ASSERT_EQ(drawn.size(), QSize(pixels, pixels)) << "at pixel ratio " << ratio;
+
+  QSvgRenderer source(QStringLiteral(DALVEMO_TOOLBAR_PICTURES "/") + GetParam().picture + u".svg"_s);
+  ASSERT_TRUE(source.isValid());
+  QImage expected(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+  expected.fill(Qt::transparent);
+  QPainter painter(&expected);
+  painter.setRenderHint(QPainter::Antialiasing);
+  source.render(&painter);
+  painter.end();
+  EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Toolbar, ToolbarButton,
-    ::testing::Values(Command{"Screen", u"PANTALLA"_s, Qt::Key_F5, 116, u"Pantalla (F5)"_s},
-                      Command{"Printer", u"IMPRESORA"_s, Qt::Key_F6, 117, u"Impresora (F6)"_s},
-                      Command{"Lookup", u"CONSULTAR"_s, Qt::Key_F3, 114, u"Consultar (F3)"_s},
-                      Command{"Close", u"CERRAR"_s, Qt::Key_Escape, 27, u"Cerrar (Esc)"_s}),
+    ::testing::Values(Command{"Screen", u"PANTALLA"_s, Qt::Key_F5, 116, u"Pantalla (F5)"_s, u"screen"_s},
+                      Command{"Printer", u"IMPRESORA"_s, Qt::Key_F6, 117, u"Impresora (F6)"_s, u"printer"_s},
+                      Command{"Lookup", u"CONSULTAR"_s, Qt::Key_F3, 114, u"Consultar (F3)"_s, u"lookup"_s},
+                      Command{"Close", u"CERRAR"_s, Qt::Key_Escape, 27, u"Cerrar (Esc)"_s, u"close"_s}),
     [](const auto& info) { return std::string(info.param.tag); });
 
 TEST_F(ToolbarTest, ADisabledLookupButtonIgnoresClicksAndKeys) {
