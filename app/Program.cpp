@@ -3,14 +3,57 @@
 #include <fontconfig/fontconfig.h>
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QImageReader>
 #include <QLocale>
 #include <cstdio>
+#include <future>
 #include <thread>
 
 #include "Startup.h"
 #include "report_window/Dalvemo.h"
 #include "suite/Install.h"
 #include "suite/icons/Icons.h"
+
+namespace {
+
+// Fontconfig reads its configuration and scans the font folders the first time any text is measured, and the
+// toolkit then lists every font in its font database: together a third of the work before the window shows.
+// Both run on a thread of their own: fontconfig from the start, while the application connects to the
+// display, and the list as soon as the application exists.
+class FontLoading {
+ public:
+  FontLoading() : made_(application_.get_future()), thread_([this] { load(); }) {}
+  FontLoading(const FontLoading&) = delete;
+  FontLoading& operator=(const FontLoading&) = delete;
+  ~FontLoading() { wait(); }
+
+  // The application exists: the toolkit's font database can be filled.
+  void applicationMade() { answer(true); }
+  // Returns once the fonts are loaded; without an application, once fontconfig is.
+  void wait() {
+    answer(false);
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void answer(bool made) {
+    if (answered_) return;
+    answered_ = true;
+    application_.set_value(made);
+  }
+  void load() {
+    FcInit();
+    if (made_.get()) (void)QFontDatabase::families();
+  }
+
+  std::promise<bool> application_;
+  std::future<bool> made_;
+  bool answered_ = false;
+  std::thread thread_;  // last: it starts once the rest exists
+};
+
+}  // namespace
 
 int runProgram(int argc, char** argv, const std::function<void(QWidget& window)>& created) {
   // Before the application object: printing needs no display, and no session is opened.
@@ -25,11 +68,9 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget& window)>
       break;
   }
 
-  // Fontconfig reads its configuration and scans the font folders the first time any text is measured, about
-  // a fifth of the work before the window shows. It runs on a thread of its own while the application
-  // connects to the display, and the window waits for it before it measures its first caption.
-  std::thread fonts([] { FcInit(); });
+  FontLoading fonts;
   QApplication application(argc, argv);
+  fonts.applicationMade();
   QApplication::setOrganizationName(QStringLiteral("Kelvorn"));
   QApplication::setApplicationName(QStringLiteral("Dalvemo"));
   QApplication::setApplicationDisplayName(QStringLiteral("Dalvemo"));
@@ -38,8 +79,12 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget& window)>
 
   suite::icons::initIcons();
   suite::installComponents();
+  // The first picture decoded (the toolbar's) would have the toolkit load every image format plugin, to ask
+  // each whether it reads the picture; loaded here, they load while the fonts are listed.
+  (void)QImageReader::supportedImageFormats();
 
-  fonts.join();
+  // The window measures its first caption as it is made.
+  fonts.wait();
   // Creating the window runs its load handler, which opens the session or ends the program. The window lives
   // until its unload handler ends the program.
   TheDalvemo = new Dalvemo;
