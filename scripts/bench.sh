@@ -3,7 +3,7 @@
 # the benchmark table and prints it: for each figure the median of several runs and its ratio to a reference
 # measured in the same run.
 #
-#   scripts/bench.sh [--sizes 10000,100000[,1000000]] [--runs N] [--only report|lookup|startup] [--no-pg]
+#   scripts/bench.sh [--sizes 10000,100000[,1000000]] [--runs N] [--only report|lookup|startup|jobs] [--no-pg]
 #                    [--no-office] [--record]
 #
 # --sizes    the numbers of articles (default 10000,100000; the 1,000,000 row takes several minutes more)
@@ -14,7 +14,8 @@
 # --no-office skip the LibreOffice reference
 # --record   also write the table to bench/RESULTS.md
 #
-# The lookup figures are taken at the largest size given. Raw results: build/bench/results/.
+# The lookup figures, and the end of the program with a preview and a lookup count at work, are taken at the
+# largest size given. Raw results: build/bench/results/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -37,15 +38,16 @@ while (($#)); do
        exit 2 ;;
   esac
 done
-with_report=1 with_lookup=1 with_startup=1
+with_report=1 with_lookup=1 with_startup=1 with_jobs=1
 if ((${#only[@]})); then
-  with_report=0 with_lookup=0 with_startup=0
+  with_report=0 with_lookup=0 with_startup=0 with_jobs=0
   for part in "${only[@]}"; do
     case "$part" in
       report) with_report=1 ;;
       lookup) with_lookup=1 ;;
       startup) with_startup=1 ;;
-      *) echo "--only: report, lookup or startup" >&2; exit 2 ;;
+      jobs) with_jobs=1 ;;
+      *) echo "--only: report, lookup, startup or jobs" >&2; exit 2 ;;
     esac
   done
 fi
@@ -55,7 +57,7 @@ largest=$(printf '%s\n' "${size_list[@]}" | sort -n | tail -n 1)
 scripts/install-deps.sh bench
 cmake --preset bench >/dev/null
 cmake --build build/bench --target dalvemo make_demo_db bench_report bench_report_proc bench_lookup \
-  bench_startup bench_bare_window
+  bench_startup bench_bare_window bench_jobs
 
 build=$root/build/bench
 bin=$build/bench
@@ -154,6 +156,25 @@ load_mark() {
   echo "$1 $(cut -d' ' -f1-3 /proc/loadavg) $(nproc)" >>"$results/load.txt"
 }
 
+# Work that can be stopped (bench_jobs): a cancel during a long execute() until the call returns; page 1 of the
+# preview and its total, counted beside the rows or learnt from the last page; the PDF path's count pass; the
+# end of the program with a preview and a lookup count at work, from outside, at the largest size; and the
+# preview's peak memory as a whole process until its last page is in.
+jobs_figures() {  # tag, size, data source
+  local tag=$1 size=$2 dsn=$3 n out=$results/jobs-$1-$2.txt r
+  n=$(runs_at "$size")
+  echo "== background jobs, $tag, $size articles ($n runs)" >&2
+  load_mark "jobs $tag $size start"
+  BENCH_DSN=$dsn "$bin/bench_jobs" cancel "$n" >>"$out" 2>/dev/null
+  BENCH_DSN=$dsn "$bin/bench_jobs" page1 "$n" >>"$out" 2>/dev/null
+  BENCH_DSN=$dsn "$bin/bench_jobs" count "$n" >>"$out" 2>/dev/null
+  if ((size == largest)); then BENCH_DSN=$dsn "$bin/bench_jobs" end "$n" >>"$out" 2>/dev/null; fi
+  for ((r = 0; r < n; r++)); do
+    BENCH_DSN=$dsn timed preview-memory "$bin/bench_report_proc" preview control "$build/work-jobs.pdf"
+  done | awk '{print "preview-peak-kb", $3}' >>"$out"
+  load_mark "jobs $tag $size end"
+}
+
 lookup_figures() {  # tag, size, data source
   local n
   # Figures of a few milliseconds on a shared machine: never fewer than 9 repetitions, whatever the size.
@@ -188,6 +209,7 @@ for size in "${size_list[@]}"; do
   export ODBCINI
   ODBCINI=$(demo_db "$size")
   if ((with_report)); then report_figures sqlite "$size" STOCK; fi
+  if ((with_jobs)); then jobs_figures sqlite "$size" STOCK; fi
 done
 if ((with_lookup)); then
   ODBCINI=$(demo_db "$largest")
@@ -209,6 +231,7 @@ if ((with_pg)); then
     fi
     trap 'tests/fixtures/postgres_test_server.sh stop "$pg_dir" >/dev/null 2>&1 || true' EXIT
     if ((with_report)); then report_figures pg "$size" STOCK_PG; fi
+    if ((with_jobs)); then jobs_figures pg "$size" STOCK_PG; fi
     if ((with_lookup)) && ((size == largest)); then lookup_figures pg "$size" STOCK_PG; fi
   done
   tests/fixtures/postgres_test_server.sh stop "$pg_dir" >/dev/null 2>&1 || true
@@ -216,6 +239,7 @@ fi
 
 command="scripts/bench.sh --sizes $sizes --runs $runs$(for p in "${only[@]}"; do printf ' --only %s' "$p"; done)$( ((with_pg)) || echo ' --no-pg')$( ((with_office)) || echo ' --no-office')"
 python3 bench/make_table.py "$results" "$command" | tee "$results/RESULTS.md"
+if ((with_jobs)); then python3 bench/jobs_table.py "$results" | tee "$results/jobs.md"; fi
 # --record keeps what bench/RESULTS.md says below its findings marker: the reading of the figures, which is
 # written by hand.
 if ((record)); then
