@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QTemporaryDir>
 
 #include "Workbook.h"
+#include "suite/jobs/CancelToken.h"
 #include "suite/report_runner/PageStore.h"
 #include "suite/report_runner/ReportExport.h"
 
@@ -260,17 +262,34 @@ TEST(XlsxExport, AnIncompleteReportSaysSoAboveItsHeader) {
   EXPECT_TRUE(marked);
 }
 
-TEST(Exports, AFileThatCannotBeWrittenLeavesNothingAndSaysWhere) {
-  HandMadeReport report({row({QStringLiteral("A1"), QStringLiteral("x"), QStringLiteral("1"), {}})}, {});
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("missing/r.xlsx"));
-  try {
-    exportXlsx(report.stored(), path);
-    ADD_FAILURE() << "written";
-  } catch (const OutputError& e) {
-    EXPECT_EQ(e.path(), path);
+// Every export is whole or nothing: one that cannot be written says where, and one stopped half way (the
+// window's cancel, its close) leaves no file and no temporary one beside it.
+TEST(Exports, AFileThatCannotBeWrittenOrIsCancelledLeavesNothing) {
+  using Export = void (*)(const StoredReport&, const QString&, const ExportProgress&);
+  const struct {
+    const char* suffix;
+    Export write;
+  } formats[] = {{".pdf", exportPdf}, {".csv", exportCsv}, {".xlsx", exportXlsx}};
+  HandMadeReport report({row({QStringLiteral("A1"), QStringLiteral("x"), QStringLiteral("1"), {}})},
+                        {row({QStringLiteral("A2"), QStringLiteral("y"), QStringLiteral("2"), {}})});
+  for (const auto& f : formats) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing/r") + QString::fromLatin1(f.suffix));
+    try {
+      f.write(report.stored(), missing, {});
+      ADD_FAILURE() << f.suffix << " written";
+    } catch (const OutputError& e) {
+      EXPECT_EQ(e.path(), missing) << f.suffix;
+    }
+    const QString path = dir.filePath(QStringLiteral("r") + QString::fromLatin1(f.suffix));
+    EXPECT_THROW(f.write(report.stored(), path,
+                         [](int page) {
+                           if (page == 1) throw suite::jobs::Cancelled();
+                         }),
+                 suite::jobs::Cancelled)
+        << f.suffix;
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << f.suffix;
   }
-  EXPECT_FALSE(QFile::exists(path));
 }
 
 // The pages a print dialog's choice prints, in order, when the printer does not make the copies itself (a PDF
