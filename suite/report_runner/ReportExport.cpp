@@ -15,30 +15,36 @@ namespace suite::report_runner {
 
 namespace {
 
-// A field as RFC 4180 quotes it, with the separator that Spanish-locale spreadsheets take.
+// A field as RFC 4180 quotes it.
 QString csvField(const QString& text) {
-  if (!text.contains(u';') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+  if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
     return text;
   QString quoted = text;
   quoted.replace(u'"', QStringLiteral("\"\""));
   return u'"' + quoted + u'"';
 }
 
-// A cell that a spreadsheet would read as a formula (and so run: =HYPERLINK, =cmd|...) is given a leading
-// apostrophe, which spreadsheets show as text; a figure with its sign is left a figure.
-QString csvCell(const QString& text, const QLocale& locale) {
-  static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
-  if (text.isEmpty() || !kFormulaStarts.contains(text.front()) || readFigure(text, locale)) {
-    return csvField(text);
+// A figure of a number column goes out as programs and spreadsheets of any locale read it: a point before
+// its decimals and no thousands separator ("1.948,41" is written 1948.41). A cell that a spreadsheet would
+// read as a formula (and so run: =HYPERLINK, =cmd|...) is given a leading apostrophe, which spreadsheets
+// show as text.
+QString csvCell(const QString& text, bool numeric, const QLocale& locale) {
+  if (const std::optional<Figure> figure = numeric ? readFigure(text, locale) : std::nullopt) {
+    return QString::number(figure->value, 'f', figure->decimals);
   }
+  static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+  if (text.isEmpty() || !kFormulaStarts.contains(text.front())) return csvField(text);
   return csvField(u'\'' + text);
 }
 
-QString csvRecord(const QStringList& cells, const QLocale& locale) {
+QString csvRecord(const QStringList& cells, const ReportFrame& frame, const QLocale& locale) {
   QStringList fields;
   fields.reserve(cells.size());
-  for (const QString& c : cells) fields << csvCell(c, locale);
-  return fields.join(u';') + QStringLiteral("\r\n");
+  for (qsizetype i = 0; i < cells.size(); ++i) {
+    const bool numeric = i < qsizetype(frame.columns.size()) && frame.columns[size_t(i)].numeric;
+    fields << csvCell(cells[i], numeric, locale);
+  }
+  return fields.join(u',') + QStringLiteral("\r\n");
 }
 
 }  // namespace
@@ -108,17 +114,17 @@ void exportCsv(const StoredReport& report, const QString& path, const ExportProg
     QStringList mark(std::max<qsizetype>(1, columns));
     mark[0] = QStringLiteral("INFORME INCOMPLETO: solo las filas de las %1 páginas que se llegaron a leer")
                   .arg(report.pages);
-    out << csvRecord(mark, report.locale);
+    out << csvRecord(mark, {}, report.locale);
   }
   QStringList header;
   for (const FrameColumn& c : report.frame.columns) header << c.caption;
-  out << csvRecord(header, report.locale);
+  out << csvRecord(header, {}, report.locale);
   readStoredPages(report, path, progress, [&](Page&& page) {
     for (const Line& line : page.lines) {
       if (line.kind != LineKind::Row) continue;
       QStringList cells = line.cells;
       cells.resize(std::max(columns, cells.size()));
-      out << csvRecord(cells, report.locale);
+      out << csvRecord(cells, report.frame, report.locale);
     }
   });
   out.flush();

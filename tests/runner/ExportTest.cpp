@@ -15,7 +15,7 @@ using runner_test::readWorkbook;
 
 namespace {
 
-// Records of an RFC 4180 text with ";" between fields.
+// Records of an RFC 4180 text.
 std::vector<QStringList> readCsv(const QString& text) {
   std::vector<QStringList> records;
   QStringList record;
@@ -34,7 +34,7 @@ std::vector<QStringList> readCsv(const QString& text) {
       }
     } else if (c == u'"' && field.isEmpty()) {
       quoted = true;
-    } else if (c == u';') {
+    } else if (c == u',') {
       record << field;
       field.clear();
     } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
@@ -125,9 +125,10 @@ TEST(CsvExport, CellsThatASpreadsheetWouldRunAsFormulasAreWrittenAsText) {
       {"hyperlinkWithQuotesAndSemicolons", "=HIPERVINCULO(\"http://x\";\"y\")", "1",
        "'=HIPERVINCULO(\"http://x\";\"y\")", "1"},
       {"formulaInAFigureColumn", "Tornillo", "=2*3", "Tornillo", "'=2*3"},
-      {"negativeFigureStaysAFigure", "Arandela", "-1.234,50", "Arandela", "-1.234,50"},
+      {"negativeFigureStaysAFigureReadInAnyLocale", "Arandela", "-1.234,50", "Arandela", "-1234.50"},
       {"negativeWholeFigure", "Tuerca", "-5", "Tuerca", "-5"},
-      {"quotesAndSemicolon", "Caño 1\"; largo", "1", "Caño 1\"; largo", "1"},
+      {"quotesAndComma", "Caño 1\", largo", "1", "Caño 1\", largo", "1"},
+      {"thousandsOfAFigure", "Bulón", "12.345", "Bulón", "12345"},
       {"lineBreak", "Primera\nsegunda", "1", "Primera\nsegunda", "1"},
       {"spaceBeforeEquals", " =1", "1", " =1", "1"},
       {"accents", "Ñandú pintado", "1", "Ñandú pintado", "1"},
