@@ -99,7 +99,7 @@ class Session {
     SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(block_), 0);
     SQLSetStmtAttr(stmt_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0);
     const Shape shape = shapeOf(request.kind);
-    columns_.resize(size_t(shape.textColumns + shape.numberColumns));
+    columns_.resize(size_t(shape.textColumns) + size_t(shape.numberColumns));
     for (size_t c = 0; c < columns_.size(); ++c) {
       BoundColumn& col = columns_[c];
       col.text = int(c) < shape.textColumns;
@@ -393,8 +393,8 @@ PaintRun paintOnly(const QString& dataSource, const Request& request, const QStr
                                                : x[size_t(c)] + 2;
       bold.text(captions[c], at, 94.35, a, true);
     }
-    for (int r = 0; r < kRowsPerPage && size_t(page * kRowsPerPage + r) < rows.size(); ++r) {
-      const QStringList& cells = rows[size_t(page * kRowsPerPage + r)];
+    for (int r = 0; r < kRowsPerPage && size_t(page) * kRowsPerPage + size_t(r) < rows.size(); ++r) {
+      const QStringList& cells = rows[size_t(page) * kRowsPerPage + size_t(r)];
       const double top = 112.35 + 12.0 * r;
       for (int c = 0; c < cells.size(); ++c) {
         const int a = aligns[size_t(c)];

@@ -129,15 +129,17 @@ if os.path.exists(startup):
     r = {x["command"]: x for x in load(startup)["results"]}
     widgets = open(os.path.join(results, "widgets.txt"), encoding="utf-8").read().strip()
     prog, bare = r["program"]["median"], r["bare"]["median"]
+    s = load(startup)
+    ratio = s.get("pair_ratio_median", prog / bare)
     emit("## Start-up: process start to the window painted (Xvfb)")
     emit("")
     emit("| program | bare Qt window, same number of widgets | ratio | goal | |")
     emit("|---|---|---|---|---|")
-    emit(f"| {secs(prog)} | {secs(bare)} ({widgets} widgets) | {prog / bare:.2f} × | ≤ 1.2 × | "
-         f"{verdict(prog / bare <= 1.2)} |")
+    emit(f"| {secs(prog)} | {secs(bare)} ({widgets} widgets) | {ratio:.2f} × | ≤ 1.2 × | "
+         f"{verdict(ratio <= 1.2)} |")
     emit("")
-    emit(f"{len(r['program']['times'])} runs each after 3 warm-up runs (hyperfine), on the smallest demo "
-         "database.")
+    emit(f"{len(r['program']['times'])} runs each after 3 warm-up runs, the program and the bare window "
+         "alternating; the ratio is the median of the pairs' ratios. On the smallest demo database.")
     emit("")
 
 # ---- report to PDF

@@ -200,9 +200,9 @@ if ((with_startup)); then
   kinds=$(sed -n "s/^kinds: //p" <<<"$shown")
   [[ -n $widgets && -n $kinds ]] || { echo "the program did not show its window" >&2; exit 1; }
   echo "$widgets" >"$1/widgets.txt"
-  hyperfine -N --warmup 3 --runs "$(( $2 * 4 ))" --export-json "$1/startup.json" \
-    -n program "$0/bench/bench_startup \"$args\"" -n bare "$0/bench/bench_bare_window $kinds" >/dev/null
-  ' "$build" "$results" "$runs"
+  python3 "$3/bench/alternate.py" --runs "$(( $2 * 4 ))" --warmup 3 --out "$1/startup.json" \
+    program "$0/bench/bench_startup \"$args\"" bare "$0/bench/bench_bare_window $kinds"
+  ' "$build" "$results" "$runs" "$root"
 fi
 
 for size in "${size_list[@]}"; do

@@ -44,7 +44,7 @@ case "$purpose" in
     ;;
   bench)
     packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev
-               postgresql postgresql-client poppler-utils qpdf hyperfine time
+               postgresql postgresql-client poppler-utils qpdf time
                libreoffice-calc-nogui valgrind)
     ;;
 esac
