@@ -1,9 +1,12 @@
 #include "Connection.h"
 
+#include <odbcinst.h>
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "Catalog.h"
@@ -47,35 +50,25 @@ QString fileNameOf(const QString& path) {
   return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-// The file name of the driver library behind a data source, found as the driver manager finds it: the data
-// source's Driver entry is either a library or the name of a registered driver. Empty when the data source is
-// unknown.
-QString driverLibraryOf(const QString& dataSource) {
-  // The driver manager keeps the position of these enumerations in the environment, which every thread
-  // shares.
+// The driver manager keeps the position of its enumerations in the environment, which every thread shares,
+// and its profile functions share their caches as well.
+std::mutex& registrationMutex() {
   static std::mutex mutex;
-  std::lock_guard lock(mutex);
+  return mutex;
+}
+
+QString textOf(const SQLWCHAR* buffer, SQLSMALLINT length, qsizetype capacity) {
+  return detail::fromWide(buffer, std::clamp<qsizetype>(length, 0, capacity - 1));
+}
+
+// The file name of the library of a driver registered under that name (or the name itself, for a driver
+// that is not registered). Called with the registration mutex held.
+QString registeredLibraryOf(const QString& driver) {
   const std::shared_ptr<Environment> environment = Environment::shared();
   SQLWCHAR name[256];
   SQLWCHAR text[4096];
   SQLSMALLINT nameLength = 0;
   SQLSMALLINT textLength = 0;
-  const auto textOf = [&](const SQLWCHAR* buffer, SQLSMALLINT length, qsizetype capacity) {
-    return detail::fromWide(buffer, std::clamp<qsizetype>(length, 0, capacity - 1));
-  };
-
-  QString driver;
-  for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
-    if (!detail::succeeded(SQLDataSourcesW(environment->handle(), direction, name, std::size(name),
-                                           &nameLength, text, std::size(text), &textLength))) {
-      return {};
-    }
-    if (textOf(name, nameLength, std::size(name)).compare(dataSource, Qt::CaseInsensitive) == 0) {
-      driver = textOf(text, textLength, std::size(text));
-      break;
-    }
-  }
-  if (driver.contains(u'/')) return fileNameOf(driver);
   for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
     if (!detail::succeeded(SQLDriversW(environment->handle(), direction, name, std::size(name), &nameLength,
                                        text, std::size(text), &textLength))) {
@@ -92,8 +85,108 @@ QString driverLibraryOf(const QString& dataSource) {
   return fileNameOf(driver);
 }
 
+// The file name of the driver library behind a data source, found as the driver manager finds it: the data
+// source's Driver entry is either a library or the name of a registered driver. Empty when the data source is
+// unknown.
+QString driverLibraryOf(const QString& dataSource) {
+  std::lock_guard lock(registrationMutex());
+  const std::shared_ptr<Environment> environment = Environment::shared();
+  SQLWCHAR name[256];
+  SQLWCHAR text[4096];
+  SQLSMALLINT nameLength = 0;
+  SQLSMALLINT textLength = 0;
+  for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
+    if (!detail::succeeded(SQLDataSourcesW(environment->handle(), direction, name, std::size(name),
+                                           &nameLength, text, std::size(text), &textLength))) {
+      return {};
+    }
+    if (textOf(name, nameLength, std::size(name)).compare(dataSource, Qt::CaseInsensitive) == 0) {
+      const QString driver = textOf(text, textLength, std::size(text));
+      return driver.contains(u'/') ? fileNameOf(driver) : registeredLibraryOf(driver);
+    }
+  }
+}
+
+// The value of a keyword of a connection string, read as the driver manager reads one: "key=value" parts
+// between ";", a value in braces keeping its ";" (a "}" inside doubled), the first of a repeated key.
+std::optional<QString> keywordOf(const QString& connectionString, QStringView keyword) {
+  qsizetype at = 0;
+  const qsizetype end = connectionString.size();
+  while (at < end) {
+    const qsizetype equals = connectionString.indexOf(u'=', at);
+    if (equals < 0) return std::nullopt;
+    const QString key = connectionString.mid(at, equals - at).trimmed();
+    QString value;
+    at = equals + 1;
+    if (at < end && connectionString[at] == u'{') {
+      for (++at; at < end; ++at) {
+        if (connectionString[at] == u'}') {
+          if (at + 1 < end && connectionString[at + 1] == u'}') {
+            ++at;
+          } else {
+            break;
+          }
+        }
+        value += connectionString[at];
+      }
+      const qsizetype next = connectionString.indexOf(u';', at);
+      at = next < 0 ? end : next + 1;
+    } else {
+      const qsizetype next = connectionString.indexOf(u';', at);
+      value = connectionString.mid(at, (next < 0 ? end : next) - at);
+      at = next < 0 ? end : next + 1;
+    }
+    if (key.compare(keyword, Qt::CaseInsensitive) == 0) return value.trimmed();
+  }
+  return std::nullopt;
+}
+
+// The file names of the driver libraries that a connection string may reach: its DRIVER's and its DSN's (the
+// driver manager takes one of the two, and which one depends on their order and on the manager).
+QStringList driverLibrariesOfString(const QString& connectionString) {
+  QStringList libraries;
+  if (const std::optional<QString> driver = keywordOf(connectionString, u"DRIVER")) {
+    if (driver->contains(u'/')) {
+      libraries << fileNameOf(*driver);
+    } else {
+      std::lock_guard lock(registrationMutex());
+      libraries << registeredLibraryOf(*driver);
+    }
+  }
+  libraries << driverLibraryOf(keywordOf(connectionString, u"DSN").value_or(u"DEFAULT"_s));
+  return libraries;
+}
+
 bool isPostgreSqlDriver(const QString& library) {
   return library.startsWith(u"psqlodbc", Qt::CaseInsensitive);
+}
+
+[[noreturn]] void refuse(const QString& reason) {
+  Diagnostics refusal;
+  refusal.records.push_back({u"HY000"_s, 0, reason});
+  throw Error(u"SQLDriverConnect"_s, std::move(refusal));
+}
+
+// The PostgreSQL driver's debug log, when the driver's registration turns it on, is on from the moment the
+// driver is loaded, and the first thing it writes is the connection string it is given, password included,
+// into a file in /tmp that every local user can read: before it reads the Debug=0 that the string carries.
+// No connection can turn that off, so none is made. The driver reads the setting from the registration
+// named after itself ("PostgreSQL Unicode" for psqlodbcw, "PostgreSQL ANSI" for psqlodbca), whichever
+// registration the data source names, as a number (1 or more is on), through the driver manager's profile
+// functions, as this does.
+void refuseDriverDebugLog(const QString& library) {
+  const char* section =
+      library.startsWith(u"psqlodbca", Qt::CaseInsensitive) ? "PostgreSQL ANSI" : "PostgreSQL Unicode";
+  char value[32] = {};
+  {
+    std::lock_guard lock(registrationMutex());
+    SQLGetPrivateProfileString(section, "Debug", "", value, sizeof(value), "ODBCINST.INI");
+  }
+  if (std::atoi(value) <= 0) return;
+  refuse(
+      u"El controlador de PostgreSQL está registrado con su registro de depuración encendido (Debug en "
+      u"la sección [%1] de odbcinst.ini), que escribiría la contraseña en un archivo que todos los usuarios "
+      u"del equipo pueden leer. Con Debug=0 en esa sección se puede conectar."_s.arg(QLatin1String(section)));
 }
 
 // The connection string that hands the PostgreSQL driver a login exactly: the data-source and user names as
@@ -104,12 +197,9 @@ QString postgreSqlLogin(const QString& dataSource, const QString& user, const QS
     return !value.contains(u';') && !value.startsWith(u'{') && !value.contains(QChar(0));
   };
   if (!literal(dataSource) || !literal(user)) {
-    Diagnostics refusal;
-    refusal.records.push_back(
-        {u"HY000"_s, 0,
-         u"El controlador de PostgreSQL no puede recibir un nombre de origen de datos o de usuario que lleve "
-         u"«;» o empiece por «{»."_s});
-    throw Error(u"SQLDriverConnect"_s, std::move(refusal));
+    refuse(
+        u"El controlador de PostgreSQL no puede recibir un nombre de origen de datos o de usuario que "
+        u"lleve «;» o empiece por «{»."_s);
   }
   QString text = u"DSN="_s + dataSource + u';';
   if (!user.isEmpty()) text += u"UID="_s + user + u';';
@@ -165,7 +255,8 @@ Connection::~Connection() = default;
 
 Connection Connection::connect(const QString& dataSource, const QString& user, const QString& password,
                                int loginTimeoutSeconds) {
-  if (isPostgreSqlDriver(driverLibraryOf(dataSource))) {
+  if (const QString library = driverLibraryOf(dataSource); isPostgreSqlDriver(library)) {
+    refuseDriverDebugLog(library);
     return open(postgreSqlLogin(dataSource, user, password), loginTimeoutSeconds);
   }
   std::shared_ptr<ConnectionHandle> state = allocate(loginTimeoutSeconds);
@@ -187,6 +278,9 @@ Connection Connection::connect(const QString& dataSource, const QString& user, c
 Connection Connection::connectWithString(const QString& connectionString, int loginTimeoutSeconds) {
   QString text = connectionString;
   if (!text.trimmed().isEmpty() && !text.trimmed().endsWith(u';')) text += u';';
+  for (const QString& library : driverLibrariesOfString(text)) {
+    if (isPostgreSqlDriver(library)) refuseDriverDebugLog(library);
+  }
   return open(text + kDriverLogsOff, loginTimeoutSeconds);
 }
 

@@ -19,7 +19,10 @@ struct ConnectionHandle;
 //
 // Every connection turns off the driver's own logs where the driver lets a connection do so (the PostgreSQL
 // driver's CommLog and Debug), whatever the data source or the driver's registration asks for: those logs
-// write the login, password included, into world-readable files.
+// write the login, password included, into world-readable files. The one log no connection can turn off (the
+// PostgreSQL driver's Debug set in its registration, which writes the first login before it reads the
+// connection's settings) makes every connection to that driver fail with SQLSTATE HY000 and a message that
+// says where to turn it off, before the driver is given any login.
 class Connection {
  public:
   // Connects by data-source name; the user and the password reach the driver exactly as given. Most drivers

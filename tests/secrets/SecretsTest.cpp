@@ -37,6 +37,8 @@
 #include "suite/data_session/LookupDialog.h"
 #include "suite/data_session/LookupModel.h"
 #include "suite/icons/Icons.h"
+#include "suite/odbc/Connection.h"
+#include "suite/odbc/Error.h"
 #include "suite/report_runner/ReportRunner.h"
 #include "support/Doubles.h"
 
@@ -356,6 +358,65 @@ TEST_F(Secrets, TheDriversLogsGetNoPasswordWhateverItsRegistrationSays) {
   const QString madeUp = QStringLiteral("Inventada-%1").arg(QRandomGenerator::global()->generate64(), 0, 36);
   ConnectTheOldWay(QStringLiteral("STOCK_PG_LOGGED"), login.user, madeUp);
   EXPECT_TRUE(AnyFileHolds(logs, madeUp)) << "the driver's logs were not on: this test proves nothing";
+}
+
+// A registration that turns the driver's debug log on has it write the first login it is given before it
+// reads the connection's Debug=0, so no connection to that driver is made: the session, a report and a
+// connection string that names the driver itself are refused, saying where to turn the log off, and the
+// driver's logs get no password. A connection made the old way afterwards proves that the log was on.
+TEST_F(Secrets, ARegistrationWithTheDebugLogOnGetsNoLogin) {
+  DBTEST_SKIP_UNLESS_REGISTERED(QStringLiteral("STOCK_PG_LOGGED"));
+  const QString logs = qEnvironmentVariable("DALVEMO_DRIVER_LOGS");
+  ASSERT_TRUE(logs.endsWith(QStringLiteral("logs_debug"))) << "the test runs under the other registration";
+  const dbtest::Login login = dbtest::login(QStringLiteral("STOCK_PG"));
+  password_ = login.password;  // the right one, with which the connections would open
+  Witness witness;
+
+  QStringList told;  // what the session's message and the runner's error say
+  suite::data_session::DataSession session(
+      [&](const QString& title, const QString& text) { told << title + QLatin1Char('\n') + text; });
+  session.SetServer(QStringLiteral("127.0.0.1"));
+  session.SetDbName(QStringLiteral("STOCK_PG_LOGGED"));
+  session.SetUsuario(login.user);
+  session.SetPassword(password_);
+  session.Connect(0, 3);
+  const bool sessionOpened = session.IsConnected();
+  components::ReportRunner& runner = components::reportRunner();
+  runner.SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
+  try {
+    runner.PrintReport(QStringLiteral("MA_Inv1"), {QStringLiteral("+{V_MA_ARTICULOS.idArticulo}")}, QString(),
+                       QStringLiteral("DSN=STOCK_PG_LOGGED; UID=%1; PWD=%2").arg(login.user, password_));
+    told << QStringLiteral("report done");
+  } catch (const RuntimeError& error) {
+    told << error.description();
+  }
+  QStringList states;  // of the connection strings that reach the driver by its data source and by its name
+  for (const QString& connection :
+       {QStringLiteral("DSN=STOCK_PG_LOGGED;UID=%1;PWD={%2};UseDeclareFetch=1"),
+        QStringLiteral("DRIVER={PostgreSQL Unicode};Servername=127.0.0.1;Port=1;UID=%1;PWD={%2}")}) {
+    try {
+      suite::odbc::Connection::connectWithString(connection.arg(login.user, password_), 3);
+      states << QStringLiteral("connected");
+    } catch (const suite::odbc::Error& error) {
+      states << error.sqlState();
+    }
+  }
+  witness.finish();
+
+  EXPECT_FALSE(sessionOpened);
+  ASSERT_EQ(told.size(), 2);
+  for (const QString& text : told) {
+    EXPECT_TRUE(text.contains(QStringLiteral("Debug=0")))
+        << "the refusal does not say where to turn the log off: "
+        << (text.contains(password_) ? std::string("(a text with the password)") : text.toStdString());
+  }
+  EXPECT_EQ(states, QStringList({QStringLiteral("HY000"), QStringLiteral("HY000")}));
+  EXPECT_FALSE(AnyFileHolds(logs, password_)) << "a log of the driver holds the password";
+  expectNowhere(witness);
+
+  const QString madeUp = QStringLiteral("Inventada-%1").arg(QRandomGenerator::global()->generate64(), 0, 36);
+  ConnectTheOldWay(QStringLiteral("STOCK_PG_LOGGED"), login.user, madeUp);
+  EXPECT_TRUE(AnyFileHolds(logs, madeUp)) << "the driver's debug log was not on: this test proves nothing";
 }
 
 // What the user is told when a connection fails with that password: the data session's message and the

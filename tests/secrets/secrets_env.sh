@@ -5,6 +5,8 @@
 #   odbc.ini      STOCK_PG_LOGGED, the PostgreSQL test server's database as a data source that names the driver
 #                 by that registration and turns both of its logs on (CommLog=1, Debug=1), as the driver's setup
 #                 writes them; STOCK_PG_CLOSED, the same server on a port no server listens on (port 1).
+#   odbcsys_debug/  the same, but the registration turns the driver's debug log on (Debug=1) and its
+#                 communication log off, the logs kept in LOGS_DEBUG.
 #
 #   secrets_env.sh start|stop TESTDATA
 #
@@ -60,3 +62,9 @@ INI
   section STOCK_PG_LOGGED "$(value Port)"
   section STOCK_PG_CLOSED 1
 } >"$dir/odbcsys/odbc.ini"
+
+# The same with the driver's debug log on in its registration, which no connection can turn off.
+mkdir -p "$dir/odbcsys_debug" "$dir/logs_debug"
+sed -e 's/^Debug = 0$/Debug = 1/' -e 's/^CommLog = 1$/CommLog = 0/' -e "s|^Logdir = .*|Logdir = $dir/logs_debug|" \
+  "$dir/odbcsys/odbcinst.ini" >"$dir/odbcsys_debug/odbcinst.ini"
+cp "$dir/odbcsys/odbc.ini" "$dir/odbcsys_debug/odbc.ini"
