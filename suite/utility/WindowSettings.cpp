@@ -1,7 +1,6 @@
 #include "WindowSettings.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QHash>
 #include <QRadioButton>
 #include <QSet>
@@ -90,9 +89,10 @@ void WindowSettings::restore() {
 
 void WindowSettings::save() {
   // The file holds this window's choices and nothing else, and they are written whole each time: starting
-  // from an empty file drops the values of controls the window no longer has, and a damaged file with them.
+  // from no keys drops the values of controls the window no longer has, and what a damaged file held beside
+  // them. The file is replaced only once the new one is written in full (QSettings writes it beside and
+  // renames it), so a save that fails leaves the choices saved before.
   QSettings settings(kOrganisation, applicationOf(window_));
-  QFile::remove(settings.fileName());
   settings.clear();
 
   settings.beginGroup(kCheckBoxes);
@@ -118,7 +118,7 @@ void WindowSettings::save() {
   if (settings.status() == QSettings::AccessError) {
     throw runtime::RuntimeError(
         runtime::errors::kPermissionDenied,
-        QStringLiteral("The window's settings could not be saved in %1").arg(settings.fileName()));
+        QStringLiteral("No se pudo guardar la configuración de la ventana en %1").arg(settings.fileName()));
   }
 }
 

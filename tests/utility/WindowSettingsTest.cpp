@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QCheckBox>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <csignal>
 #include <memory>
 
 #include "runtime/ControlArray.h"
@@ -219,6 +221,38 @@ TEST_F(WindowSettingsTest, SaveThatCannotWriteFailsWithPermissionDenied) {
   } catch (const runtime::RuntimeError& error) {
     EXPECT_EQ(error.number(), runtime::errors::kPermissionDenied);
   }
+}
+
+// A save that cannot be written (here: a file-size limit that no write can pass, which holds for every user)
+// fails, and the choices saved before are still there for the next run.
+TEST_F(WindowSettingsTest, SaveThatFailsHalfWayKeepsTheSettingsSavedBefore) {
+  TestWindow window;
+  window.ChkFiltro(2).setChecked(true);
+  save(window);
+  QFile saved(settingsFile());
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QByteArray before = saved.readAll();
+  saved.close();
+
+  window.ChkFiltro(2).setChecked(false);
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit small{8, limit.rlim_max};
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of killing us
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool failed = false;
+  try {
+    save(window);
+  } catch (const runtime::RuntimeError& error) {
+    failed = error.number() == runtime::errors::kPermissionDenied;
+  }
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_TRUE(failed) << "the failed save was not reported";
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  // The file, which the next run reads (this process keeps what it last set, saved or not).
+  EXPECT_EQ(saved.readAll(), before);
 }
 
 }  // namespace
