@@ -59,7 +59,8 @@ odbc::Connection ReportConnection::open() const {
     return plain_ ? odbc::Connection::connect(dataSource_, user_, password_)
                   : odbc::Connection::connectWithString(driverString_);
   } catch (const odbc::Error& e) {
-    // The odbc layer has scrubbed the password from the driver's diagnostics already.
+    // The driver's diagnostics as it wrote them, unmasked: the password reaches the driver only as a login
+    // value, which no driver repeats in a message (see odbc::Error).
     throw RuntimeError(ReportRunner::kConnectionFailed,
                        QStringLiteral("No se pudo conectar con la base de datos: %1").arg(e.description()));
   }

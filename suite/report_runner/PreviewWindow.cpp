@@ -171,7 +171,7 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
                       [this] { exportWithDialog(Format::Csv); });
   whenDone_[1]->setToolTip(QStringLiteral("Exportar a PDF"));
   whenDone_[2]->setToolTip(QStringLiteral("Exportar a una planilla XLSX"));
-  whenDone_[3]->setToolTip(QStringLiteral("Exportar a CSV (separado por punto y coma)"));
+  whenDone_[3]->setToolTip(QStringLiteral("Exportar a CSV (separado por comas)"));
 
   findBar_ = new FindBar;
   addToolBar(Qt::BottomToolBarArea, findBar_);
@@ -754,7 +754,7 @@ void PreviewWindow::exportWithDialog(Format format) {
   static const Kind kinds[] = {
       {QStringLiteral("Exportar a PDF"), QStringLiteral(".pdf"), QStringLiteral("PDF (*.pdf)")},
       {QStringLiteral("Exportar a CSV"), QStringLiteral(".csv"),
-       QStringLiteral("CSV separado por punto y coma (*.csv)")},
+       QStringLiteral("CSV separado por comas (*.csv)")},
       {QStringLiteral("Exportar a Excel"), QStringLiteral(".xlsx"),
        QStringLiteral("Libro de Excel (*.xlsx)")},
   };

@@ -90,12 +90,12 @@ using ExportProgress = std::function<void(int page)>;
 
 // The stored pages as a PDF file. Throws OutputError.
 void exportPdf(const StoredReport& report, const QString& path, const ExportProgress& progress = {});
-// The rows of the stored pages as CSV for a Spanish-locale spreadsheet, which is what opens it on a double
-// click: UTF-8 with a byte order mark, ";" between fields, figures as the report writes them, a header of
-// the column captions; quoted as RFC 4180 says (CRLF, quotes doubled, every record with the same fields). A
-// cell that a spreadsheet would run as a formula (one that starts with = + - @, a tab or a carriage return,
-// and is no number) starts with an apostrophe instead. An incomplete report's first record says that it is.
-// Throws OutputError.
+// The rows of the stored pages as CSV as RFC 4180 has it, for a program or a spreadsheet of any locale: UTF-8
+// with a byte order mark, commas between fields, CRLF, quotes doubled, every record with the same fields, a
+// header of the column captions. The figures of number columns are written alike in every locale, a point
+// before their decimals and no thousands separator (1948.41). A cell that a spreadsheet would run as a
+// formula (one that starts with = + - @, a tab or a carriage return, and is no number) starts with an
+// apostrophe instead. An incomplete report's first record says that it is. Throws OutputError.
 void exportCsv(const StoredReport& report, const QString& path, const ExportProgress& progress = {});
 // The report as an XLSX workbook that any spreadsheet reads alike: the report's company, title, date, sort
 // and criteria on top, a header of the column captions, then one row for each line of the report (group
