@@ -31,6 +31,7 @@
 #include "suite/report_runner/PagePainter.h"
 #include "suite/report_runner/PageProduction.h"
 #include "suite/report_runner/PreviewWindow.h"
+#include "suite/report_runner/preview/PageMatches.h"
 #include "suite/report_runner/preview/PageView.h"
 #include "suite/report_runner/preview/Thumbnails.h"
 #include "support/Eventually.h"
@@ -273,6 +274,35 @@ TEST_P(Preview, ClosingItWhileItProducesPagesEndsItsJobs) {
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_TRUE(suite::jobs::Pool::shared().waitForIdle(support::kHang));
   QApplication::processEvents();
+}
+
+// A count that has gone over the pages there are, while more are still being made, says so at the delivery
+// that ends it: the bar then reads what was found, not "Buscando…". The pages that come later are counted
+// on to the end.
+TEST_P(Preview, TheFindCountTellsWhatItFoundOnceItHasEnded) {
+  run(runner, request);
+  PreviewWindow* preview = previews().at(0);
+  ASSERT_EVENTUALLY(preview->pageCount() == 2);  // held after page 2
+  auto* count = preview->findChild<suite::report_runner::MatchCount*>();
+  ASSERT_NE(count, nullptr);
+  const QString text = QStringLiteral("no hay tal texto");
+  QStringList atTheEnd;     // what the bar read at the delivery that counted page 2
+  const QObject listening;  // for this test's body only
+  QObject::connect(count, &suite::report_runner::MatchCount::progressed, &listening, [&] {
+    if (count->text() == text && count->counted() == 2 && atTheEnd.isEmpty())
+      atTheEnd << preview->findCount();
+  });
+  QTest::keyClick(preview, Qt::Key_F, Qt::ControlModifier);
+  preview->findChild<QLineEdit*>(QStringLiteral("findEdit"))->setText(text);
+  ASSERT_EVENTUALLY(!atTheEnd.isEmpty());
+  EXPECT_EQ(atTheEnd.front(), QStringLiteral("… coincidencias"));
+  EXPECT_FALSE(count->isCounting());
+  EXPECT_EQ(preview->findCount(), atTheEnd.front());
+
+  gate.release(100000);
+  ASSERT_EVENTUALLY(preview->isFinished());
+  EXPECT_EVENTUALLY(preview->findCount() == QStringLiteral("Sin coincidencias"));
+  EXPECT_EQ(count->counted(), preview->pageCount());
 }
 
 // Find as in a document viewer: every match on the page marked, "n de N" from a count in the background,

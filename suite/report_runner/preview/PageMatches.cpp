@@ -47,6 +47,7 @@ void MatchCount::setText(const QString& text) {
   counts_.clear();
   prefix_.assign(1, 0);
   job_.cancel();
+  counting_ = false;
   if (!text_.isEmpty() && pages_ > 0) startFrom(1);
   emit progressed();
 }
@@ -56,7 +57,7 @@ void MatchCount::setPages(int count, bool final) {
   pages_ = count;
   final_ = final;
   if (text_.isEmpty()) return;
-  if (!job_.isRunning() && counted() < pages_) {
+  if (!counting_ && counted() < pages_) {
     startFrom(counted() + 1);
   } else if (became) {
     emit progressed();  // the total may be known now
@@ -69,6 +70,7 @@ int MatchCount::total() const {
 
 void MatchCount::startFrom(int first) {
   countingTo_ = pages_;
+  counting_ = true;
   job_.start([store = store_, text = text_, first, last = pages_, this](jobs::Job& job) {
     // Handed over in batches, often enough that the position of an early match shows at once.
     std::vector<int> batch;
@@ -79,10 +81,8 @@ void MatchCount::startFrom(int first) {
       job.throwIfCancelled();
       batch.push_back(std::max(0, countMatches(*store, n, text)));
       if (sinceLast.elapsed() >= 50 || n == last) {
-        job.post([this, counts = std::move(batch), batchFirst, end = n == last] {
-          add(counts, batchFirst);
-          if (end && counted() < pages_) startFrom(counted() + 1);  // pages that came meanwhile
-        });
+        job.post(
+            [this, counts = std::move(batch), batchFirst, end = n == last] { add(counts, batchFirst, end); });
         batch = {};
         batchFirst = n + 1;
         sinceLast.restart();
@@ -91,11 +91,18 @@ void MatchCount::startFrom(int first) {
   });
 }
 
-void MatchCount::add(const std::vector<int>& counts, int first) {
-  if (first != counted() + 1) return;
-  for (int c : counts) {
-    counts_.push_back(c);
-    prefix_.push_back(prefix_.back() + c);
+// The count's end is settled before it is told, so that what is shown then reads it as ended, or as going
+// on over the pages that came meanwhile.
+void MatchCount::add(const std::vector<int>& counts, int first, bool last) {
+  if (first == counted() + 1) {
+    for (int c : counts) {
+      counts_.push_back(c);
+      prefix_.push_back(prefix_.back() + c);
+    }
+  }
+  if (last) {
+    counting_ = false;
+    if (counted() < pages_) startFrom(counted() + 1);
   }
   emit progressed();
 }

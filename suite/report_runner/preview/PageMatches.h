@@ -53,7 +53,9 @@ class MatchCount : public QObject {
   int before(int page) const { return prefix_[size_t(page - 1)]; }
   // All the matches, once every page of a report that is complete has been counted; -1 until then.
   int total() const;
-  bool isCounting() const { return job_.isRunning(); }
+  // From the start of a count until its last delivery, which sees itself as the end; the tracker would still
+  // call its job running then, the job's work not having returned yet.
+  bool isCounting() const { return counting_; }
 
  signals:
   // More pages are counted, or the total is known.
@@ -61,7 +63,8 @@ class MatchCount : public QObject {
 
  private:
   void startFrom(int first);
-  void add(const std::vector<int>& counts, int first);
+  // A batch of the running count's; `last`: its final one.
+  void add(const std::vector<int>& counts, int first, bool last);
 
   std::shared_ptr<const PageStore> store_;
   QString text_;
@@ -70,6 +73,7 @@ class MatchCount : public QObject {
   std::vector<int> counts_;
   std::vector<int> prefix_;  // prefix_[i]: matches on pages 1 to i (prefix_[0] = 0)
   int countingTo_ = 0;       // the last page the running job counts
+  bool counting_ = false;
   jobs::Tracker job_{this};
 };
 
