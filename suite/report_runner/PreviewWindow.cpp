@@ -244,8 +244,7 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
   cancelButton_->setAccessibleName(QStringLiteral("Cancelar"));
   connect(cancelButton_, &QToolButton::clicked, this, [this] {
     if (outputRunning_) {
-      output_.cancel();
-      outputDone(false, QStringLiteral("Cancelado: no se escribió nada."));
+      cancelOutput();
     } else {
       cancel();
     }
@@ -710,15 +709,27 @@ void PreviewWindow::runOutput(const QString& busy,
   progress_->show();
   cancelButton_->show();
   updateControls();
+  outputCancel_ = jobs::CancelToken();
   output_.start(
       [store = production_->sharedStore(), frame = production_->frame(), metrics = production_->metrics(),
-       locale = production_->stored().locale, pages, work = std::move(work), this](jobs::Job& job) {
+       locale = production_->stored().locale, pages, work = std::move(work), stop = outputCancel_,
+       hook = outputHook_, this](jobs::Job& job) {
         const StoredReport report{*store, pages, frame, metrics, locale};
-        const QString message = work(report, [&job, this](int done) {
-          job.throwIfCancelled();
-          if (done % 16 == 0)
-            job.post([this, done] { progress_->setValue(std::min(done, progress_->maximum())); });
-        });
+        QString message;
+        try {
+          message = work(report, [&](int done) {
+            if (hook) hook(done);
+            job.throwIfCancelled();
+            stop.throwIfCancelled();
+            if (done % 16 == 0)
+              job.post([this, done] { progress_->setValue(std::min(done, progress_->maximum())); });
+          });
+        } catch (const jobs::Cancelled&) {
+          // Stopped before its file went into place, which leaves none (a closed window hears nothing).
+          job.post([this] { outputDone(false, QStringLiteral("Cancelado: no se escribió nada.")); });
+          return;
+        }
+        if (hook) hook(0);
         job.post([this, message] { outputDone(true, message); });
       },
       [this](std::exception_ptr failure) {
@@ -736,13 +747,22 @@ void PreviewWindow::runOutput(const QString& busy,
       });
 }
 
+// The output stops at its next page, or just before its file goes into place; what the status says then
+// waits for the job's own word, since the file may be in place already.
+void PreviewWindow::cancelOutput() {
+  outputCancel_.markCancelled();
+  cancelButton_->setEnabled(false);
+  status_->setText(QStringLiteral("Cancelando…"));
+}
+
 void PreviewWindow::outputDone(bool written, const QString& message) {
   if (!outputRunning_) return;
   outputRunning_ = false;
   progress_->hide();
   cancelButton_->hide();
+  cancelButton_->setEnabled(true);
+  // In the status label only: a status bar message would hide it, and the next output's word with it.
   status_->setText(message);
-  statusBar()->showMessage(message, 0);
   updateControls();
   emit outputEnded(written, message);
 }

@@ -99,7 +99,12 @@ class PreviewWindow : public QMainWindow {
   void startExport(Format format, const QString& path);
   // Prints on a printer set up already (by the print dialog), in the background.
   void startPrint(std::shared_ptr<QPrinter> printer);
+  // True until the export or print has ended, cancelled or not.
   bool isWritingOutput() const;
+  // Called in the output's thread at each page an export or a print reports, before the window looks for a
+  // cancel, and with 0 once the output is written (tests hold the output with it).
+  using OutputHook = std::function<void(int page)>;
+  void setOutputHook(OutputHook hook) { outputHook_ = std::move(hook); }
 
   // The screen the preview opens on: that of the report window (the active window, or the program's other
   // window), the primary screen when there is none.
@@ -135,6 +140,7 @@ class PreviewWindow : public QMainWindow {
   void runOutput(const QString& busy,
                  std::function<QString(const StoredReport&, const ExportProgress&)> work);
   void outputDone(bool written, const QString& message);
+  void cancelOutput();
   // Goes to the match after or before `from`; false while the count has not reached where it would be.
   bool step(Direction direction, Found from);
   void resolvePending();
@@ -168,6 +174,10 @@ class PreviewWindow : public QMainWindow {
   QLabel* status_ = nullptr;
   QList<QAction*> whenDone_;
   jobs::Tracker output_{this};
+  // The Cancel button's own flag for the output: cancelling through the tracker would drop the job's word of
+  // how it ended, and a file that went into place before the cancel reached the job is saved all the same.
+  jobs::CancelToken outputCancel_;
+  OutputHook outputHook_;
   bool outputRunning_ = false;
 };
 

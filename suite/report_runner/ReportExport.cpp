@@ -91,17 +91,18 @@ void PdfDocument::add(Page page) {
   ++pages_;
 }
 
-void PdfDocument::commit() {
+void PdfDocument::commit(const std::function<void()>& beforePlacing) {
   const bool written = writer_->finish();
   writer_.reset();
   if (!written) throw OutputError(file_.path(), file_.errorString());
+  if (beforePlacing) beforePlacing();
   file_.commit();
 }
 
 void exportPdf(const StoredReport& report, const QString& path, const ExportProgress& progress) {
   PdfDocument pdf(path, report.frame, report.metrics);
   readStoredPages(report, path, progress, [&](Page&& page) { pdf.add(std::move(page)); });
-  pdf.commit();
+  pdf.commit([&] { tellLastPage(report, progress); });
 }
 
 void exportCsv(const StoredReport& report, const QString& path, const ExportProgress& progress) {
@@ -128,6 +129,7 @@ void exportCsv(const StoredReport& report, const QString& path, const ExportProg
     }
   });
   out.flush();
+  tellLastPage(report, progress);
   file.commit();
 }
 

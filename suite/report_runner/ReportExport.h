@@ -66,8 +66,9 @@ class PdfDocument {
   // Pages come in order.
   void add(Page page);
   int pages() const { return pages_; }
-  // The last pages, the fonts, and the file put in place. Throws OutputError.
-  void commit();
+  // The last pages, the fonts, and the file put in place. `beforePlacing` runs once the file is whole, just
+  // before it goes into place: what it throws (a cancel) still leaves nothing. Throws OutputError.
+  void commit(const std::function<void()>& beforePlacing = {});
 
  private:
   OutputFile file_;
@@ -84,8 +85,9 @@ struct StoredReport {
   QLocale locale;  // the one its figures are written in, for a spreadsheet to read them back as numbers
 };
 
-// Told of every page an export has read, in the exporting thread. It may throw (jobs::Cancelled) to stop the
-// export, which then leaves no file behind.
+// Told of every page an export has read, in the exporting thread; of an export's last page only once its
+// file is whole, just before the file goes into place. It may throw (jobs::Cancelled) to stop the export,
+// which then leaves no file behind; that last call is the last moment at which it can.
 using ExportProgress = std::function<void(int page)>;
 
 // The stored pages as a PDF file. Throws OutputError.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -264,7 +265,8 @@ TEST(XlsxExport, AnIncompleteReportSaysSoAboveItsHeader) {
 }
 
 // Every export is whole or nothing: one that cannot be written says where, and one stopped half way (the
-// window's cancel, its close) leaves no file and no temporary one beside it.
+// window's cancel, its close) leaves no file and no temporary one beside it, even when it is stopped at its
+// last page, which is told only once the file is whole, right before it would go into place.
 TEST(Exports, AFileThatCannotBeWrittenOrIsCancelledLeavesNothing) {
   using Export = void (*)(const StoredReport&, const QString&, const ExportProgress&);
   const struct {
@@ -283,13 +285,23 @@ TEST(Exports, AFileThatCannotBeWrittenOrIsCancelledLeavesNothing) {
       EXPECT_EQ(e.path(), missing) << f.suffix;
     }
     const QString path = dir.filePath(QStringLiteral("r") + QString::fromLatin1(f.suffix));
-    EXPECT_THROW(f.write(report.stored(), path,
-                         [](int page) {
-                           if (page == 1) throw suite::jobs::Cancelled();
-                         }),
-                 suite::jobs::Cancelled)
-        << f.suffix;
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << f.suffix;
+    for (int stopAt : {1, 2}) {
+      std::vector<int> told;
+      EXPECT_THROW(f.write(report.stored(), path,
+                           [&](int page) {
+                             told.push_back(page);
+                             if (page == stopAt) throw suite::jobs::Cancelled();
+                           }),
+                   suite::jobs::Cancelled)
+          << f.suffix << " stopped at page " << stopAt;
+      EXPECT_EQ(told.back(), stopAt) << f.suffix;
+      EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+          << f.suffix << " stopped at page " << stopAt;
+    }
+    std::vector<int> told;
+    f.write(report.stored(), path, [&](int page) { told.push_back(page); });
+    EXPECT_EQ(told, (std::vector<int>{1, 2})) << f.suffix << ": each page once";
+    EXPECT_TRUE(QFileInfo::exists(path)) << f.suffix;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -529,6 +530,71 @@ TEST_P(Preview, PrintsThePagesCopiesAndOrderThePrintDialogAsksFor) {
   EXPECT_LT(fourth, text.indexOf(QStringLiteral("Página 3 de"))) << "not collated: 2, 2, 3, 3";
   EXPECT_TRUE(
       preview->findChild<QLabel*>(QStringLiteral("status"))->text().contains(QStringLiteral("impreso.pdf")));
+}
+
+// Cancel stops an export only until its file goes into place, and the status waits for the job to say which
+// it was: held at its last page, right before the file would go into place, the export leaves no file and
+// says so; held once the file is in place, the cancel comes too late and the status says where it went.
+TEST_P(Preview, ACancelledExportSaysWhetherItLeftAFile) {
+  gate.release(100000);
+  run(runner, request);
+  PreviewWindow* preview = previews().at(0);
+  ASSERT_EVENTUALLY(preview->isFinished());
+  const int pages = preview->pageCount();
+  struct Hold {
+    std::atomic<int> at{-1};
+    QSemaphore reached, resume;
+  };
+  auto hold = std::make_shared<Hold>();
+  preview->setOutputHook([hold](int page) {
+    if (page != hold->at) return;
+    hold->reached.release();
+    hold->resume.acquire();
+  });
+  // A failed assertion leaves no export held for the window's close to wait on.
+  const std::shared_ptr<void> letGo(nullptr, [hold](void*) {
+    hold->at = -1;
+    hold->resume.release(1000);
+  });
+  auto* cancel = preview->findChild<QToolButton*>(QStringLiteral("cancel"));
+  auto* status = preview->findChild<QLabel*>(QStringLiteral("status"));
+  const struct {
+    PreviewWindow::Format format;
+    const char* suffix;
+  } formats[] = {{PreviewWindow::Format::Pdf, ".pdf"},
+                 {PreviewWindow::Format::Csv, ".csv"},
+                 {PreviewWindow::Format::Xlsx, ".xlsx"}};
+  const struct {
+    const char* name;
+    int holdAt;  // the page the export is held at; 0: once it is written
+    bool written;
+  } cases[] = {{"cancelado", pages, false}, {"escrito", 0, true}};
+  QTemporaryDir dir;
+  for (const auto& f : formats) {
+    for (const auto& c : cases) {
+      const QString path = dir.filePath(QString::fromLatin1(c.name) + QString::fromLatin1(f.suffix));
+      SCOPED_TRACE(path.toStdString());
+      hold->at = c.holdAt;
+      QSignalSpy ended(preview, &PreviewWindow::outputEnded);
+      preview->startExport(f.format, path);
+      ASSERT_EVENTUALLY(hold->reached.tryAcquire());
+      QTest::mouseClick(cancel, Qt::LeftButton);
+      EXPECT_EQ(status->text(), QStringLiteral("Cancelando…"));
+      EXPECT_TRUE(preview->isWritingOutput());
+      hold->resume.release();
+      ASSERT_EVENTUALLY(ended.count() == 1);
+      EXPECT_EQ(ended[0][0].toBool(), c.written);
+      EXPECT_EQ(QFileInfo::exists(path), c.written);
+      EXPECT_EQ(status->text(), c.written
+                                    ? QStringLiteral("Guardado en %1").arg(QDir::toNativeSeparators(path))
+                                    : QStringLiteral("Cancelado: no se escribió nada."));
+      EXPECT_TRUE(cancel->isHidden());
+    }
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({QStringLiteral("escrito.csv"), QStringLiteral("escrito.pdf"),
+                         QStringLiteral("escrito.xlsx")}))
+      << "and no temporary file beside them";
 }
 
 // Both reports to XLSX through the save dialog, which opens in the folder of the PDFs with the report's

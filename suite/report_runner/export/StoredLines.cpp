@@ -12,8 +12,12 @@ void readStoredPages(const StoredReport& report, const QString& path, const Expo
       throw OutputError(path, QStringLiteral("no se pudo leer la página %1 del archivo temporal").arg(n));
     }
     add(std::move(page));
-    if (progress) progress(n);
+    if (progress && n < report.pages) progress(n);
   }
+}
+
+void tellLastPage(const StoredReport& report, const ExportProgress& progress) {
+  if (progress && report.pages > 0) progress(report.pages);
 }
 
 // The paginator names a group again as "<its header> (continuación)" at the top of each page it goes on to.

@@ -13,10 +13,14 @@
 
 namespace suite::report_runner {
 
-// Every stored page in order, to `add`, then to `progress`. Throws OutputError (with `path`) for a page that
-// cannot be read back.
+// Every stored page in order, to `add`, then to `progress` but for the last one, which the export tells
+// (tellLastPage) once its file is whole. Throws OutputError (with `path`) for a page that cannot be read
+// back.
 void readStoredPages(const StoredReport& report, const QString& path, const ExportProgress& progress,
                      const std::function<void(Page&&)>& add);
+// The last page to `progress`, right before the export's file goes into place: the last moment at which a
+// cancel stops it.
+void tellLastPage(const StoredReport& report, const ExportProgress& progress);
 
 // Pages repeat the headers of the groups that go on over their break ("Rubro 3 (continuación)"); a table of
 // the report's lines wants each group once. Fed every line in order, tells the repeats.

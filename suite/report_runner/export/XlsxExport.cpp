@@ -248,6 +248,7 @@ void exportXlsx(const StoredReport& report, const QString& path, const ExportPro
     if (out.device().write(chunk) != chunk.size()) break;  // commit() reports the failed write
   }
   if (in.error() != QFile::NoError) throw OutputError(path, in.errorString());
+  tellLastPage(report, progress);
   out.commit();
 }
 
