@@ -230,14 +230,17 @@ std::optional<QString> ReportRunner::render(const PreparedReport& report, std::s
             throw;
           }
           if (paper) paper->finish();
-          if (pdf) pdf->commit();
+          // A cancel until the file goes into place leaves none; after that the PDF is written.
+          if (pdf) pdf->commit([&token] { token.throwIfCancelled(); });
         } catch (const odbc::Error& e) {
           if (printer) printer->abort();
           throw readFailure(e);
         } catch (const OutputError& e) {
           throw outputFailed(e);
         }
-        job.post([&outcome, pdfPath] { outcome.done = pdfPath; });
+        // Read once the job has returned; set here, not posted, since a cancel that came after the file went
+        // into place would drop the post and leave a written PDF untold.
+        outcome.done = pdfPath;
       },
       [&outcome](std::exception_ptr failure) {
         try {

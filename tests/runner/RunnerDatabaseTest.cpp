@@ -629,18 +629,30 @@ TEST_P(RunnerOnDemo, WithoutAPrinterTheReportGoesToItsPdfFolderMadeIfMissing) {
 
 // Cancelled from its progress dialog, a report on its way to a PDF leaves no file: neither the one asked for
 // (by the printer button without a printer, or the scripted output) nor a temporary one beside it, and no one
-// is told of a file saved.
+// is told of a file saved. So too when it is cancelled at its last page, with only the file's going into
+// place left to do.
 TEST_P(RunnerOnDemo, APdfCancelledFromItsProgressDialogLeavesNoFile) {
   const QString folder = dir.filePath(QStringLiteral("informes"));
   suite::report_runner::ReportRunner printerless(folder);
   QStringList told;
   printerless.setNotifier([&](const QString& text) { told << text; });
-  for (suite::report_runner::ReportRunner* r : {&runner, &printerless}) {
+  Request onePage = request();
+  onePage.criteria[1].From = QStringLiteral("ZZZ");  // no article: one page that says so
+  const struct {
+    suite::report_runner::ReportRunner* runner;
+    Request request;
+    int holdAt;  // the page it is held after
+  } cases[] = {{&runner, request(), 2},
+               {&printerless, request(), 2},
+               {&runner, onePage, 1},
+               {&printerless, onePage, 1}};
+  for (const auto& c : cases) {
+    suite::report_runner::ReportRunner* r = c.runner;
     r->SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
     r->SetDestination(r->PrinterDestination());
-    // Held after page 2, with its progress dialog up, until it is cancelled.
-    r->setPageHook([](int page, const suite::jobs::CancelToken& token) {
-      while (page >= 2 && !token.isCancelled()) QThread::msleep(2);
+    // Held with its progress dialog up until it is cancelled.
+    r->setPageHook([holdAt = c.holdAt](int page, const suite::jobs::CancelToken& token) {
+      while (page >= holdAt && !token.isCancelled()) QThread::msleep(2);
     });
     bool pressed = false;
     QTimer::singleShot(0, [&] {
@@ -656,7 +668,7 @@ TEST_P(RunnerOnDemo, APdfCancelledFromItsProgressDialogLeavesNoFile) {
       }
       pressed = true;
     });
-    run(*r, request());
+    run(*r, c.request);
     EXPECT_TRUE(pressed);
   }
   EXPECT_FALSE(QFileInfo::exists(pdf));
