@@ -16,6 +16,8 @@ packages=(
   libharfbuzz-dev zlib1g-dev
   # the preview's XLSX export, written row by row in constant memory
   libxlsxwriter-dev
+  # libcups: a print goes to the printer's queue only once its PDF is complete
+  libcups2-dev
   # fontconfig, warmed on a thread of its own at start-up
   libfontconfig-dev
   # the ODBC drivers the program reaches its databases through

@@ -684,16 +684,15 @@ void PreviewWindow::startExport(Format format, const QString& path) {
             });
 }
 
-void PreviewWindow::startPrint(std::shared_ptr<QPrinter> printer) {
-  const PrintChoice choice{currentPage()};
-  runOutput(
-      QStringLiteral("Imprimiendo…"), [printer, choice](const StoredReport& report, const ExportProgress& p) {
-        printPages(report, *printer, choice, p);
-        if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty()) {
-          return QStringLiteral("Impreso en %1").arg(QDir::toNativeSeparators(printer->outputFileName()));
-        }
-        return QStringLiteral("Enviado a la impresora %1").arg(printer->printerName());
-      });
+void PreviewWindow::startPrint(const QPrinter& printer) {
+  PrintOrder order = printOrder(printer, pageCount(), PrintChoice{currentPage()});
+  runOutput(QStringLiteral("Imprimiendo…"), [order = std::move(order), submitter = printSubmitter()](
+                                                const StoredReport& report, const ExportProgress& p) {
+    const int job = printPages(report, order, *submitter, p);
+    if (!order.file.isEmpty())
+      return QStringLiteral("Impreso en %1").arg(QDir::toNativeSeparators(order.file));
+    return QStringLiteral("Enviado a la impresora %1 (trabajo %2)").arg(order.job.printer).arg(job);
+  });
 }
 
 // The stored pages are read in a job of the window's own, so that a long report's export leaves the window
@@ -788,17 +787,17 @@ void PreviewWindow::exportWithDialog(Format format) {
 }
 
 void PreviewWindow::printWithDialog() {
-  auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-  printer->setFullPage(true);  // the page draws its own margins, from the paper's corner
-  preparePagedDevice(*printer, production_->frame());
-  printer->setDocName(name_);
-  QPrintDialog dialog(printer.get(), this);
+  QPrinter printer(QPrinter::HighResolution);
+  // The dialog offers the report's paper and orientation, which the job asks the printer for.
+  preparePagedDevice(printer, production_->frame());
+  printer.setDocName(name_);
+  QPrintDialog dialog(&printer, this);
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                     QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintCurrentPage |
                     QAbstractPrintDialog::PrintShowPageSize);
   dialog.setMinMax(1, pageCount());
   if (dialog.exec() != QDialog::Accepted) return;
-  startPrint(std::move(printer));
+  startPrint(printer);
 }
 
 }  // namespace suite::report_runner

@@ -97,8 +97,9 @@ class PreviewWindow : public QMainWindow {
   // The same in the background, as the window's own commands do; outputEnded tells how it went.
   enum class Format { Pdf, Csv, Xlsx };
   void startExport(Format format, const QString& path);
-  // Prints on a printer set up already (by the print dialog), in the background.
-  void startPrint(std::shared_ptr<QPrinter> printer);
+  // Prints as a printer set up already (by the print dialog) says, in the background: to its file, or to its
+  // queue once the whole print is written.
+  void startPrint(const QPrinter& printer);
   // True until the export or print has ended, cancelled or not.
   bool isWritingOutput() const;
   // Called in the output's thread at each page an export or a print reports, before the window looks for a

@@ -1,12 +1,13 @@
 #include "ReportExport.h"
 
-#include <QPainter>
+#include <QPageLayout>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QTextStream>
 #include <algorithm>
 #include <functional>
+#include <optional>
 
-#include "PagePainter.h"
 #include "PageStore.h"
 #include "PdfWriter.h"
 #include "export/StoredLines.h"
@@ -48,32 +49,6 @@ QString csvRecord(const QStringList& cells, const ReportFrame& frame, const QLoc
 }
 
 }  // namespace
-
-PageWriter::PageWriter(QPagedPaintDevice& device, const ReportFrame& frame, const PageMetrics& metrics,
-                       const QString& path)
-    : device_(device),
-      path_(path),
-      painter_(std::make_unique<QPainter>()),
-      pagePainter_(std::make_unique<PagePainter>(frame, metrics)) {
-  if (!painter_->begin(&device_)) {
-    throw OutputError(path_, QStringLiteral("el dispositivo no acepta el informe"));
-  }
-  painter_->scale(pointScale(device_), pointScale(device_));
-}
-
-PageWriter::~PageWriter() {
-  if (painter_->isActive()) painter_->end();
-}
-
-void PageWriter::add(const Page& page) {
-  if (pages_ > 0) device_.newPage();
-  pagePainter_->paint(*painter_, page);
-  ++pages_;
-}
-
-void PageWriter::finish() {
-  if (!painter_->end()) throw OutputError(path_, QStringLiteral("el dispositivo no aceptó el informe"));
-}
 
 PdfDocument::PdfDocument(const QString& path, const ReportFrame& frame, const PageMetrics& metrics)
     : file_(path) {
@@ -152,8 +127,8 @@ std::vector<int> pagesToPrint(const QPrinter& printer, int pages, const PrintCho
       break;
   }
   if (printer.pageOrder() == QPrinter::LastPageFirst) std::reverse(chosen.begin(), chosen.end());
-  // A printer that makes its copies itself (CUPS) was told their number and collation with the job.
-  const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+  // A printer makes its copies itself, told their number and collation with the job; a file holds them.
+  const int copies = printer.outputFileName().isEmpty() ? 1 : std::max(1, printer.copyCount());
   if (copies == 1) return chosen;
   std::vector<int> sequence;
   sequence.reserve(chosen.size() * size_t(copies));
@@ -165,29 +140,88 @@ std::vector<int> pagesToPrint(const QPrinter& printer, int pages, const PrintCho
   return sequence;
 }
 
-void printPages(const StoredReport& report, QPrinter& printer, const PrintChoice& choice,
-                const ExportProgress& progress) {
-  const std::vector<int> sequence = pagesToPrint(printer, report.pages, choice);
-  if (sequence.empty()) {
-    throw OutputError(QString(), QStringLiteral("las páginas elegidas no están en el informe"));
+QByteArray cupsSides(QPrinter::DuplexMode duplex, QPageLayout::Orientation orientation) {
+  switch (duplex) {
+    case QPrinter::DuplexNone:
+      break;
+    case QPrinter::DuplexAuto:  // bound on the side a reader turns the page on
+      return orientation == QPageLayout::Portrait ? "two-sided-long-edge" : "two-sided-short-edge";
+    case QPrinter::DuplexLongSide:
+      return "two-sided-long-edge";
+    case QPrinter::DuplexShortSide:
+      return "two-sided-short-edge";
   }
-  PageWriter writer(printer, report.frame, report.metrics);
-  Page page;
+  return "one-sided";
+}
+
+PrintOrder printOrder(const QPrinter& printer, int pages, const PrintChoice& choice) {
+  PrintOrder order;
+  order.pages = pagesToPrint(printer, pages, choice);
+  order.file = printer.outputFileName();
+  if (!order.file.isEmpty()) return order;
+  PrintJob& job = order.job;
+  job.printer = printer.printerName();
+  job.title = printer.docName();
+  // What the print dialog's own tabs (pages per sheet, banners, the queue's properties) set comes first, so
+  // that the settings of its main tab, which the printer holds, are what the job says when both set one.
+  // Qt keeps them under a private key of its CUPS engine; a printer of another engine has none.
+  static constexpr auto kDialogOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+  const QStringList dialog = printer.printEngine()->property(kDialogOptions).toStringList();
+  for (qsizetype i = 0; i + 1 < dialog.size(); i += 2) {
+    job.options.emplace_back(dialog[i].toUtf8(), dialog[i + 1].toUtf8());
+  }
+  const QPageLayout layout = printer.pageLayout();
+  job.options.emplace_back("media", layout.pageSize().key().toUtf8());
+  job.options.emplace_back("copies", QByteArray::number(std::max(1, printer.copyCount())));
+  job.options.emplace_back("collate", printer.collateCopies() ? "true" : "false");
+  job.options.emplace_back("sides", cupsSides(printer.duplex(), layout.orientation()));
+  return order;
+}
+
+PrintJob defaultPrintJob(const QString& printer, const ReportFrame& frame) {
+  PrintJob job;
+  job.printer = printer;
+  job.title = frame.documentName;
+  const QSizeF size(frame.pageWidth, frame.pageHeight);
+  const QPageSize paper(size.width() > size.height() ? size.transposed() : size, QPageSize::Point, QString(),
+                        QPageSize::FuzzyMatch);
+  job.options.emplace_back("media", paper.key().toUtf8());
+  return job;
+}
+
+int printPages(const StoredReport& report, const PrintOrder& order, PrintSubmitter& submitter,
+               const ExportProgress& progress) {
+  if (order.pages.empty()) {
+    throw OutputError(order.file, QStringLiteral("las páginas elegidas no están en el informe"));
+  }
+  if (order.file.isEmpty() && order.job.printer.isEmpty()) {
+    throw OutputError(QString(), QStringLiteral("no se eligió ninguna impresora"));
+  }
+  std::optional<SpoolFile> spool;
+  if (order.file.isEmpty()) spool.emplace();
+  const QString path = spool ? spool->path() : order.file;
+  PdfDocument pdf(path, report.frame, report.metrics);
+  const auto last = int(order.pages.size());
   int done = 0;
-  try {
-    for (int n : sequence) {
-      if (!report.store.read(n, page)) {
-        throw OutputError(QString(),
-                          QStringLiteral("no se pudo leer la página %1 del archivo temporal").arg(n));
-      }
-      writer.add(page);
-      if (progress) progress(++done);
+  for (int n : order.pages) {
+    Page page;
+    if (!report.store.read(n, page)) {
+      throw OutputError(order.file,
+                        QStringLiteral("no se pudo leer la página %1 del archivo temporal").arg(n));
     }
-  } catch (...) {
-    printer.abort();  // a job cut short is dropped, not printed in part
-    throw;
+    pdf.add(std::move(page));
+    if (progress && ++done < last) progress(done);
   }
-  writer.finish();
+  // The last page is told once the PDF is whole: right before it goes into place, or to the printer.
+  if (!spool) {
+    pdf.commit([&] {
+      if (progress) progress(last);
+    });
+    return 0;
+  }
+  pdf.commit();
+  if (progress) progress(last);
+  return submitter.submit(path, order.job);
 }
 
 }  // namespace suite::report_runner

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QLocale>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -9,49 +11,21 @@
 #include "OutputFile.h"
 #include "Page.h"
 #include "Paginator.h"
-
-class QPagedPaintDevice;
-class QPainter;
-class QPrinter;
+#include "PrintSubmitter.h"
 
 namespace suite::report_runner {
 
-class PagePainter;
 class PageStore;
 class PdfWriter;
 
-// The outputs of a report, shared by the preview and the printer path: pages painted onto a paged device one
-// after another, the PDF file as every PDF of ours is set up, and the exports of a finished (or cut short)
-// report from its stored pages.
+// The outputs of a report, shared by the preview and the printer path: the PDF file as every PDF of ours is
+// set up, the exports of a finished (or cut short) report from its stored pages, and its prints, which are
+// that PDF too: written to the file a print dialog names, or handed to the printer once it is complete.
 //
 // An incomplete report (cancelled, or its read failed) is written only as what it is: its frame says so,
 // every page painted from it carries the mark and counts the pages there are ("de N" of those), and its CSV
 // says so in its first line. Every file goes through OutputFile: a failed write leaves no file that looks
-// finished.
-
-// Paints pages onto a paged device (a printer, a PDF), one after another as they come.
-class PageWriter {
- public:
-  // Throws OutputError (with `path`) when the device takes no painter.
-  PageWriter(QPagedPaintDevice& device, const ReportFrame& frame, const PageMetrics& metrics,
-             const QString& path = {});
-  ~PageWriter();
-  PageWriter(const PageWriter&) = delete;
-  PageWriter& operator=(const PageWriter&) = delete;
-
-  // The page is painted with the frame as it is at this moment (its total of pages, its mark).
-  void add(const Page& page);
-  int pages() const { return pages_; }
-  // Ends the painting. Throws OutputError when the device refuses the end (a printer that failed).
-  void finish();
-
- private:
-  QPagedPaintDevice& device_;
-  QString path_;
-  std::unique_ptr<QPainter> painter_;
-  std::unique_ptr<PagePainter> pagePainter_;
-  int pages_ = 0;
-};
+// finished, and a print that is cancelled or fails reaches no printer.
 
 // A report as a PDF file: the one place where a PDF of ours is set up (our PDF writer, title, creator).
 // Written in full or not at all (OutputFile): without commit() nothing is left at the path.
@@ -107,17 +81,34 @@ void exportCsv(const StoredReport& report, const QString& path, const ExportProg
 // OutputError.
 void exportXlsx(const StoredReport& report, const QString& path, const ExportProgress& progress = {});
 
-// What a print dialog asked for, as QPrinter holds it: the pages (all, a range, or the one on screen), their
-// order, and the copies, collated or not, which this prints itself when the printer does not.
+// What a print dialog asked for beyond what QPrinter holds.
 struct PrintChoice {
   int currentPage = 1;  // for the dialog's "current page"
 };
-// The stored pages to a printer that is set up already (by a print dialog or not): the range, order, copies
-// and collation it holds. Throws OutputError (path empty) when the printer refuses them, or when the range
-// holds none of the report's pages.
-void printPages(const StoredReport& report, QPrinter& printer, const PrintChoice& choice = {},
-                const ExportProgress& progress = {});
-// The page numbers, in the order they go to that printer, once per copy that this prints itself.
+// A print as it is carried out, read from the printer's settings in the thread that owns the printer, so
+// that the printing thread never touches it.
+struct PrintOrder {
+  std::vector<int> pages;  // in the order they are printed
+  QString file;            // print to file: the PDF's path; empty for a printer
+  PrintJob job;            // for a printer: its queue, the title, copies, collation, sides, paper
+};
+// The print a printer is set up for (by a print dialog or not): the range, order, copies and collation it
+// holds. To a file the copies are pages of the PDF; a printer is told them with the job and makes them.
+PrintOrder printOrder(const QPrinter& printer, int pages, const PrintChoice& choice);
+// The page numbers, in the order they go to that printer, once per copy that the PDF itself holds.
 std::vector<int> pagesToPrint(const QPrinter& printer, int pages, const PrintChoice& choice);
+// The printer's duplex as the job's "sides".
+QByteArray cupsSides(QPrinter::DuplexMode duplex, QPageLayout::Orientation orientation);
+// The job for the printer a report goes to without a dialog: its own settings, on the report's paper.
+PrintJob defaultPrintJob(const QString& printer, const ReportFrame& frame);
+
+// The order's pages as one PDF, put at the order's file in full or not at all, or handed to the submitter
+// once written in full to a temporary file that goes afterwards. `progress` is told of every page printed, of
+// the last only once the PDF is whole, right before it goes into place or to the printer: a cancel up to then
+// leaves the file as it was and prints nothing.
+// Returns the printing system's job number (0 for a file). Throws OutputError (no path when the printer
+// refused it), or what `progress` throws.
+int printPages(const StoredReport& report, const PrintOrder& order, PrintSubmitter& submitter,
+               const ExportProgress& progress = {});
 
 }  // namespace suite::report_runner

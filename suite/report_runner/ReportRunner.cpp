@@ -4,14 +4,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTimer>
 #include <optional>
 
-#include "PagePainter.h"
 #include "PageProduction.h"
 #include "PreparedReport.h"
 #include "PreviewWindow.h"
@@ -60,6 +57,10 @@ void waitFor(const QProgressDialog& progress, const std::function<bool()>& done)
 }
 
 RuntimeError outputFailed(const OutputError& e) {
+  if (e.path().isEmpty()) {
+    return RuntimeError(ReportRunner::kOutputFailed,
+                        QStringLiteral("La impresora no aceptó el informe: %1.").arg(e.reason()));
+  }
   return RuntimeError(ReportRunner::kOutputFailed, QStringLiteral("No se puede escribir el informe en %1: %2")
                                                        .arg(QDir::toNativeSeparators(e.path()), e.reason()));
 }
@@ -128,14 +129,11 @@ void ReportRunner::PrintReport(const QString& reportFile, const QStringList& sor
       PreparedReport::prepare(path, std::move(formulas), selection, sortFields.value(0), connection);
 
   if (!pdfOutput_.isEmpty()) {
-    render(report, nullptr, [path = pdfOutput_](const ReportFrame&) { return path; });
+    render(report, QString(), [path = pdfOutput_](const ReportFrame&) { return path; });
     return;
   }
   if (destination_ == kPrinter) {
-    const QPrinterInfo printerInfo = QPrinterInfo::defaultPrinter();
-    if (!printerInfo.isNull()) {
-      auto printer = std::make_shared<QPrinter>(printerInfo, QPrinter::HighResolution);
-      printer->setFullPage(true);  // the page draws its own margins, from the paper's corner
+    if (const QString printer = printSubmitter()->defaultPrinter(); !printer.isEmpty()) {
       render(report, printer, {});
       return;
     }
@@ -145,7 +143,7 @@ void ReportRunner::PrintReport(const QString& reportFile, const QStringList& sor
                              .arg(QDir::toNativeSeparators(pdfFolder_)));
     }
     const std::optional<QString> out =
-        render(report, nullptr, [folder = pdfFolder_](const ReportFrame& frame) {
+        render(report, QString(), [folder = pdfFolder_](const ReportFrame& frame) {
           return uniquePdfPath(folder, frame.documentName);
         });
     if (out) {
@@ -179,7 +177,7 @@ void ReportRunner::showPreview(PreparedReport report) {
   preview->show();
 }
 
-std::optional<QString> ReportRunner::render(const PreparedReport& report, std::shared_ptr<QPrinter> printer,
+std::optional<QString> ReportRunner::render(const PreparedReport& report, const QString& printer,
                                             const std::function<QString(const ReportFrame&)>& pdfPathFor) {
   struct Outcome {
     int total = 0;
@@ -190,8 +188,9 @@ std::optional<QString> ReportRunner::render(const PreparedReport& report, std::s
   QObject owner;
   Outcome outcome;
   jobs::Tracker job(&owner);
+  std::shared_ptr<PrintSubmitter> submitter = printer.isEmpty() ? nullptr : printSubmitter();
   job.start(
-      [&outcome, report, printer, pdfPathFor, hook = pageHook_](jobs::Job& job) {
+      [&outcome, report, printer, submitter, pdfPathFor, hook = pageHook_](jobs::Job& job) {
         const jobs::CancelToken& token = job.token();
         std::unique_ptr<ReportProducer> producer = openReport(report, token);
         QString pdfPath;
@@ -199,41 +198,28 @@ std::optional<QString> ReportRunner::render(const PreparedReport& report, std::s
           producer->count(token);
           const ReportFrame& frame = producer->frame();
           job.post([&outcome, total = frame.totalPages] { outcome.total = total; });
-          // A PDF goes through our PDF writer, a printer is painted on; either is given each page as it
-          // comes.
-          std::optional<PdfDocument> pdf;
-          std::optional<PageWriter> paper;
-          if (printer) {
-            printer->setDocName(frame.documentName);
-            preparePagedDevice(*printer, frame);
-            paper.emplace(*printer, frame, producer->plan().metrics);
-          } else {
-            pdfPath = pdfPathFor(frame);
-            pdf.emplace(pdfPath, frame, producer->plan().metrics);
-          }
+          // A printer is handed the PDF only once it is complete; until then it is a temporary file, which
+          // goes whatever happens.
+          std::optional<SpoolFile> spool;
+          if (submitter) spool.emplace();
+          pdfPath = spool ? spool->path() : pdfPathFor(frame);
+          PdfDocument pdf(pdfPath, frame, producer->plan().metrics);
           int pages = 0;
-          try {
-            producer->produce(
-                [&](Page&& page) {
-                  if (paper) {
-                    paper->add(page);
-                  } else {
-                    pdf->add(std::move(page));
-                  }
-                  job.post([&outcome, n = ++pages] { outcome.pages = n; });
-                  if (hook) hook(pages, token);
-                },
-                token);
-          } catch (const jobs::Cancelled&) {
-            // A PDF that was not committed leaves nothing behind; a printer is told to drop the job.
-            if (printer) printer->abort();
-            throw;
-          }
-          if (paper) paper->finish();
+          producer->produce(
+              [&](Page&& page) {
+                pdf.add(std::move(page));
+                job.post([&outcome, n = ++pages] { outcome.pages = n; });
+                if (hook) hook(pages, token);
+              },
+              token);
           // A cancel until the file goes into place leaves none; after that the PDF is written.
-          if (pdf) pdf->commit([&token] { token.throwIfCancelled(); });
+          pdf.commit([&token] { token.throwIfCancelled(); });
+          if (submitter) {
+            token.throwIfCancelled();
+            submitter->submit(pdfPath, defaultPrintJob(printer, frame));
+            pdfPath.clear();
+          }
         } catch (const odbc::Error& e) {
-          if (printer) printer->abort();
           throw readFailure(e);
         } catch (const OutputError& e) {
           throw outputFailed(e);

@@ -9,8 +9,6 @@
 #include "components/ReportRunner.h"
 #include "suite/jobs/CancelToken.h"
 
-class QPrinter;
-
 namespace suite::report_runner {
 
 struct PreparedReport;
@@ -86,8 +84,9 @@ class ReportRunner : public components::ReportRunner {
   void ExtraFormulas(const QStringList& formulas, int32_t count) override;
 
   // Screen: returns once page 1 is on screen; the preview goes on producing the rest. Printer: returns when
-  // the last page has gone to the printer, or to the PDF folder when the machine has no printer. Cancelled by
-  // the user on the way: returns with nothing shown, printed or written.
+  // the printer's queue has taken the whole report (written first as a PDF that goes afterwards), or when it
+  // is in the PDF folder when the machine has no printer. Cancelled by the user on the way: returns with
+  // nothing shown, printed or written.
   void PrintReport(const QString& reportFile, const QStringList& sortFields, const QString& selection,
                    const QString& connection, const QString& formula1 = {}, const QString& formula2 = {},
                    const QString& formula3 = {}, const QString& formula4 = {},
@@ -114,10 +113,10 @@ class ReportRunner : public components::ReportRunner {
 
  private:
   void showPreview(PreparedReport report);
-  // Paints the report onto a printer or, when printer is null, into a PDF file at the path that pdfPathFor
-  // gives for the report's frame (known once the request is checked). Returns the file written (empty for a
-  // printer); nothing when the user cancelled it.
-  std::optional<QString> render(const PreparedReport& report, std::shared_ptr<QPrinter> printer,
+  // Writes the report as a PDF file and hands it to that printer once complete or, with no printer, puts it
+  // at the path that pdfPathFor gives for the report's frame (known once the request is checked). Returns the
+  // file written (empty for a printer); nothing when the user cancelled it.
+  std::optional<QString> render(const PreparedReport& report, const QString& printer,
                                 const std::function<QString(const ReportFrame&)>& pdfPathFor);
 
   QString appFolder_;

@@ -6,6 +6,8 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include "RecordingSubmitter.h"
+#include "RunnerTestSupport.h"
 #include "Workbook.h"
 #include "suite/jobs/CancelToken.h"
 #include "suite/report_runner/PageStore.h"
@@ -13,6 +15,7 @@
 
 using namespace suite::report_runner;
 using runner_test::readWorkbook;
+using runner_test::RecordingSubmitter;
 
 namespace {
 
@@ -305,8 +308,8 @@ TEST(Exports, AFileThatCannotBeWrittenOrIsCancelledLeavesNothing) {
   }
 }
 
-// The pages a print dialog's choice prints, in order, when the printer does not make the copies itself (a PDF
-// printer); a CUPS printer is told copies and collation with the job instead.
+// The pages a print dialog's choice prints, in order: to a file the copies are pages of it, a printer is told
+// copies and collation with the job instead.
 TEST(PrintChoice, RangeOrderCopiesAndCollation) {
   struct Case {
     const char* tag;
@@ -315,27 +318,180 @@ TEST(PrintChoice, RangeOrderCopiesAndCollation) {
     int copies;
     bool collate;
     bool reverse;
+    bool toFile;
     std::vector<int> pages;
   };
   const Case cases[] = {
-      {"all", QPrinter::AllPages, 0, 0, 1, true, false, {1, 2, 3, 4, 5}},
-      {"range", QPrinter::PageRange, 2, 3, 1, true, false, {2, 3}},
-      {"rangePastTheEnd", QPrinter::PageRange, 4, 9, 1, true, false, {4, 5}},
-      {"rangeOutside", QPrinter::PageRange, 7, 9, 1, true, false, {}},
-      {"collatedCopies", QPrinter::PageRange, 2, 3, 2, true, false, {2, 3, 2, 3}},
-      {"uncollatedCopies", QPrinter::PageRange, 2, 3, 2, false, false, {2, 2, 3, 3}},
-      {"lastPageFirst", QPrinter::PageRange, 2, 4, 1, true, true, {4, 3, 2}},
-      {"currentPage", QPrinter::CurrentPage, 0, 0, 1, true, false, {4}},
+      {"all", QPrinter::AllPages, 0, 0, 1, true, false, true, {1, 2, 3, 4, 5}},
+      {"range", QPrinter::PageRange, 2, 3, 1, true, false, true, {2, 3}},
+      {"rangePastTheEnd", QPrinter::PageRange, 4, 9, 1, true, false, true, {4, 5}},
+      {"rangeOutside", QPrinter::PageRange, 7, 9, 1, true, false, true, {}},
+      {"collatedCopies", QPrinter::PageRange, 2, 3, 2, true, false, true, {2, 3, 2, 3}},
+      {"uncollatedCopies", QPrinter::PageRange, 2, 3, 2, false, false, true, {2, 2, 3, 3}},
+      {"printerMakesTheCopies", QPrinter::PageRange, 2, 3, 2, false, false, false, {2, 3}},
+      {"lastPageFirst", QPrinter::PageRange, 2, 4, 1, true, true, true, {4, 3, 2}},
+      {"lastPageFirstToAPrinter", QPrinter::AllPages, 0, 0, 3, true, true, false, {5, 4, 3, 2, 1}},
+      {"currentPage", QPrinter::CurrentPage, 0, 0, 1, true, false, true, {4}},
   };
   for (const Case& c : cases) {
     QPrinter printer;
     printer.setOutputFormat(QPrinter::PdfFormat);
+    if (c.toFile) printer.setOutputFileName(QStringLiteral("/tmp/impreso.pdf"));
     printer.setPrintRange(c.range);
     if (c.from > 0) printer.setFromTo(c.from, c.to);
     printer.setCopyCount(c.copies);
     printer.setCollateCopies(c.collate);
     printer.setPageOrder(c.reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
     EXPECT_EQ(pagesToPrint(printer, 5, PrintChoice{4}), c.pages) << c.tag;
+  }
+}
+
+HandMadeReport twoPagesToPrint() {
+  return HandMadeReport({row({QStringLiteral("PRIMERA"), QStringLiteral("x"), QStringLiteral("1"), {}})},
+                        {row({QStringLiteral("SEGUNDA"), QStringLiteral("y"), QStringLiteral("2"), {}})});
+}
+
+// Prints cancelled part way, at their last page, or on a place that cannot be written, leave the file that
+// was there as it was, no temporary file beside it, and say so: none reports a print that did not happen.
+TEST(PrintToFile, IsTheWholePrintOrNothing) {
+  HandMadeReport report = twoPagesToPrint();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("impreso.pdf"));
+  const QByteArray old = "%PDF-1.4 an earlier print\n";
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
+  }
+  RecordingSubmitter printers(QStringLiteral("Nunca"));
+  const std::vector<int> pages{1, 2, 1, 2};
+  for (int at : {1, 4}) {
+    PrintOrder order{pages, path, {}};
+    EXPECT_THROW(printPages(report.stored(), order, printers,
+                            [at](int page) {
+                              if (page == at) throw suite::jobs::Cancelled();
+                            }),
+                 suite::jobs::Cancelled)
+        << at;
+    EXPECT_EQ(readBytes(path), old) << at;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("impreso.pdf")});
+  }
+  // A folder that is not there, and a disk that is full.
+  for (const QString& unwritable :
+       {dir.filePath(QStringLiteral("falta/impreso.pdf")), QStringLiteral("/dev/full")}) {
+    try {
+      printPages(report.stored(), PrintOrder{pages, unwritable, {}}, printers);
+      ADD_FAILURE() << "printed to " << unwritable.toStdString();
+    } catch (const OutputError& e) {
+      EXPECT_EQ(e.path(), unwritable);
+      EXPECT_FALSE(e.reason().isEmpty());
+    }
+  }
+  EXPECT_TRUE(printers.submissions().empty());
+
+  printPages(report.stored(), PrintOrder{pages, path, {}}, printers);
+  EXPECT_EQ(runner_test::pdfPages(path), 4);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("impreso.pdf")});
+}
+
+// The system's temporary folder, as a folder of the test's own: what a print leaves there shows.
+class Spool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp.isValid());
+    saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+  }
+  void TearDown() override { qputenv("TMPDIR", saved); }
+  QStringList left() const {
+    return QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  }
+
+  RecordingSubmitter printers{QString{}};  // its copies beside the test's, not in the folder looked at
+  QTemporaryDir tmp;
+  QByteArray saved;
+};
+
+// To a printer: one job of a complete PDF holding the chosen pages once, in their order, with the copies,
+// collation and sides the dialog asked for; the PDF it was written to goes once it is handed over.
+TEST_F(Spool, APrinterIsHandedOneCompletePdfWithTheDialogsChoice) {
+  HandMadeReport report = twoPagesToPrint();
+  QPrinter printer;
+  printer.setDocName(QStringLiteral("Inventario valorizado 03-05-2024"));
+  printer.setPageOrder(QPrinter::LastPageFirst);
+  printer.setCopyCount(3);
+  printer.setCollateCopies(false);
+  PrintOrder order = printOrder(printer, report.stored().pages, {});
+  ASSERT_TRUE(order.file.isEmpty());
+  order.job.printer = QStringLiteral("Oficina");  // no queue on this machine: the dialog would have named it
+  EXPECT_EQ(printPages(report.stored(), order, printers), 1);
+
+  const auto jobs = printers.submissions();
+  ASSERT_EQ(jobs.size(), 1u);
+  const RecordingSubmitter::Submission& job = jobs[0];
+  EXPECT_EQ(job.job.printer, QStringLiteral("Oficina"));
+  EXPECT_EQ(job.job.title, QStringLiteral("Inventario valorizado 03-05-2024"));
+  EXPECT_EQ(job.job.option("copies"), "3");
+  EXPECT_EQ(job.job.option("collate"), "false");
+  EXPECT_EQ(job.job.option("sides"), "one-sided");
+  EXPECT_EQ(job.job.option("media"), "A4");
+  EXPECT_EQ(runner_test::pdfPages(job.copy), 2);
+  const QString text = runner_test::pdfText(job.copy);
+  EXPECT_GE(text.indexOf(QStringLiteral("PRIMERA")), 0) << qPrintable(text);
+  EXPECT_LT(text.indexOf(QStringLiteral("SEGUNDA")), text.indexOf(QStringLiteral("PRIMERA")))
+      << "last page first";
+  EXPECT_TRUE(job.handed.startsWith(tmp.path()));
+  EXPECT_EQ(left(), QStringList());
+}
+
+TEST(PrintJob, SidesAsTheDuplexAsks) {
+  const struct {
+    QPrinter::DuplexMode duplex;
+    QPageLayout::Orientation orientation;
+    const char* sides;
+  } cases[] = {
+      {QPrinter::DuplexNone, QPageLayout::Portrait, "one-sided"},
+      {QPrinter::DuplexLongSide, QPageLayout::Landscape, "two-sided-long-edge"},
+      {QPrinter::DuplexShortSide, QPageLayout::Portrait, "two-sided-short-edge"},
+      {QPrinter::DuplexAuto, QPageLayout::Portrait, "two-sided-long-edge"},
+      {QPrinter::DuplexAuto, QPageLayout::Landscape, "two-sided-short-edge"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cupsSides(c.duplex, c.orientation), c.sides) << c.sides;
+}
+
+// Cancelled on the way, even after the last page, or refused by the printing system: nothing reaches the
+// printer and the temporary PDF is gone. The real libcups, with no scheduler to reach or no such queue,
+// says which queue refused the job and why, and returns.
+TEST_F(Spool, ACancelledOrRefusedPrintReachesNoPrinterAndLeavesNoFile) {
+  HandMadeReport report = twoPagesToPrint();
+  const PrintOrder order{{1, 2}, {}, {QStringLiteral("Oficina"), QStringLiteral("Inventario"), {}}};
+  int calls = 0;
+  for (int at : {1, 2}) {  // the last page is told once the PDF is complete, before the job is handed over
+    EXPECT_THROW(printPages(report.stored(), order, printers,
+                            [&calls, at](int) {
+                              if (++calls == at) throw suite::jobs::Cancelled();
+                            }),
+                 suite::jobs::Cancelled);
+    calls = 0;
+    EXPECT_EQ(left(), QStringList()) << at;
+  }
+  EXPECT_TRUE(printers.submissions().empty());
+
+  CupsSubmitter noScheduler(tmp.filePath(QStringLiteral("sin-cupsd/cups.sock")));
+  CupsSubmitter system;
+  for (CupsSubmitter* cups : {&noScheduler, &system}) {
+    PrintOrder missing = order;
+    missing.job.printer = QStringLiteral("Dalvemo-no-existe");
+    try {
+      printPages(report.stored(), missing, *cups);
+      ADD_FAILURE() << "a queue that does not exist took the job";
+    } catch (const OutputError& e) {
+      EXPECT_TRUE(e.path().isEmpty());
+      EXPECT_TRUE(e.reason().contains(QStringLiteral("«Dalvemo-no-existe»"))) << qPrintable(e.reason());
+      EXPECT_FALSE(e.reason().endsWith(QStringLiteral("()"))) << "the printing system's reason";
+    }
+    EXPECT_EQ(left(), QStringList());
   }
 }
 

@@ -1,0 +1,85 @@
+#include "PrintSubmitter.h"
+
+#include <cups/cups.h>
+
+#include <QDir>
+#include <QPrinterInfo>
+#include <mutex>
+
+#include "OutputFile.h"
+
+namespace suite::report_runner {
+
+namespace {
+
+std::mutex installedMutex;
+std::shared_ptr<PrintSubmitter> installed;
+
+// A queue that asks for a login would otherwise have libcups prompt for it on the terminal, which a
+// background thread of a desktop program would wait on for good: without an answer the job fails, and says
+// so.
+const char* noPassword(const char*, http_t*, const char*, const char*, void*) {
+  return nullptr;
+}
+
+}  // namespace
+
+QByteArray PrintJob::option(const QByteArray& name) const {
+  for (const auto& [key, value] : options) {
+    if (key == name) return value;
+  }
+  return {};
+}
+
+QString CupsSubmitter::defaultPrinter() const {
+  return QPrinterInfo::defaultPrinterName();
+}
+
+int CupsSubmitter::submit(const QString& pdf, const PrintJob& job) {
+  // libcups keeps its server, callback and last error per thread: set here, read here.
+  const QByteArray server = server_.toLocal8Bit();
+  cupsSetServer(server.isEmpty() ? nullptr : server.constData());
+  cupsSetPasswordCB2(noPassword, nullptr);
+  cups_option_t* options = nullptr;
+  int count = 0;
+  for (const auto& [name, value] : job.options) {
+    count = cupsAddOption(name.constData(), value.constData(), count, &options);
+  }
+  const int id = cupsPrintFile(job.printer.toLocal8Bit().constData(), QFile::encodeName(pdf).constData(),
+                               job.title.toUtf8().constData(), count, options);
+  cupsFreeOptions(count, options);
+  if (id <= 0) {
+    const QString why = QString::fromUtf8(cupsLastErrorString());
+    switch (cupsLastError()) {
+      case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
+        throw OutputError(QString(),
+                          QStringLiteral("no se pudo enviar a «%1»: el servicio de impresión (CUPS) "
+                                         "no responde (%2)")
+                              .arg(job.printer, why));
+      case IPP_STATUS_ERROR_NOT_FOUND:
+        throw OutputError(QString(),
+                          QStringLiteral("no existe la impresora «%1» (%2)").arg(job.printer, why));
+      default:
+        throw OutputError(QString(), QStringLiteral("«%1» no tomó el trabajo (%2)").arg(job.printer, why));
+    }
+  }
+  return id;
+}
+
+std::shared_ptr<PrintSubmitter> printSubmitter() {
+  const std::lock_guard lock(installedMutex);
+  if (!installed) installed = std::make_shared<CupsSubmitter>();
+  return installed;
+}
+
+void setPrintSubmitter(std::shared_ptr<PrintSubmitter> submitter) {
+  const std::lock_guard lock(installedMutex);
+  installed = std::move(submitter);
+}
+
+SpoolFile::SpoolFile() : dir_(QDir(QDir::tempPath()).filePath(QStringLiteral("dalvemo-impresion-XXXXXX"))) {
+  if (!dir_.isValid()) throw OutputError(QDir::tempPath(), dir_.errorString());
+  path_ = dir_.filePath(QStringLiteral("informe.pdf"));
+}
+
+}  // namespace suite::report_runner
