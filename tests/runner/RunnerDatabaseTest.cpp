@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
-#include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -15,6 +14,7 @@
 #include <cmath>
 #include <map>
 
+#include "RecordingSubmitter.h"
 #include "RunnerTestSupport.h"
 #include "odbc/DataSources.h"
 #include "suite/jobs/CancelToken.h"
@@ -601,7 +601,9 @@ TEST_P(RunnerOnDemo, HostileBoundsSelectByTheirLiteralText) {
 }
 
 TEST_P(RunnerOnDemo, WithoutAPrinterTheReportGoesToItsPdfFolderMadeIfMissing) {
-  if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "this machine has a printer";
+  if (!suite::report_runner::printSubmitter()->defaultPrinter().isEmpty()) {
+    GTEST_SKIP() << "this machine has a printer";
+  }
   const QString folder = dir.filePath(QStringLiteral("informes/sub"));
   suite::report_runner::ReportRunner printerless(folder);
   printerless.SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
@@ -625,6 +627,53 @@ TEST_P(RunnerOnDemo, WithoutAPrinterTheReportGoesToItsPdfFolderMadeIfMissing) {
   ASSERT_EQ(told.size(), 1);
   EXPECT_TRUE(told[0].contains(QDir::toNativeSeparators(written)));
   EXPECT_TRUE(pdfText(written).contains(QStringLiteral("Planilla de control de inventario")));
+}
+
+// With a printer, the report reaches its queue as one job once its PDF is complete: every page, under the
+// report's title, on the report's paper. Cancelled on the way, even once its last page is in, nothing reaches
+// it. Either way the PDF it was written to is gone.
+TEST_P(RunnerOnDemo, APrinterIsHandedTheWholeReportOnceItsPdfIsComplete) {
+  QTemporaryDir tmp;
+  const QByteArray savedTmp = qgetenv("TMPDIR");
+  auto printers = std::make_shared<RecordingSubmitter>(QStringLiteral("Deposito"));
+  const InstalledSubmitter installed(printers);
+  qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+  suite::report_runner::ReportRunner printing(dir.filePath(QStringLiteral("informes")));
+  printing.SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
+  printing.SetDestination(printing.PrinterDestination());
+  printing.setNotifier([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
+  Request r = request();
+  r.criteria[1].From = QStringLiteral("BEB");
+  r.criteria[1].To = QStringLiteral("ELE9");
+  run(printing, r);
+  const QStringList spooled =
+      QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+  // A single page, cancelled once it is in: the PDF is complete by then, and is still not handed over.
+  r.criteria[1].To = QStringLiteral("BEB9");
+  printing.setPageHook([](int, const suite::jobs::CancelToken& token) { token.markCancelled(); });
+  run(printing, r);
+  printing.setPageHook({});
+  const QStringList cancelled =
+      QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  qputenv("TMPDIR", savedTmp);
+
+  const auto jobs = printers->submissions();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].job.printer, QStringLiteral("Deposito"));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^Planilla de control de inventario \\d\\d-\\d\\d-\\d{4}$"))
+                  .match(jobs[0].job.title)
+                  .hasMatch())
+      << jobs[0].job.title.toStdString();
+  EXPECT_EQ(jobs[0].job.option("media"), "A4");
+  EXPECT_FALSE(QFileInfo::exists(jobs[0].handed));
+  EXPECT_EQ(spooled, QStringList());
+  EXPECT_EQ(cancelled, QStringList());
+  r.criteria[1].To = QStringLiteral("ELE9");
+  const QStringList expected = codesIn(print(r));
+  ASSERT_FALSE(expected.isEmpty());
+  EXPECT_EQ(codesIn(pdfText(jobs[0].copy)), expected);
+  EXPECT_EQ(pdfPages(jobs[0].copy), pdfPages(pdf));
 }
 
 // Cancelled from its progress dialog, a report on its way to a PDF leaves no file: neither the one asked for
