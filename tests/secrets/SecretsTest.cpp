@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QSet>
@@ -209,8 +210,13 @@ class Secrets : public ::testing::Test {
                               QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
                               QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)};
     const QSet<QString> written = FilesWrittenSince(start_, folders);
+    // The test servers' data sources hold their login by design, and their fixtures rewrite the file (and a
+    // copy of it beside it) whenever a server comes or goes, which other tests' fixtures may do meanwhile.
+    const QFileInfo dataSources(qEnvironmentVariable("ODBCINI"));
+    const QString fixturesFile = dataSources.absoluteDir().canonicalPath() + u'/' + dataSources.fileName();
     for (const QString& path : written) {
       if (path.endsWith(QStringLiteral("/output.txt"))) continue;  // the witness's own copy of the output
+      if (!dataSources.fileName().isEmpty() && path.startsWith(fixturesFile)) continue;
       EXPECT_FALSE(FileContains(path, password_))
           << "the written file " << path.toStdString() << " holds the password";
     }
