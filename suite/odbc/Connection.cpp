@@ -61,26 +61,38 @@ QString textOf(const SQLWCHAR* buffer, SQLSMALLINT length, qsizetype capacity) {
   return detail::fromWide(buffer, std::clamp<qsizetype>(length, 0, capacity - 1));
 }
 
+// One of the driver manager's lists, of data sources (SQLDataSourcesW) or of drivers (SQLDriversW): each
+// entry a name and a text.
+using Listing = SQLRETURN (*)(SQLHENV, SQLUSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLWCHAR*,
+                              SQLSMALLINT, SQLSMALLINT*);
+
+// The text of the list's entry of that name, compared as the driver manager compares names, without regard
+// to case: a data source's driver, a driver's attributes. None when the list has no such entry. Called with
+// the registration mutex held.
+std::optional<QString> listedText(Listing list, const QString& name) {
+  const std::shared_ptr<Environment> environment = Environment::shared();
+  SQLWCHAR entry[256];
+  SQLWCHAR text[4096];
+  SQLSMALLINT entryLength = 0;
+  SQLSMALLINT textLength = 0;
+  for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
+    if (!detail::succeeded(list(environment->handle(), direction, entry, std::size(entry), &entryLength, text,
+                                std::size(text), &textLength))) {
+      return std::nullopt;
+    }
+    if (textOf(entry, entryLength, std::size(entry)).compare(name, Qt::CaseInsensitive) == 0) {
+      return textOf(text, textLength, std::size(text));
+    }
+  }
+}
+
 // The file name of the library of a driver registered under that name (or the name itself, for a driver
 // that is not registered). Called with the registration mutex held.
 QString registeredLibraryOf(const QString& driver) {
-  const std::shared_ptr<Environment> environment = Environment::shared();
-  SQLWCHAR name[256];
-  SQLWCHAR text[4096];
-  SQLSMALLINT nameLength = 0;
-  SQLSMALLINT textLength = 0;
-  for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
-    if (!detail::succeeded(SQLDriversW(environment->handle(), direction, name, std::size(name), &nameLength,
-                                       text, std::size(text), &textLength))) {
-      break;
-    }
-    if (textOf(name, nameLength, std::size(name)).compare(driver, Qt::CaseInsensitive) != 0) continue;
-    // The attributes are "key=value" texts one after the other, each ended by a NUL, the list by another.
-    const QString attributes = textOf(text, textLength, std::size(text));
-    for (const QString& attribute : attributes.split(QChar(0), Qt::SkipEmptyParts)) {
-      if (attribute.startsWith(u"Driver=", Qt::CaseInsensitive))
-        return fileNameOf(attribute.mid(7).trimmed());
-    }
+  // The attributes are "key=value" texts one after the other, each ended by a NUL, the list by another.
+  const QString attributes = listedText(SQLDriversW, driver).value_or(QString());
+  for (const QString& attribute : attributes.split(QChar(0), Qt::SkipEmptyParts)) {
+    if (attribute.startsWith(u"Driver=", Qt::CaseInsensitive)) return fileNameOf(attribute.mid(7).trimmed());
   }
   return fileNameOf(driver);
 }
@@ -90,21 +102,9 @@ QString registeredLibraryOf(const QString& driver) {
 // unknown.
 QString driverLibraryOf(const QString& dataSource) {
   std::lock_guard lock(registrationMutex());
-  const std::shared_ptr<Environment> environment = Environment::shared();
-  SQLWCHAR name[256];
-  SQLWCHAR text[4096];
-  SQLSMALLINT nameLength = 0;
-  SQLSMALLINT textLength = 0;
-  for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
-    if (!detail::succeeded(SQLDataSourcesW(environment->handle(), direction, name, std::size(name),
-                                           &nameLength, text, std::size(text), &textLength))) {
-      return {};
-    }
-    if (textOf(name, nameLength, std::size(name)).compare(dataSource, Qt::CaseInsensitive) == 0) {
-      const QString driver = textOf(text, textLength, std::size(text));
-      return driver.contains(u'/') ? fileNameOf(driver) : registeredLibraryOf(driver);
-    }
-  }
+  const std::optional<QString> driver = listedText(SQLDataSourcesW, dataSource);
+  if (!driver) return {};
+  return driver->contains(u'/') ? fileNameOf(*driver) : registeredLibraryOf(*driver);
 }
 
 // The value of a keyword of a connection string, read as the driver manager reads one: "key=value" parts

@@ -212,16 +212,11 @@ int printPages(const StoredReport& report, const PrintOrder& order, PrintSubmitt
     pdf.add(std::move(page));
     if (progress && ++done < last) progress(done);
   }
-  // The last page is told once the PDF is whole: right before it goes into place, or to the printer.
-  if (!spool) {
-    pdf.commit([&] {
-      if (progress) progress(last);
-    });
-    return 0;
-  }
-  pdf.commit();
-  if (progress) progress(last);
-  return submitter.submit(path, order.job);
+  // The last page is told once the PDF is whole: right before it goes into place, and so to the printer.
+  pdf.commit([&] {
+    if (progress) progress(last);
+  });
+  return spool ? submitter.submit(path, order.job) : 0;
 }
 
 }  // namespace suite::report_runner

@@ -212,10 +212,10 @@ std::optional<QString> ReportRunner::render(const PreparedReport& report, const 
                 if (hook) hook(pages, token);
               },
               token);
-          // A cancel until the file goes into place leaves none; after that the PDF is written.
+          // A cancel until the file goes into place leaves none, and prints nothing; after that the PDF is
+          // written, or handed to the printer.
           pdf.commit([&token] { token.throwIfCancelled(); });
           if (submitter) {
-            token.throwIfCancelled();
             submitter->submit(pdfPath, defaultPrintJob(printer, frame));
             pdfPath.clear();
           }
