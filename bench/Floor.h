@@ -1,15 +1,21 @@
 #pragma once
 
-// The floor a report run is measured against: the same rows through the same ODBC driver, read with the ODBC
-// API alone (bound columns, row arrays), and the same cell texts painted into a PDF with as little code as
-// will do it. No grouping, no count pass, no elision: whatever the runner spends beyond this is its own.
+// The references a report run is measured against.
 //
-// And the two limits beside it: what the driver delivers with bound columns and row arrays when nothing is
-// done with the rows (fetch only), and the least painting that draws the runner's page (every text shaped
-// once into glyph runs, drawn into QPdfWriter), as pages per second.
+// The driver's limit, which the goals are measured against: the runner's own SQL for the request (the plan it
+// makes: its columns, WHERE with its parameters, ORDER BY), executed through the same ODBC driver and fetched
+// into 1,024-row arrays of bound columns with nothing done with the rows. No report can be faster than the
+// rows it prints.
+//
+// A peer, not a floor: a plain single-threaded QPdfWriter program that reads the same SQL, counts its pages
+// first (for "de N") and draws the report's page with QPainter::drawText: the header's texts, the column
+// captions, the rules, the rows' formatted cells, the footer, "Página n de N" and the total line. It leaves
+// out what only the runner's layout does (eliding texts to their column, the per-unit formats of figures and
+// the lines per unit under the total), and says so in the table.
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <functional>
 
 namespace bench {
@@ -21,44 +27,37 @@ QString reportFileOf(ReportKind kind);
 const char* nameOf(ReportKind kind);
 
 // What is asked for: a report kind with the window's default selection, or with a text bound besides
-// (IdArticulo >= 'A', every article still), which the runner hands the driver as a bound parameter.
+// (IdArticulo >= 'A', every article still), which the runner hands the driver as its SQL writer does.
 struct Request {
   ReportKind kind = ReportKind::ControlSheet;
   bool textBound = false;
 };
 
-// The SQL the floor reads: the columns the report prints, the selection, in code order, as the runner's plan
-// asks for them; with a text bound, one parameter marker for it.
-QString floorSql(const Request& request);
-// The text the marker is bound to.
+// The text the bound compares with.
 QString textBoundValue();
 
-// Reads every row of floorSql(request) and hands over its cells as the report prints them. Returns the rows.
-// Throws std::runtime_error with the driver's message.
-qint64 fetchCells(const QString& dataSource, const Request& request,
-                  const std::function<void(const QStringList&)>& row);
+// The runner's statement for the request, as its plan has it.
+struct ExactSql {
+  QString sql;
+  QVariantList parameters;
+};
+// Connects and asks the catalogue as the runner does. Throws what the runner throws.
+ExactSql exactSql(const QString& dataSource, const Request& request);
 
-// The driver's limit: every row of floorSql(request) into 1,024-row arrays of bound columns, nothing done
-// with them. Returns the rows.
-qint64 fetchOnly(const QString& dataSource, const Request& request);
+// The driver's limit: connects, executes the statement and fetches every row into 1,024-row arrays of bound
+// columns (text as wide characters, everything else as doubles). Returns the rows. Throws
+// std::runtime_error with the driver's message.
+qint64 fetchOnly(const QString& dataSource, const ExactSql& sql);
 
 struct FloorRun {
   qint64 rows = 0;
   int pages = 0;
   double firstPageSeconds = 0;  // from the call to the end of page 1
 };
+// The QPdfWriter peer, from the plan (untimed, built first) to the file closed.
 FloorRun floorPdf(const QString& dataSource, const Request& request, const QString& pdfPath);
 
-// The painting limit: the first `pages` pages of the report (its rows read beforehand, untimed) drawn as the
-// runner's page shows them, each text shaped once into glyph runs, into a QPdfWriter. Returns the seconds
-// spent painting and writing, and the pages drawn.
-struct PaintRun {
-  int pages = 0;
-  double seconds = 0;
-};
-PaintRun paintOnly(const QString& dataSource, const Request& request, const QString& pdfPath, int pages);
-
-// The same rows as CSV with a header line, for the spreadsheet reference.
+// The same rows' cells, as the peer formats them, as CSV with a header line, for the spreadsheet peer.
 qint64 writeCsv(const QString& dataSource, const Request& request, const QString& csvPath);
 
 }  // namespace bench

@@ -10,7 +10,8 @@
 
 namespace suite::report_runner {
 class ReportRunner;
-}
+struct ReportPlan;
+}  // namespace suite::report_runner
 
 namespace bench {
 
@@ -21,6 +22,11 @@ QString appFolder();
 // screen it returns once page 1 is shown).
 void printReport(suite::report_runner::ReportRunner& runner, const QString& dataSource,
                  const Request& request);
+
+// The plan the runner makes for the request on that data source (connecting and asking the catalogue as it
+// does): its rows' SQL, parameters, columns and page frame, for the references that must read and draw
+// exactly what the report does.
+suite::report_runner::ReportPlan planOf(const QString& dataSource, const Request& request);
 
 // The connection string as the window builds it for the data source (no password on the demo database).
 QString connectionOf(const QString& dataSource);

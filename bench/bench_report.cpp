@@ -1,7 +1,8 @@
 // Report to PDF and the preview's first page, inside one process, against the floor and the two limits
-// (Floor.h) on the same database, for the default request and one with a text bound. Every benchmark runs one
-// report per iteration; the script asks for repetitions, interleaved at random so that the program's and the
-// references' runs alternate, and reads medians.
+// (Floor.h) on the same database: the driver's fetch of the runner's own statement, and the QPdfWriter peer,
+// for the default request and one with a text bound. Every benchmark runs one report per iteration; the
+// script asks for repetitions, interleaved at random so that the program's and the references' runs
+// alternate, and reads medians.
 
 #include <benchmark/benchmark.h>
 
@@ -18,9 +19,6 @@
 namespace {
 
 using bench::ReportKind;
-
-// Pages drawn by the painting limit: enough for a steady rate, few enough to stay a small part of the run.
-constexpr int kPaintedPages = 300;
 
 QTemporaryDir& outputDir() {
   static QTemporaryDir dir;
@@ -70,27 +68,18 @@ void FloorPdf(benchmark::State& state) {
   }
 }
 
-// The driver's limit: the same rows into bound row arrays, nothing done with them.
+// The driver's limit: the runner's statement (asked for once, untimed), its rows into bound row arrays,
+// nothing done with them; timed from the connection to the last fetch.
 void FetchOnly(benchmark::State& state) {
+  const bench::ExactSql sql = bench::exactSql(bench::dataSource(), requestOf(state));
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
-    const qint64 rows = bench::fetchOnly(bench::dataSource(), requestOf(state));
+    const qint64 rows = bench::fetchOnly(bench::dataSource(), sql);
     const double elapsed = seconds(clock);
     state.SetIterationTime(elapsed);
     state.counters["rows"] = double(rows);
     state.counters["rows_per_s"] = rows / elapsed;
-  }
-}
-
-// The painting limit: the runner's page drawn with glyph runs, timed from the first page to the file closed.
-void PaintOnly(benchmark::State& state) {
-  const QString pdf = outputDir().filePath(QStringLiteral("painted.pdf"));
-  for (auto _ : state) {
-    const bench::PaintRun run = bench::paintOnly(bench::dataSource(), requestOf(state), pdf, kPaintedPages);
-    state.SetIterationTime(run.seconds);
-    state.counters["pages"] = run.pages;
-    state.counters["pages_per_s"] = run.pages / run.seconds;
   }
 }
 
@@ -125,14 +114,6 @@ void Requests(benchmark::internal::Benchmark* b) {
 BENCHMARK(RunnerPdf)->Apply(Requests);
 BENCHMARK(FloorPdf)->Apply(Requests);
 BENCHMARK(FetchOnly)->Apply(Requests);
-// The painting limit draws the same pages whatever the request: the default one alone.
-void Kinds(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"kind", "bound"});
-  for (int kind : {int(ReportKind::ControlSheet), int(ReportKind::Valued)}) b->Args({kind, 0});
-  b->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-}
-
-BENCHMARK(PaintOnly)->Apply(Kinds);
 BENCHMARK(PreviewFirstPage)->Apply(Requests);
 
 }  // namespace

@@ -2,9 +2,9 @@
 // start to the PDF closed, and the peak memory, of the runner and of each reference.
 //
 //   bench_report_proc MODE KIND [OUT] [--bound]
-//     MODE  runner-pdf | floor-pdf | fetch-only | paint-only | preview | csv | export-xlsx
+//     MODE  runner-pdf | floor-pdf | fetch-only | preview | csv | export-xlsx
 //     KIND  control | valued
-//     OUT   the PDF or CSV file written (runner-pdf, floor-pdf, paint-only, csv)
+//     OUT   the PDF or CSV file written (runner-pdf, floor-pdf, csv)
 //     --bound  the request with a text bound (Floor.h)
 // The data source is BENCH_DSN (default STOCK). preview shows the report on screen and quits when its last
 // page is in. export-xlsx shows it too, then exports it to OUT as XLSX and prints, beside the pages, the
@@ -48,11 +48,10 @@ int main(int argc, char** argv) {
   QStringList args = QApplication::arguments();
   const bool bound = args.removeAll(QStringLiteral("--bound")) > 0;
   if (args.size() < 3) {
-    std::fprintf(
-        stderr,
-        "usage: bench_report_proc runner-pdf|floor-pdf|fetch-only|paint-only|preview|csv|export-xlsx "
-        "control|valued "
-        "[OUT] [--bound]\n");
+    std::fprintf(stderr,
+                 "usage: bench_report_proc runner-pdf|floor-pdf|fetch-only|preview|csv|export-xlsx "
+                 "control|valued "
+                 "[OUT] [--bound]\n");
     return 2;
   }
   const QString& mode = args[1];
@@ -68,11 +67,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (mode == QStringLiteral("fetch-only")) {
-      std::printf("%lld rows\n", static_cast<long long>(bench::fetchOnly(dsn, request)));
-      return 0;
-    }
-    if (mode == QStringLiteral("paint-only")) {
-      std::printf("%d pages\n", bench::paintOnly(dsn, request, out, 300).pages);
+      const bench::ExactSql sql = bench::exactSql(dsn, request);
+      std::printf("%lld rows\n", static_cast<long long>(bench::fetchOnly(dsn, sql)));
       return 0;
     }
     if (mode == QStringLiteral("csv")) {

@@ -171,23 +171,40 @@ def rate(x):
     return f"{x:,.0f}"
 
 
+def load_of(tag, size):
+    """The 1-minute load average at the report section's start and end, as "a–b"."""
+    path = os.path.join(results, "load.txt")
+    if not os.path.exists(path):
+        return "—"
+    ones = [float(line.split()[-4]) for line in open(path, encoding="utf-8")
+            if line.startswith(f"report {tag} {size} ")]
+    return f"{min(ones):.1f}–{max(ones):.1f}" if ones else "—"
+
+
+def goal_of(size):
+    """The goal against the driver's limit: 1.5 × from 100,000 articles, 2 × below (the program's start left
+    out, which the in-process figures never hold)."""
+    return 1.5 if size >= 100000 else 2.0
+
+
 for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
     sizes = sizes_of(f"report-{tag}")
     if not sizes:
         continue
     emit(f"## Report to PDF ({title})")
     emit("")
-    emit("Against the floor: the same rows through the same driver with the ODBC API, the same cell texts painted "
-         "with QPainter into a QPdfWriter (bench/Floor.cpp). In one process (Google Benchmark, repetitions "
-         "interleaved at random) and as whole processes from the process's start to the PDF closed (one after "
-         "the other within each repetition), with the peak resident memory of each process. The text-bound "
-         "request adds `IdArticulo >= 'A'` (every article still): the floor and the driver's limit bind it as a "
-         "parameter, the runner hands it to the driver as its SQL writer does.")
+    emit("Against the driver's limit, the goal's reference: the runner's own statement for the request (its "
+         "plan's columns, WHERE with the same parameters, ORDER BY `UPPER(IdArticulo), IdArticulo`), executed "
+         "through the same driver and fetched into 1,024-row arrays of bound columns with nothing done with the "
+         "rows (bench/Floor.cpp). In one process (Google Benchmark, repetitions interleaved at random): the "
+         "runner from PrintReport to the PDF in place, the limit from its connection to its last fetch; neither "
+         "holds the program's start. The load average is the machine's (1 minute, 15 cores shared with other "
+         "engineers' builds) at the series' start and end. The text-bound request adds `IdArticulo >= 'A'` "
+         "(every article still).")
     emit("")
-    emit("| articles | report | request | pages | runner | floor | ratio | runner process | floor process | "
-         "ratio | goal ≤ 1.0 × | runner peak | floor peak |")
-    emit("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
-    limits = []
+    emit("| articles | report | request | pages | driver limit | runner | ratio | goal | | load |")
+    emit("|---|---|---|---|---|---|---|---|---|---|")
+    procs = []
     for size in sizes:
         gpath = os.path.join(results, f"report-{tag}-{size}.json")
         g = gbench_medians(gpath) if os.path.exists(gpath) else {}
@@ -195,64 +212,43 @@ for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
         for arg, bound, label, report, request in REQUESTS:
             key = f"kind:{arg}/bound:{bound}"
             runner, rc = g.get(f"RunnerPdf/{key}", (None, {}))
-            floor, _ = g.get(f"FloorPdf/{key}", (None, {}))
             fetch, fc = g.get(f"FetchOnly/{key}", (None, {}))
-            paint, pc = g.get(f"PaintOnly/kind:{arg}/bound:0", (None, {}))
-            rp, fp = p.get(f"runner-pdf-{label}"), p.get(f"floor-pdf-{label}")
-            xp, pp = p.get(f"fetch-only-{label}"), p.get(f"paint-only-{label}")
-            if not rp:
+            floor, _ = g.get(f"FloorPdf/{key}", (None, {}))
+            procs.append((size, label, report, request, p, floor, runner))
+            if not runner or not fetch:
                 continue
             pages = rc.get("pages") or pdf_pages(tag, size, report)
-            headline = runner / floor if runner and floor else rp[0] / fp[0] if fp else None
+            r = runner / fetch
             emit("| " + " | ".join([
-                f"{size:,}", report, request, f"{pages:.0f}" if pages else "—",
-                secs(runner) if runner else "—", secs(floor) if floor else "—", ratio(runner, floor),
-                secs(rp[0]), secs(fp[0]) if fp else "—", ratio(rp[0], fp[0] if fp else None),
-                verdict(rp[0] / fp[0] <= 1.0) if fp else "—", mb(rp[1]), mb(fp[1]) if fp else "—"]) + " |")
-            limits.append((size, report, request, runner, rc, fetch, fc, paint, pc, rp, xp, pp))
+                f"{size:,}", report, request, f"{pages:.0f}" if pages else "—", secs(fetch), secs(runner),
+                f"{r:.2f} ×", f"≤ {goal_of(size)} ×", verdict(r <= goal_of(size)), load_of(tag, size)]) + " |")
     emit("")
-    emit("Against the limits: the rows per second the driver delivers into 1,024-row arrays of bound columns "
-         "with nothing done with them (fetch only), and the pages per second of the least painting that draws "
-         "the same page (every text shaped once into glyph runs, drawn into a QPdfWriter; 300 pages, their rows "
-         "read beforehand). The ratios are the runner's time over the limit's time for the same rows or pages: "
-         "1 × would be the limit itself. In one process where it was run (below 1,000,000 articles), else from "
-         "the whole processes.")
+    emit("Whole processes, from the process's start to its end, with the peak resident memory of each "
+         "(`/usr/bin/time`, the kernel's high-water mark of the whole process): the runner in a small harness "
+         "(bench_report_proc), the driver's limit as a process of its own (which also asks the catalogue for "
+         "the plan, as the runner does), the real program (bench_program: the program itself, driven through "
+         "its window on a virtual X server to the PDF in the user's reports folder, or to the preview's last "
+         "page), and the named peer: a plain single-threaded QPdfWriter program reading the same statement, "
+         "counting first and drawing the report's page with QPainter (header, captions, rules, rows, footer, "
+         "\"Página n de N\", the total line; it leaves out eliding, the per-unit figure formats and the lines "
+         "per unit under the total, so it draws slightly less).")
     emit("")
-    emit("| articles | report | request | driver, fetch only | runner | runner ÷ driver | painting limit | "
-         "runner | runner ÷ painting | driver peak | painting peak |")
-    emit("|---|---|---|---|---|---|---|---|---|---|---|")
-    # The painting limit draws the same pages whatever the size: where it was not run in one process (at
-    # 1,000,000 articles, where its process would mostly read rows), the rate measured at the largest size below.
-    paint_rates = {}
-    for size, report, request, runner, rc, fetch, fc, paint, pc, rp, xp, pp in limits:
-        if pc and pc.get("pages_per_s"):
-            paint_rates[report] = (size, pc["pages_per_s"])
-    for size, report, request, runner, rc, fetch, fc, paint, pc, rp, xp, pp in limits:
-        if runner and fetch:
-            rows = fc.get("rows", 0)
-            driver_rate, runner_t, fetch_t = fc.get("rows_per_s", 0), runner, fetch
-        elif xp:
-            rows = size
-            driver_rate, runner_t, fetch_t = size / xp[0], rp[0], xp[0]
-        else:
+    emit("| articles | report | request | driver process | runner process | ratio | real program to PDF | "
+         "ratio | its peak | real program, preview | its peak | QPdfWriter peer | runner ÷ peer | in one "
+         "process: peer | runner ÷ peer |")
+    emit("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    for size, label, report, request, p, floor, runner in procs:
+        rp, xp, fp = p.get(f"runner-pdf-{label}"), p.get(f"fetch-only-{label}"), p.get(f"floor-pdf-{label}")
+        pp, pv = p.get(f"program-pdf-{label}"), p.get(f"program-preview-{label}")
+        if not rp:
             continue
-        pages = rc.get("pages") or pdf_pages(tag, size, report)
-        paint_note = ""
-        if pc and pc.get("pages_per_s"):
-            paint_rate = pc["pages_per_s"]
-        elif report in paint_rates:
-            paint_rate = paint_rates[report][1]
-            paint_note = f" (at {paint_rates[report][0]:,})"
-        else:
-            paint_rate = None
-        runner_pages = pages / runner_t if pages else None
         emit("| " + " | ".join([
-            f"{size:,}", report, request, f"{rate(driver_rate)} rows/s ({secs(fetch_t)})",
-            f"{rate(rows / runner_t)} rows/s", ratio(runner_t, fetch_t),
-            f"{paint_rate:,.0f} pages/s{paint_note}" if paint_rate else "—",
-            f"{runner_pages:,.0f} pages/s" if runner_pages else "—",
-            ratio(paint_rate, runner_pages) if paint_rate and runner_pages else "—",
-            mb(xp[1]) if xp else "—", mb(pp[1]) if pp else "—"]) + " |")
+            f"{size:,}", report, request, secs(xp[0]) if xp else "—", secs(rp[0]),
+            ratio(rp[0], xp[0] if xp else None), secs(pp[0]) if pp else "—",
+            ratio(pp[0] if pp else None, xp[0] if xp else None), mb(pp[1]) if pp else "—",
+            secs(pv[0]) if pv else "—", mb(pv[1]) if pv else "—", secs(fp[0]) if fp else "—",
+            ratio(rp[0], fp[0] if fp else None), secs(floor) if floor else "—",
+            ratio(runner, floor)]) + " |")
     emit("")
 
     if tag == "sqlite":
@@ -263,13 +259,13 @@ for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
                 rp, office = p.get(f"runner-pdf-{kind}"), p.get(f"office-{kind}")
                 if rp and office:
                     office_rows.append(f"| {size:,} | {label} | {secs(rp[0])} | {secs(office[0])} ({office[2]} "
-                                       f"run{'s' if office[2] > 1 else ''}) | {ratio(rp[0], office[0])} | "
-                                       f"{verdict(rp[0] < office[0])} |")
+                                       f"run{'s' if office[2] > 1 else ''}) | {ratio(rp[0], office[0])} |")
         if office_rows:
-            emit("Against LibreOffice headless turning the same rows, exported as CSV, into a PDF (whole processes):")
+            emit("The named peer LibreOffice: headless, turning the same rows (the peer's cells, as CSV) into a "
+                 "PDF of its own layout (whole processes; it does not read the database):")
             emit("")
-            emit("| articles | report | runner process | LibreOffice | ratio | goal < 1 × |")
-            emit("|---|---|---|---|---|---|")
+            emit("| articles | report | runner process | LibreOffice | ratio |")
+            emit("|---|---|---|---|---|")
             for r in office_rows:
                 emit(r)
             emit("")

@@ -57,7 +57,7 @@ largest=$(printf '%s\n' "${size_list[@]}" | sort -n | tail -n 1)
 scripts/install-deps.sh bench
 cmake --preset bench >/dev/null
 cmake --build build/bench --target dalvemo make_demo_db bench_report bench_report_proc bench_lookup \
-  bench_startup bench_bare_window bench_jobs
+  bench_startup bench_bare_window bench_jobs bench_program
 
 build=$root/build/bench
 bin=$build/bench
@@ -66,6 +66,21 @@ rm -rf "$results"
 mkdir -p "$results"
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$build/runtime}
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The real program (bench_program) finds its report files beside itself, as dalvemo does.
+ln -sfn ../app/reports "$bin/reports"
+
+# One virtual X server for the real program's runs, which need a display of their own (the window, the
+# preview as a clerk sees them); it ends with the script.
+xvfb_pid=
+display_file=$results/.display
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s $display_file ]] && break; sleep 0.1; done
+program_display=:$(cat "$display_file")
+pg_stop=
+trap '[[ -n $pg_stop ]] && $pg_stop >/dev/null 2>&1; kill "$xvfb_pid" 2>/dev/null || true' EXIT
+# What the real program needs from the user's account: an empty home, whose documents folder gets the PDF.
+program_home=$build/program-home
 
 runs_at() {  # the runs for a size: the big database gets fewer
   if (($1 >= 1000000 && runs > 2)); then echo 2; else echo "$runs"; fi
@@ -96,29 +111,32 @@ timed() {  # label, command...
 office=(soffice --headless "-env:UserInstallation=file://$build/office-profile"
         "--infilter=Text - txt - csv (StarCalc):59,34,76,1" --convert-to pdf)
 
-# Report to PDF. In one process (bench_report): the runner, the floor and the two limits (the driver's fetch
-# alone, the least painting of the same pages), for the default request and the one with a text bound, their
-# repetitions interleaved at random. Whole processes (bench_report_proc), from the process's start to the file
-# closed, with their peak memory: the same four, one after the other within each repetition. The bound request
-# is run for the control sheet; at 1,000,000 articles the floor and the limits in whole processes only.
-report_figures() {  # tag, size, data source
-  local tag=$1 size=$2 dsn=$3 n
+# Report to PDF. In one process (bench_report): the runner, the driver's limit (the runner's own statement
+# fetched into row arrays, nothing done with the rows) and the QPdfWriter peer, for the default request and
+# the one with a text bound, their repetitions interleaved at random. Whole processes (bench_report_proc),
+# from the process's start to the file closed, with their peak memory: the same, one after the other within
+# each repetition, and the real program (bench_program) driven through its window to the PDF and to the
+# preview's last page. The bound request is run for the control sheet.
+report_figures() {  # tag, size, data source, the program's user
+  local tag=$1 size=$2 dsn=$3 program_user=$4 n
   n=$(runs_at "$size")
   echo "== report to PDF, $tag, $size articles ($n runs)" >&2
   load_mark "report $tag $size start"
   local requests='kind:(0/bound:[01]|1/bound:0)'
-  local filter="(RunnerPdf|FloorPdf|FetchOnly|PaintOnly)/$requests"
-  # At a million articles the floor takes a minute a run: in one process only page 1, of the preview and of
-  # the PDF.
-  if ((size >= 1000000)); then filter="RunnerPdf/$requests"; fi
+  local filter="(RunnerPdf|FloorPdf|FetchOnly)/$requests"
+  # At a million articles the QPdfWriter peer takes a minute a run: the runner and the driver's limit only.
+  if ((size >= 1000000)); then filter="(RunnerPdf|FetchOnly)/$requests"; fi
   if ((size >= 100000)); then filter="$filter|PreviewFirstPage/$requests"; fi
   BENCH_DSN=$dsn "$bin/bench_report" --benchmark_filter="$filter" --benchmark_repetitions="$n" \
     --benchmark_enable_random_interleaving=true \
     --benchmark_out="$results/report-$tag-$size.json" --benchmark_out_format=json >/dev/null 2>&1
   local work=$build/work-$tag-$size
   mkdir -p "$work"
-  local modes=(runner-pdf floor-pdf fetch-only paint-only) request kind bound mode r
+  local modes=(runner-pdf fetch-only) request kind bound mode r
+  # The peer takes close to a minute a run at a million articles: below that only.
+  if ((size < 1000000)); then modes+=(floor-pdf); fi
   if ((size >= 100000)); then modes+=(preview); fi
+  local args="@Server=localhost; @DbName=$dsn; @Usuario=$program_user; @Password=; @Menu=Stock;"
   for ((r = 0; r < n; r++)); do
     for request in control control--bound valued; do
       kind=${request%%--*}
@@ -128,6 +146,14 @@ report_figures() {  # tag, size, data source
         BENCH_DSN=$dsn timed "$mode-$request" "$bin/bench_report_proc" "$mode" "$kind" "$work/$mode-$kind.pdf" \
           "${bound[@]}"
       done
+      # The real program, driven through its window on the virtual display: the default request.
+      if [[ $request != *--bound ]]; then
+        for mode in pdf preview; do
+          rm -rf "$program_home" && mkdir -p "$program_home"
+          HOME=$program_home DISPLAY=$program_display QT_QPA_PLATFORM=xcb \
+            timed "program-$mode-$kind" "$bin/bench_program" "$mode" "$kind" "$args"
+        done
+      fi
     done
   done >>"$results/proc-$tag-$size.txt"
   # LibreOffice takes minutes for a million rows: the reference is run below that.
@@ -208,7 +234,7 @@ fi
 for size in "${size_list[@]}"; do
   export ODBCINI
   ODBCINI=$(demo_db "$size")
-  if ((with_report)); then report_figures sqlite "$size" STOCK; fi
+  if ((with_report)); then report_figures sqlite "$size" STOCK demo; fi
   if ((with_jobs)); then jobs_figures sqlite "$size" STOCK; fi
 done
 if ((with_lookup)); then
@@ -229,8 +255,8 @@ if ((with_pg)); then
       echo "PostgreSQL: $(cat "$pg_dir/STOCK_PG.unavailable")" >"$results/pg-unavailable.txt"
       break
     fi
-    trap 'tests/fixtures/postgres_test_server.sh stop "$pg_dir" >/dev/null 2>&1 || true' EXIT
-    if ((with_report)); then report_figures pg "$size" STOCK_PG; fi
+    pg_stop="tests/fixtures/postgres_test_server.sh stop $pg_dir"
+    if ((with_report)); then report_figures pg "$size" STOCK_PG ""; fi
     if ((with_jobs)); then jobs_figures pg "$size" STOCK_PG; fi
     if ((with_lookup)) && ((size == largest)); then lookup_figures pg "$size" STOCK_PG; fi
   done
