@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QWindow>
 #include <algorithm>
@@ -212,19 +213,44 @@ int frameHeight(const QWidget& window) {
   return report_window::TwipsToPixels(kShortOuterHeight - kLaidOutClientHeight, window.logicalDpiY());
 }
 
+// Moves the window up as far as needed for its frame to lie within the available area of its screen, and no
+// higher than the area's top: a window grown below the screen's edge would hide the controls it grew for.
+void keepOnScreen(QWidget& window) {
+  const QScreen* screen = window.screen();
+  if (!window.isVisible() || screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QWindow* handle = window.windowHandle();
+  const QMargins frame = handle ? handle->frameMargins() : QMargins();
+  const int outer = window.height() + frame.top() + frame.bottom();
+  const QPoint at = window.pos();
+  const int top = std::max(area.top(), std::min(at.y(), area.y() + area.height() - outer));
+  if (top != at.y()) window.move(at.x(), top);
+}
+
+bool isShort(const QWidget& window) {
+  return window.property(kOuterHeightProperty).toInt() == kShortOuterHeight;
+}
+
 // Fixes the window's size to the laid-out client width and to the client height that gives the outer height
-// asked for.
-void fitToOuterHeight(QWidget& window) {
+// asked for. True when the size changed.
+bool fitToOuterHeight(QWidget& window) {
   const QVariant outer = window.property(kOuterHeightProperty);
-  if (!outer.isValid()) return;
-  const int height = report_window::TwipsToPixels(outer.toInt(), window.logicalDpiY()) - frameHeight(window);
+  if (!outer.isValid()) return false;
+  const int dpiY = window.logicalDpiY();
+  int height = report_window::TwipsToPixels(outer.toInt(), dpiY) - frameHeight(window);
+  // A frame thinner than the one the heights were chosen for (a window manager's title bar is not scaled with
+  // the program) would open the short window's client area below its laid-out height, onto the price-class
+  // options.
+  if (isShort(window)) height = std::min(height, report_window::TwipsToPixels(kLaidOutClientHeight, dpiY));
   const QSize size(report_window::TwipsToPixels(kClientWidth, window.logicalDpiX()), height);
-  if (window.minimumSize() != size || window.maximumSize() != size) window.setFixedSize(size);
+  if (window.minimumSize() == size && window.maximumSize() == size) return false;
+  window.setFixedSize(size);
+  return true;
 }
 
 void setOuterHeight(QWidget& window, int twips) {
   window.setProperty(kOuterHeightProperty, twips);
-  fitToOuterHeight(window);
+  if (fitToOuterHeight(window)) keepOnScreen(window);
 }
 
 // The unload handler ignores every failure of a step (failures are exceptions derived from std::exception).
@@ -247,7 +273,13 @@ Dalvemo::Dalvemo(QWidget* parent) : QWidget(parent) {
   });
   installEventFilter(this);
   for (int index : txtFields.Indexes()) txtFields(index).installEventFilter(this);
-  for (int index : OptTipoReporte.Indexes()) OptTipoReporte(index).installEventFilter(this);
+  for (int index : OptTipoReporte.Indexes()) {
+    OptTipoReporte(index).installEventFilter(this);
+    connect(&OptTipoReporte(index), &QRadioButton::clicked, this, [this, index] {
+      report_window::RunHandler([&] { OptTipoReporte_Click(static_cast<int16_t>(index)); });
+    });
+  }
+  Frame4->installEventFilter(this);
   report_window::RunHandler([this] { Form_Load(); });
   nameControls();
 }
@@ -285,14 +317,30 @@ void Dalvemo::Form_Unload(int16_t& Cancel) {
 
 void Dalvemo::OptTipoReporte_MouseDown(int16_t Index, int16_t, int16_t, float, float) {
   setOuterHeight(*this, Index == 0 ? kShortOuterHeight : kTallOuterHeight);
+  Frame4->update();
+}
+
+// An option chosen by any means (a click, the arrow keys within the group, its access key) sets the height as
+// a press does: chosen from the keyboard, "Valorizado" would otherwise leave its price class and VAT out of
+// view while they take the focus and the keys.
+void Dalvemo::OptTipoReporte_Click(int16_t Index) {
+  OptTipoReporte_MouseDown(Index, runtime::mouse::kLeftButton, 0, 0, 0);
 }
 
 bool Dalvemo::eventFilter(QObject* watched, QEvent* event) {
   if (watched == this) {
     // The window manager's frame becomes known only after the window is shown, with its first moves.
-    if (event->type() == QEvent::Show || event->type() == QEvent::Move) fitToOuterHeight(*this);
+    if (event->type() == QEvent::Show) {
+      fitToOuterHeight(*this);
+      keepOnScreen(*this);
+    } else if (event->type() == QEvent::Move && fitToOuterHeight(*this)) {
+      keepOnScreen(*this);
+    }
     return false;
   }
+  // In the short window only the price-class frame's upper edge falls inside the client area, its options
+  // below it: the edge alone would be a stray line under the additional filters.
+  if (watched == Frame4 && event->type() == QEvent::Paint) return isShort(*this);
   for (int index : txtFields.Indexes()) {
     if (watched == &txtFields(index)) {
       bool consumed = false;

@@ -62,6 +62,7 @@ class Dalvemo : public QWidget {
   void RunReport();
   void Form_Unload(int16_t& Cancel);
   void OptTipoReporte_MouseDown(int16_t Index, int16_t Button, int16_t Shift, float X, float Y);
+  void OptTipoReporte_Click(int16_t Index);
   void TBarRep1_ButtonClick(QString& Key);
   void txtFields_GotFocus(int16_t Index);
   void txtFields_KeyDown(int16_t Index, int16_t& KeyCode, int16_t Shift);

@@ -44,17 +44,6 @@ double ToolbarStyleOf(const QString& text) {
   }
 }
 
-// The icon the INI entry names. A name of no icon the program holds (mistyped, empty, another suite's) takes
-// the default icon, as a missing entry does, rather than leaving the window with whatever icon it had.
-QIcon IconNamed(const QString& name) {
-  try {
-    return runtime::LoadResPicture(name, runtime::kResourceIcon);
-  } catch (const RuntimeError& error) {
-    if (error.number() != errors::kResourceNotFound) throw;
-    return runtime::LoadResPicture(kIconDefault, runtime::kResourceIcon);
-  }
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // Session start-up's recovery rule: a step that fails with error 5 is skipped and the next one runs; any
 // other failure stops the start-up at once and silently. Failures are exceptions derived from std::exception;
@@ -290,7 +279,11 @@ void DressForm(QWidget& window) {
     iconName = components::iniReader().ReadValue(QStringLiteral("Kelvorn.INI"), QStringLiteral("Iconos"),
                                                  QStringLiteral("IconoDelSistema"), kIconDefault);
   });
-  Silently([&] { window.setProperty("windowIcon", QVariant::fromValue(IconNamed(iconName))); });
+  // A name of no icon the program holds fails the load, and the step is skipped: the window keeps its icon.
+  Silently([&] {
+    window.setProperty("windowIcon",
+                       QVariant::fromValue(runtime::LoadResPicture(iconName, runtime::kResourceIcon)));
+  });
   bool mdi = false;
   Silently([&] {
     mdi = QString::fromLatin1(window.metaObject()->className())

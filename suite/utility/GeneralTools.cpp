@@ -1,6 +1,7 @@
 #include "GeneralTools.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QWidget>
 
@@ -72,6 +73,14 @@ int16_t GeneralTools::ErrorPrompt(const runtime::RuntimeError& error, const QVar
 void GeneralTools::PrepareWindow(QWidget& window, QVariant& mode) {
   bool isNumber = false;
   if (mode.toInt(&isNumber) != 0 || !isNumber) throw invalidArgument();
+
+  // A field whose Tag names a lookup table opens the lookup on F3 or a right click, which nothing on screen
+  // would tell otherwise.
+  for (QLineEdit* field : window.findChildren<QLineEdit*>()) {
+    if (!field->property("Tag").toString().trimmed().isEmpty()) {
+      field->setToolTip(QStringLiteral("F3 o clic derecho: consultar"));
+    }
+  }
 
   QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
   if (!screen) return;

@@ -524,7 +524,8 @@ class IniFaults : public ::testing::TestWithParam<IniFault> {
 
 // The real INI reader on the faulty file, then the window dressing with it: a reader that cannot read the
 // file, or finds no INI file under the name, gives the defaults (icon ICONZEL, toolbar style "1"), and a name
-// of no icon gives ICONZEL as well, not the icon the window had. The toolbar gets the style in every case.
+// of no icon (what is left of a damaged entry) leaves the icon the window had. The toolbar gets the style in
+// every case.
 TEST_P(IniFaults, GiveTheDefaultsAndTheWindowIsStillDressed) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -545,9 +546,15 @@ TEST_P(IniFaults, GiveTheDefaultsAndTheWindowIsStillDressed) {
 
   ModGlobal::DressForm(window);
 
-  const QString expected = u"ICONZEL"_s;
+  const QString name =
+      components::iniReader().ReadValue(u"Kelvorn.INI"_s, u"Iconos"_s, u"IconoDelSistema"_s, u"ICONZEL"_s);
   const auto picture = [](const QIcon& icon) { return icon.pixmap(QSize(32, 32)).toImage(); };
-  EXPECT_EQ(picture(window.windowIcon()), picture(runtime::LoadResPicture(expected, runtime::kResourceIcon)));
+  QIcon expected = before;
+  try {
+    expected = runtime::LoadResPicture(name, runtime::kResourceIcon);
+  } catch (const runtime::RuntimeError&) {
+  }
+  EXPECT_EQ(picture(window.windowIcon()), picture(expected)) << "icon name read: " << name.toStdString();
   EXPECT_EQ(toolbar->StyleBar().toDouble(), 2.0);
 }
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <tuple>
 
 #include "FaultsSupport.h"
@@ -224,7 +225,7 @@ class SettingFaults : public ::testing::TestWithParam<std::tuple<dbtest::DataSou
 
 // Start-up on the real INI reader and the real data session: the session opens, start-up runs to its end (the
 // titles come from the configuration table), the toolbar style is the default 1 and the window gets the
-// default icon. None of these faults stops the session from opening.
+// default icon, or keeps its own for a name of no icon. None of these faults stops the session from opening.
 TEST_P(SettingFaults, TakeTheDefaultsAndTheSessionOpens) {
   const auto& [source, fault] = GetParam();
   DBTEST_SKIP_UNLESS_REGISTERED(source.readOnly);
@@ -246,10 +247,12 @@ TEST_P(SettingFaults, TakeTheDefaultsAndTheSessionOpens) {
   QWidget window;
   auto* toolbar = new suite::toolbar::ReportToolbar(&window);
   toolbar->setObjectName(u"TBarRep1"_s);
+  window.setWindowIcon(runtime::LoadResPicture(u"CLIENTES"_s, runtime::kResourceIcon));
   ModGlobal::DressForm(window);
   const auto picture = [](const QIcon& icon) { return icon.pixmap(QSize(32, 32)).toImage(); };
-  EXPECT_EQ(picture(window.windowIcon()),
-            picture(runtime::LoadResPicture(u"ICONZEL"_s, runtime::kResourceIcon)));
+  // A name of no icon leaves the window's icon as it was; every other fault gives the default.
+  const QString expected = std::string_view(fault.tag) == "IconNameOfNoIcon" ? u"CLIENTES"_s : u"ICONZEL"_s;
+  EXPECT_EQ(picture(window.windowIcon()), picture(runtime::LoadResPicture(expected, runtime::kResourceIcon)));
   EXPECT_EQ(toolbar->StyleBar().toDouble(), 1.0);
 }
 

@@ -77,17 +77,20 @@ TEST_F(DressFormTest, TheIniEntryNamesTheIcon) {
   EXPECT_TRUE(SameIcon(window.windowIcon(), u"CLIENTES"_s));
 }
 
-// A name of no icon the program holds is no valid value of the setting: the default icon, as for a missing
-// entry, and not the icon the window had.
-TEST_F(DressFormTest, AnUnknownIconGivesIconzelAndTheStyleIsStillSet) {
-  window.setWindowIcon(runtime::LoadResPicture(u"STOCK"_s, runtime::kResourceIcon));
-  d.ini->set(u"Iconos"_s, u"IconoDelSistema"_s, u"NOEXISTE"_s);
-  ModGlobal::ToolbarStyle = 0;
+// A name of no icon the program holds fails the icon's step, which is skipped: the window keeps the icon it
+// had, and the steps after it still run.
+TEST_F(DressFormTest, AnUnknownIconLeavesTheIconAsItWasAndTheStyleIsStillSet) {
+  for (const QString& name : {u"NOEXISTE"_s, u""_s, u"  "_s}) {
+    SCOPED_TRACE(name.toStdString());
+    window.setWindowIcon(runtime::LoadResPicture(u"STOCK"_s, runtime::kResourceIcon));
+    d.ini->set(u"Iconos"_s, u"IconoDelSistema"_s, name);
+    ModGlobal::ToolbarStyle = 0;
 
-  ModGlobal::DressForm(window);
+    ModGlobal::DressForm(window);
 
-  EXPECT_TRUE(SameIcon(window.windowIcon(), u"ICONZEL"_s));
-  EXPECT_EQ(toolbar->style, QVariant(0.0));
+    EXPECT_TRUE(SameIcon(window.windowIcon(), u"STOCK"_s));
+    EXPECT_EQ(toolbar->style, QVariant(0.0));
+  }
 }
 
 TEST_F(DressFormTest, DressesTheWindowThenStylesEveryToolbarThenYields) {
@@ -127,11 +130,12 @@ TEST_F(DressFormTest, AMemberWithoutStyleBarIsSkippedAndGetsNoDynamicProperty) {
 TEST_F(DressFormTest, FailingStepsAreSkippedSilently) {
   d.ini->failures.emplace(u"ReadValue"_s, runtime::RuntimeError(53, u"File not found"_s));
   d.workstation->failures.emplace(u"DressWindow"_s, runtime::RuntimeError(5, u"Invalid"_s));
+  window.setWindowIcon(runtime::LoadResPicture(u"STOCK"_s, runtime::kResourceIcon));
   ModGlobal::ToolbarStyle = 1;
 
   ModGlobal::DressForm(window);
 
-  EXPECT_TRUE(SameIcon(window.windowIcon(), u"ICONZEL"_s)) << "no name read: the default icon";
+  EXPECT_TRUE(SameIcon(window.windowIcon(), u"STOCK"_s)) << "no name read: no icon loaded, the old one stays";
   EXPECT_EQ(toolbar->style, QVariant(1.0));
   EXPECT_TRUE(d.platform->messages.empty());
 }

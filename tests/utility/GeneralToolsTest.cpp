@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -151,6 +152,31 @@ TEST(PrepareWindow, ModeZeroCentresTheWindowOnItsScreen) {
       << "screen " << screenCentre.x() << "," << screenCentre.y() << " window " << windowCentre.x() << ","
       << windowCentre.y();
   EXPECT_EQ(mode, QVariant(int16_t{0}));
+}
+
+// The hint goes where the keys work: on the fields with a lookup table, not on a field without one nor on a
+// text box of another kind.
+TEST(PrepareWindow, TellsTheLookupKeysOnEveryFieldWithALookupTable) {
+  QWidget window;
+  const auto field = [&window](const QVariant& tag) {
+    auto* box = new QLineEdit(&window);
+    if (tag.isValid()) box->setProperty("Tag", tag);
+    return box;
+  };
+  QLineEdit* rubros = field(u"V_TA_RUBROS"_s);
+  QLineEdit* cuentas = field(u"MA_CUENTAS"_s);
+  QLineEdit* untagged = field(u""_s);
+  QLineEdit* blank = field(u"   "_s);
+  QLineEdit* other = field(QVariant());
+  QVariant mode = int16_t{0};
+
+  suite::utility::GeneralTools().PrepareWindow(window, mode);
+
+  EXPECT_EQ(rubros->toolTip(), u"F3 o clic derecho: consultar"_s);
+  EXPECT_EQ(cuentas->toolTip(), u"F3 o clic derecho: consultar"_s);
+  EXPECT_EQ(untagged->toolTip(), u""_s);
+  EXPECT_EQ(blank->toolTip(), u""_s);
+  EXPECT_EQ(other->toolTip(), u""_s);
 }
 
 TEST(PrepareWindow, OtherModesAreInvalid) {

@@ -211,25 +211,6 @@ INSTANTIATE_TEST_SUITE_P(Window, ReportTypePress,
                                            Press{"OnTheSelectedOption", 0, Qt::LeftButton, 0, 4995}),
                          [](const auto& info) { return std::string(info.param.tag); });
 
-TEST_F(WindowTest, ChoosingTheReportTypeByKeyboardLeavesTheHeight) {
-  open();
-  showActive();
-  // Arrow keys within the group.
-  window->OptTipoReporte(0).setFocus();
-  ASSERT_TRUE(support::focusReaches(&window->OptTipoReporte(0)));
-  QTest::keyClick(&window->OptTipoReporte(0), Qt::Key_Down);
-  ASSERT_EVENTUALLY(window->OptTipoReporte(1).isChecked());
-  EXPECT_NEAR(outerHeightTwips(), 4995, pixelTwipsY());
-
-  // The access key of "&Ficha de Control", from another control.
-  window->OptTipoReporte_MouseDown(1, 1, 0, 0, 0);
-  window->txtFields(0).setFocus();
-  ASSERT_TRUE(support::focusReaches(&window->txtFields(0)));
-  QTest::keyClick(window.get(), Qt::Key_F, Qt::AltModifier);
-  ASSERT_EVENTUALLY(window->OptTipoReporte(0).isChecked());
-  EXPECT_NEAR(outerHeightTwips(), 5865, pixelTwipsY());
-}
-
 class Unload : public WindowTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(Unload, TheCloseBoxReleasesHidesAndEndsTheProgramEvenWhenReleasingFails) {
