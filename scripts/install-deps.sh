@@ -38,7 +38,7 @@ case "$purpose" in
                postgresql postgresql-client
                poppler-utils qpdf python3
                desktop-file-utils appstream groff-base
-               clang-14 libclang-rt-14-dev)
+               clang-14 libclang-rt-14-dev libtsan2)
     ;;
   vnc)
     # scripts/run.sh --vnc: the virtual desktop reached with a VNC viewer

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program and runs every test: the unit and window tests, the database tests on SQLite and on a
 # PostgreSQL server that CTest starts on loopback, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer (with LeakSanitizer), and each fuzz target for a bounded time.
+# UndefinedBehaviorSanitizer (with LeakSanitizer), the tests of threaded code under ThreadSanitizer, and each
+# fuzz target for a bounded time.
 #
 # Every stage runs that can: the tests need their build, but a failed stage stops no other, so that one run
 # tells everything. The output ends with a summary of the stages, each passed, failed or not run, with its
@@ -80,7 +81,7 @@ summary() {
   echo "== Summary ($(nproc) cores, $jobs jobs, load average $(cut -d' ' -f1-3 /proc/loadavg))"
   local i line failed=() skipped=()
   for i in "${!names[@]}"; do
-    printf '  %-16s %-8s %12s  %s\n' "${names[$i]}" "${results[$i]}" "$(duration "${times[$i]}")" \
+    printf '  %-23s %-8s %12s  %s\n' "${names[$i]}" "${results[$i]}" "$(duration "${times[$i]}")" \
       "${notes[$i]}" | sed 's/ *$//'
     if [[ -n ${failures[$i]} ]]; then
       local shown
@@ -94,7 +95,7 @@ summary() {
       "not run") skipped+=("${names[$i]}") ;;
     esac
   done
-  printf '  %-16s %-8s %12s\n' total "" "$(duration $(($(date +%s) - started)))"
+  printf '  %-23s %-8s %12s\n' total "" "$(duration $(($(date +%s) - started)))"
   if ((${#failed[@]} + ${#skipped[@]})); then
     local what
     what="failed: $(joined "${failed[@]}")"
@@ -122,6 +123,17 @@ sanitizer_tests() {
     ctest --preset asan -j "$jobs"
 }
 
+# Only the tests labelled "threads" (those whose code shares state between threads) run under ThreadSanitizer:
+# the rest would repeat the plain run at many times its cost. The suppressions name only libraries that are not
+# ours, each with its reason; a longer history lets a report find the stack of its older access, which is also
+# what places it in one of those libraries. The tests that start pdftotext fork a process that has threads,
+# which the sanitizer would otherwise refuse.
+thread_sanitizer_tests() {
+  rm -f build/tsan/Testing/Temporary/LastTestsFailed.log
+  TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:history_size=7:die_after_fork=0:halt_on_error=0" \
+    ctest --preset tsan -L threads -j "$jobs"
+}
+
 fuzz() {
   echo "each target for ${fuzz_seconds} s"
   cmake --preset fuzz -DDALVEMO_FUZZ_SECONDS="$fuzz_seconds" >/dev/null || return 1
@@ -145,6 +157,11 @@ if stage "sanitizer build" scripts/build.sh asan; then
   stage "sanitizer tests" sanitizer_tests || failures[-1]=$(failed_tests build/asan)
 else
   not_run "sanitizer tests" "sanitizer build failed"
+fi
+if stage "thread sanitizer build" scripts/build.sh tsan; then
+  stage "thread sanitizer tests" thread_sanitizer_tests || failures[-1]=$(failed_tests build/tsan)
+else
+  not_run "thread sanitizer tests" "thread sanitizer build failed"
 fi
 stage fuzz fuzz || failures[-1]=$(failed_tests build/fuzz)
 
