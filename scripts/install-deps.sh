@@ -24,6 +24,8 @@ packages=(
   libsqliteodbc odbc-postgresql
   # fonts for reports and screens; Liberation Sans is the report window's font
   fonts-dejavu-core fonts-liberation2
+  # the sRGB profile built into every PDF, which PDF/A names as the meaning of its colours
+  icc-profiles-free
   # Qt's own texts (file, print and message dialogs) in Spanish
   qt6-translations-l10n
   # a virtual X server for machines without a display, a window manager and a background for it, and the
@@ -37,6 +39,11 @@ case "$purpose" in
     packages+=(libgtest-dev libgmock-dev googletest
                postgresql postgresql-client
                poppler-utils qpdf python3
+               # the PDF writer's fonts and readers: letters beyond the BMP, a CFF OpenType face, a TrueType
+               # collection, colour emoji; MuPDF's reader and renderer beside poppler's; pikepdf for the
+               # archival entries
+               fonts-dejavu-extra fonts-urw-base35 fonts-wqy-zenhei fonts-noto-color-emoji mupdf-tools
+               python3-pikepdf
                desktop-file-utils appstream groff-base
                clang-14 libclang-rt-14-dev libtsan2)
     ;;

@@ -19,9 +19,13 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
+#include <tuple>
 
 #include "PageLayout_p.h"
+#include "SrgbProfile.h"
 
 namespace suite::report_runner {
 
@@ -92,23 +96,38 @@ constexpr quint32 tag(const char* t) {
          quint32(quint8(t[3]));
 }
 
-// The tables a TrueType font program can need, read once from the font.
+// The tables a font program can need, read once from the font: TrueType outlines (glyf) or CFF ones.
 constexpr const char* kTables[] = {"head", "hhea", "maxp", "hmtx", "loca", "glyf", "cmap", "post", "name",
-                                   "OS/2", "cvt ", "fpgm", "prep", "gasp", "CFF ", "vhea", "vmtx"};
+                                   "OS/2", "cvt ", "fpgm", "prep", "gasp", "CFF ", "vhea", "vmtx", "VORG"};
+// Any of these and the face draws in colour (bitmaps, layers, SVG), which no font program of a PDF carries.
+constexpr const char* kColourTables[] = {"CBLC", "COLR", "sbix", "SVG "};
+
+// How the writer puts a face into the document.
+enum class Program {
+  TrueType,  // embedded, glyf outlines
+  Cff,       // embedded, CFF outlines in an OpenType wrapper
+  None,      // not embedded (a colour, bitmap, Type 1 or CFF2 face, or one its licence keeps out): its glyphs
+             // are drawn as paths
+};
 
 // A typeface the pages use, embedded once however many sizes it is drawn at.
 struct Typeface {
   QByteArray resource;  // the page resources' name for it
   QByteArray postScriptName;
   QHash<quint32, QByteArray> tables;
-  bool trueType = false;  // glyf outlines, which the document embeds; other outlines are drawn as paths
+  Program program = Program::None;
+  bool colour = false;
   int unitsPerEm = 1000;
   std::vector<quint16> advances;  // font units, by glyph
+  // The descriptor's figures, in thousandths of the size, read from the face's own tables.
   int box[4] = {0, 0, 0, 0};
-  int ascent = 0, descent = 0, capHeight = 0;
-  // What the writer's thread has seen of it, in page order: every glyph used, with its text when it has one.
+  int ascent = 0, descent = 0, capHeight = 0, xHeight = 0, stemV = 0, flags = 0;
+  double italicAngle = 0;
+  // What the writer's thread has seen of it, in page order: every glyph shown as text, with the characters of
+  // its first showing.
   std::map<quint32, QString> used;
 
+  bool embedded() const { return program != Program::None; }
   double width(quint32 glyph) const {  // in thousandths of the size
     if (advances.empty()) return 0;
     return advances[std::min<size_t>(glyph, advances.size() - 1)] * 1000.0 / unitsPerEm;
@@ -121,6 +140,37 @@ QByteArray keyOf(const QRawFont& raw) {
       .toUtf8();
 }
 
+quint32 u32(const QByteArray& table, qsizetype at) {
+  return (quint32(u16(table, at)) << 16) | u16(table, at + 2);
+}
+
+QByteArray subsetOf(const Typeface& face);
+
+// The descriptor's flags as the format has them: fixed pitch 1, serif 2, symbolic 4, non-symbolic 32,
+// italic 64.
+int flagsOf(const Typeface& face) {
+  const QByteArray post = face.tables.value(tag("post"));
+  const QByteArray os2 = face.tables.value(tag("OS/2"));
+  const QByteArray head = face.tables.value(tag("head"));
+  const QByteArray cmap = face.tables.value(tag("cmap"));
+  int flags = 0;
+  if (u32(post, 12) != 0) flags |= 1;
+  // The IBM font class of OS/2 names the serif families (oldstyle, transitional, modern, clarendon, slab,
+  // freeform).
+  const int familyClass = u16(os2, 30) >> 8;
+  if ((familyClass >= 1 && familyClass <= 5) || familyClass == 7) flags |= 2;
+  // A face with a symbol encoding and none for Unicode holds no standard Latin characters.
+  bool symbol = false, unicode = false;
+  for (int i = 0, n = u16(cmap, 2); i < n; ++i) {
+    const int platform = u16(cmap, 4 + 8 * i), encoding = u16(cmap, 6 + 8 * i);
+    if (platform == 3 && encoding == 0) symbol = true;
+    if (platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))) unicode = true;
+  }
+  flags |= symbol && !unicode ? 4 : 32;
+  if ((u16(os2, 62) & 1) || (u16(head, 44) & 2) || face.italicAngle != 0) flags |= 64;
+  return flags;
+}
+
 std::unique_ptr<Typeface> readTypeface(const QRawFont& raw, const QByteArray& key) {
   auto face = std::make_unique<Typeface>();
   face->resource = "F" + QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(8).toUpper();
@@ -128,21 +178,43 @@ std::unique_ptr<Typeface> readTypeface(const QRawFont& raw, const QByteArray& ke
     const QByteArray data = raw.fontTable(t);
     if (!data.isEmpty()) face->tables.insert(tag(t), data);
   }
+  for (const char* t : kColourTables) face->colour = face->colour || !raw.fontTable(t).isEmpty();
   const QByteArray head = face->tables.value(tag("head"));
   const QByteArray hhea = face->tables.value(tag("hhea"));
   const QByteArray hmtx = face->tables.value(tag("hmtx"));
-  face->trueType =
-      face->tables.contains(tag("glyf")) && face->tables.contains(tag("loca")) && !head.isEmpty();
+  const QByteArray os2 = face->tables.value(tag("OS/2"));
+  const QByteArray post = face->tables.value(tag("post"));
   face->unitsPerEm = std::max<int>(16, u16(head, 18));
   const double toThousandths = 1000.0 / face->unitsPerEm;
   for (int i = 0; i < 4; ++i) face->box[i] = int(std::lround(s16(head, 36 + 2 * i) * toThousandths));
   face->ascent = int(std::lround(s16(hhea, 4) * toThousandths));
   face->descent = int(std::lround(s16(hhea, 6) * toThousandths));
-  const QByteArray os2 = face->tables.value(tag("OS/2"));
+  const bool version2 = u16(os2, 0) >= 2 && os2.size() >= 90;
   face->capHeight =
-      u16(os2, 0) >= 2 && os2.size() >= 90 ? int(std::lround(s16(os2, 88) * toThousandths)) : face->ascent;
+      version2 && s16(os2, 88) > 0 ? int(std::lround(s16(os2, 88) * toThousandths)) : face->ascent;
+  face->xHeight = version2 ? std::max(0, int(std::lround(s16(os2, 86) * toThousandths))) : 0;
+  face->italicAngle = qint32(u32(post, 4)) / 65536.0;
+  // The vertical stems' width, which OS/2 does not hold: estimated from the weight class it does, as
+  // thin faces have stems near 50 thousandths and black ones near 200.
+  const int weight = os2.size() >= 6 ? std::clamp<int>(u16(os2, 4), 100, 900) : 400;
+  face->stemV = int(std::lround(50 + (weight / 65.0) * (weight / 65.0)));
+  face->flags = flagsOf(*face);
   const int metrics = u16(hhea, 34);
   for (int i = 0; i < metrics && 4 * i + 2 <= hmtx.size(); ++i) face->advances.push_back(u16(hmtx, 4 * i));
+
+  // A licence that allows no embedding, or bitmaps only, keeps the face out: its glyphs are drawn as paths.
+  const int fsType = u16(os2, 8);
+  const bool licensed = (fsType & 0x000F) != 2 && (fsType & 0x0200) == 0;
+  if (!face->colour && licensed && !head.isEmpty() && !hmtx.isEmpty()) {
+    if (face->tables.contains(tag("glyf")) && face->tables.contains(tag("loca"))) {
+      face->program = Program::TrueType;
+    } else if (face->tables.contains(tag("CFF "))) {
+      face->program = Program::Cff;
+    }
+    // What the subsetter cannot take now it would not take at the end, after the pages named the face.
+    if (face->embedded() && subsetOf(*face).isEmpty()) face->program = Program::None;
+  }
+  if (!face->embedded()) face->tables.clear();
 
   QString name = raw.familyName() + u'-' + raw.styleName();
   name.remove(u' ');
@@ -216,15 +288,106 @@ QByteArray subsetOf(const Typeface& face) {
 
 // ---- pages
 
-// One page's content, compressed, and the glyphs it used with the characters they were shaped from.
+// One glyph shown as text, with the characters it was shaped from.
+struct Texted {
+  Typeface* face;
+  quint32 glyph;
+  QString text;
+};
+
+// One page's content, compressed, and the glyphs it showed as text, the first showing of each in page order.
 struct PageContent {
   QByteArray stream;
-  std::vector<std::pair<Typeface*, std::vector<std::pair<quint32, QChar>>>> glyphs;
-  std::vector<std::pair<Typeface*, quint32>> untexted;  // glyphs the text engine drew
+  std::vector<Texted> texted;
   std::exception_ptr error;
 };
 
-// Builds page content in one thread: the layout, its fonts and the buffers stay with that thread.
+// A glyph of the text engine's layout: its run, and its place in the run.
+struct GlyphRef {
+  qsizetype run, index;
+  friend bool operator<(GlyphRef a, GlyphRef b) {
+    return std::tie(a.run, a.index) < std::tie(b.run, b.index);
+  }
+};
+
+bool sameGlyphs(const QList<QGlyphRun>& a, const QList<QGlyphRun>& b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    if (a[i].glyphIndexes() != b[i].glyphIndexes() || a[i].positions() != b[i].positions()) return false;
+  }
+  return true;
+}
+
+// The characters each glyph of a laid-out text stands for, and the glyphs in the order of the characters
+// (logical order, which is the order readers give back text that follows the content's order). A cluster of
+// one glyph stands for all its characters (a ligature, a letter with its marks); a cluster of as many glyphs
+// as characters pairs them in order; in any other cluster the first glyph stands for them all and the others
+// for none.
+struct TextOrder {
+  std::vector<GlyphRef> order;
+  std::map<GlyphRef, QString> texts;
+};
+
+TextOrder textOrder(const QTextLayout& layout, const QList<QGlyphRun>& runs) {
+  TextOrder result;
+  const QString& text = layout.text();
+  std::set<GlyphRef> placed;
+  auto locate = [&](const QGlyphRun& part, qsizetype i) -> std::optional<GlyphRef> {
+    const quint32 glyph = part.glyphIndexes()[i];
+    const QPointF at = part.positions()[i];
+    for (qsizetype r = 0; r < runs.size(); ++r) {
+      if (runs[r].rawFont() != part.rawFont()) continue;
+      const QList<quint32> glyphs = runs[r].glyphIndexes();
+      const QList<QPointF> positions = runs[r].positions();
+      for (qsizetype g = 0; g < glyphs.size(); ++g) {
+        if (glyphs[g] == glyph && std::abs(positions[g].x() - at.x()) < 0.01 &&
+            std::abs(positions[g].y() - at.y()) < 0.01)
+          return GlyphRef{r, g};
+      }
+    }
+    return std::nullopt;
+  };
+  for (qsizetype c = 0; c < text.size();) {
+    const QList<QGlyphRun> part = layout.glyphRuns(int(c), 1);
+    qsizetype end = c + 1;
+    while (end < text.size() && sameGlyphs(layout.glyphRuns(int(end), 1), part)) ++end;
+    std::vector<GlyphRef> glyphs;
+    for (const QGlyphRun& p : part) {
+      std::vector<GlyphRef> ofRun;
+      for (qsizetype i = 0; i < p.glyphIndexes().size(); ++i) {
+        if (const auto ref = locate(p, i); ref && !placed.count(*ref)) ofRun.push_back(*ref);
+      }
+      if (p.isRightToLeft()) std::reverse(ofRun.begin(), ofRun.end());
+      glyphs.insert(glyphs.end(), ofRun.begin(), ofRun.end());
+    }
+    const QStringView chars = QStringView(text).mid(c, end - c);
+    std::vector<QStringView> points;  // the cluster's characters, a surrogate pair as one
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+      const bool pair = chars[i].isHighSurrogate() && i + 1 < chars.size() && chars[i + 1].isLowSurrogate();
+      points.push_back(chars.mid(i, pair ? 2 : 1));
+      if (pair) ++i;
+    }
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      if (glyphs.size() == points.size()) {
+        result.texts[glyphs[i]] = points[i].toString();
+      } else if (i == 0) {
+        result.texts[glyphs[i]] = chars.toString();
+      }
+      placed.insert(glyphs[i]);
+      result.order.push_back(glyphs[i]);
+    }
+    c = end;
+  }
+  // A glyph no character claimed is drawn all the same.
+  for (qsizetype r = 0; r < runs.size(); ++r) {
+    for (qsizetype g = 0; g < runs[r].glyphIndexes().size(); ++g) {
+      if (!placed.count(GlyphRef{r, g})) result.order.push_back(GlyphRef{r, g});
+    }
+  }
+  return result;
+}
+
+// Builds page content in one thread at a time: the layout, its fonts and the buffers go with the builder.
 class ContentBuilder {
  public:
   ContentBuilder(const ReportFrame& frame, const PageMetrics& metrics, Typefaces& typefaces)
@@ -235,6 +398,7 @@ class ContentBuilder {
   PageContent build(const Page& page) {
     layout_.layOut(page);
     out_.clear();
+    seen_.clear();
     PageContent content;
 
     const QList<QLineF>& rules = layout_.rules();
@@ -249,28 +413,31 @@ class ContentBuilder {
       out_ += "S\n";
     }
 
-    out_ += "0 g\nBT\n";
+    out_ += "0 g\n";
     for (int s = 0; s < kStyles; ++s) {
       const PageLayout::Glyphs& g = layout_.glyphs()[size_t(s)];
       if (g.texts.empty()) continue;
       Typeface* face = styleFaces_[size_t(s)];
-      const double size = layout_.face(Style(s)).raw().pixelSize();
+      const QRawFont& raw = layout_.face(Style(s)).raw();
+      const double size = raw.pixelSize();
+      if (!face->embedded()) {
+        for (const PageLayout::Glyphs::Text& t : g.texts) {
+          for (qsizetype i = t.begin; i < t.end; ++i) drawn(raw, g.indexes[i], g.positions[i]);
+        }
+        continue;
+      }
+      out_ += "BT\n";
       font(*face, size);
-      seen_.clear();
       for (const PageLayout::Glyphs::Text& t : g.texts) {
         show(*face, size, g.indexes.constData() + t.begin, g.positions.constData() + t.begin,
              t.end - t.begin);
         for (qsizetype i = 0; i < t.end - t.begin; ++i) {
           const bool dots = t.elided && i == t.end - t.begin - 1;
-          const QChar c = dots ? QChar(0x2026) : t.text[i];
-          seen_.insert(g.indexes[t.begin + i], c);
+          texted(content, face, g.indexes[t.begin + i], dots ? QStringView(u"\u2026") : t.text.mid(i, 1));
         }
       }
-      std::vector<std::pair<quint32, QChar>> glyphs(seen_.constKeyValueBegin(), seen_.constKeyValueEnd());
-      std::sort(glyphs.begin(), glyphs.end(), [](auto& a, auto& b) { return a.first < b.first; });
-      content.glyphs.emplace_back(face, std::move(glyphs));
+      out_ += "ET\n";
     }
-    out_ += "ET\n";
 
     for (const PageLayout::EngineText& t : layout_.engineTexts()) engineText(t, content);
     content.stream = deflated(out_);
@@ -291,6 +458,11 @@ class ContentBuilder {
     out_ += ' ';
     number(out_, size);
     out_ += " Tf\n";
+  }
+
+  // The first showing of a glyph on the page gives it its characters.
+  void texted(PageContent& content, Typeface* face, quint32 glyph, QStringView text) {
+    if (seen_[face].insert(glyph).second) content.texted.push_back({face, glyph, text.toString()});
   }
 
   // Glyphs at their places on one baseline: a text matrix at the first, then the glyphs, with a correction
@@ -317,8 +489,10 @@ class ContentBuilder {
     out_ += ">] TJ\n";
   }
 
-  // A text the glyph tables could not draw: laid out by the text engine, with its font fallback, and marked
-  // with the characters it stands for, since its glyphs need not be one a character.
+  // A text the glyph tables could not draw, laid out by the text engine with its font fallback and shaping.
+  // Each glyph is shown with the characters it stands for, in the characters' order, at the place the
+  // engine gave it: readers rebuild the text from those, right-to-left runs included (an ActualText span
+  // over glyphs placed right to left reads back reversed in some of them).
   void engineText(const PageLayout::EngineText& t, PageContent& content) {
     const QFont& f = layout_.face(t.style).font();
     const QString shown =
@@ -340,33 +514,43 @@ class ContentBuilder {
     } else if (t.align & Qt::AlignHCenter) {
       x = t.box.left() + (t.box.width() - width) / 2;
     }
-    const double top = t.box.top() + (t.box.height() - line.height()) / 2;
+    const QPointF origin(x, t.box.top() + (t.box.height() - line.height()) / 2);
 
-    out_ += "/Span << /ActualText ";
-    out_ += textString(shown);
-    out_ += " >> BDC\n";
-    for (const QGlyphRun& run : layout.glyphRuns()) {
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    const TextOrder order = textOrder(layout, runs);
+    std::vector<Typeface*> faces;
+    for (const QGlyphRun& run : runs) faces.push_back(typefaces_.of(run.rawFont()));
+    const Typeface* current = nullptr;
+    double currentSize = 0;
+    for (const GlyphRef& ref : order.order) {
+      const QGlyphRun& run = runs[ref.run];
       const QRawFont raw = run.rawFont();
-      Typeface* face = typefaces_.of(raw);
-      const QList<quint32> glyphs = run.glyphIndexes();
-      QList<QPointF> at = run.positions();
-      for (QPointF& p : at) p += QPointF(x, top);
-      if (face->trueType) {
-        out_ += "BT\n";
-        font(*face, raw.pixelSize());
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-          show(*face, raw.pixelSize(), glyphs.constData() + i, at.constData() + i, 1);
-          content.untexted.emplace_back(face, glyphs[i]);
-        }
-        out_ += "ET\n";
-      } else {
-        for (qsizetype i = 0; i < glyphs.size(); ++i) outline(raw.pathForGlyph(glyphs[i]).translated(at[i]));
+      Typeface* face = faces[size_t(ref.run)];
+      const quint32 glyph = run.glyphIndexes()[ref.index];
+      const QPointF at = run.positions()[ref.index] + origin;
+      const auto text = order.texts.find(ref);
+      // A glyph that stands for no character, or the font's "missing" glyph, is no text: it is drawn.
+      if (!face->embedded() || glyph == 0 || text == order.texts.end() || text->second.isEmpty()) {
+        if (current) out_ += "ET\n";
+        current = nullptr;
+        drawn(raw, glyph, at);
+        continue;
       }
+      if (!current) out_ += "BT\n";
+      if (current != face || currentSize != raw.pixelSize()) font(*face, raw.pixelSize());
+      current = face;
+      currentSize = raw.pixelSize();
+      show(*face, raw.pixelSize(), &glyph, &at, 1);
+      texted(content, face, glyph, text->second);
     }
-    out_ += "EMC\n";
+    if (current) out_ += "ET\n";
   }
 
-  // Outlines of a font this writer does not embed, filled.
+  // A glyph of a face the document does not embed, drawn as its outline.
+  void drawn(const QRawFont& raw, quint32 glyph, QPointF at) {
+    outline(raw.pathForGlyph(glyph).translated(at));
+  }
+
   void outline(const QPainterPath& path) {
     for (int i = 0; i < path.elementCount(); ++i) {
       const QPainterPath::Element e = path.elementAt(i);
@@ -392,11 +576,44 @@ class ContentBuilder {
   const double pageHeight_;
   std::array<Typeface*, kStyles> styleFaces_{};
   QByteArray out_;
-  QHash<quint32, QChar> seen_;
+  std::map<const Typeface*, std::set<quint32>> seen_;
 };
 
+// ---- metadata
+
+QByteArray xmlEscaped(const QString& s) {
+  return s.toHtmlEscaped().toUtf8();
+}
+
+// The document's metadata as XMP, with what PDF/A-2u asks of it: the same title, creator, producer and dates
+// as the information dictionary, and the part and conformance the file claims.
+QByteArray xmp(const QString& title, const QString& creator, const QString& producer,
+               const QByteArray& date) {
+  QByteArray x(
+      "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+      " xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\""
+      " xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">\n"
+      "<dc:format>application/pdf</dc:format>\n");
+  if (!title.isEmpty()) {
+    x += "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + xmlEscaped(title) +
+         "</rdf:li></rdf:Alt></dc:title>\n";
+  }
+  x += "<dc:language><rdf:Bag><rdf:li>es</rdf:li></rdf:Bag></dc:language>\n";
+  if (!creator.isEmpty()) x += "<xmp:CreatorTool>" + xmlEscaped(creator) + "</xmp:CreatorTool>\n";
+  x += "<xmp:CreateDate>" + date + "</xmp:CreateDate>\n<xmp:ModifyDate>" + date +
+       "</xmp:ModifyDate>\n<xmp:MetadataDate>" + date + "</xmp:MetadataDate>\n";
+  x += "<pdf:Producer>" + xmlEscaped(producer) + "</pdf:Producer>\n";
+  x += "<pdfaid:part>2</pdfaid:part>\n<pdfaid:conformance>U</pdfaid:conformance>\n";
+  x += "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+  return x;
+}
+
 // Objects the writer numbers before it knows their content.
-constexpr int kCatalog = 1, kPages = 2, kInfo = 3, kResources = 4, kFirstFree = 5;
+constexpr int kCatalog = 1, kPages = 2, kInfo = 3, kResources = 4, kMetadata = 5, kProfile = 6,
+              kFirstFree = 7;
 
 }  // namespace
 
@@ -406,7 +623,7 @@ struct PdfWriter::State {
     int threads = options.threads > 0 ? options.threads : std::clamp(QThread::idealThreadCount(), 1, 8);
     maxInFlight = 2 * threads + 2;
     offsets.resize(kFirstFree, 0);
-    write("%PDF-1.5\n%\xE2\xE3\xCF\xD3\n");
+    write("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
     for (int i = 0; i < threads; ++i) workers.emplace_back([this] { work(); });
   }
 
@@ -542,13 +759,8 @@ struct PdfWriter::State {
     dict += "] /Resources 4 0 R /Contents " + ref(contents) + " >>";
     object(page, dict);
     pageObjects.push_back(page);
-    for (const auto& [face, glyphs] : content.glyphs) {
-      for (const auto& [glyph, c] : glyphs) {
-        const auto [it, added] = face->used.try_emplace(glyph, QString(c));
-        if (!added && it->second.isEmpty()) it->second = QString(c);  // met first in a text the engine drew
-      }
-    }
-    for (const auto& [face, glyph] : content.untexted) face->used.try_emplace(glyph, QString());
+    // The first showing of a glyph in the document gives it its characters, on every page alike.
+    for (const Texted& t : content.texted) t.face->used.try_emplace(t.glyph, t.text);
   }
 
   QByteArray toUnicode(const Typeface& face) {
@@ -557,10 +769,7 @@ struct PdfWriter::State {
         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
         "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
         "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
-    std::vector<std::pair<quint32, QString>> entries;
-    for (const auto& [glyph, text] : face.used) {
-      if (!text.isEmpty()) entries.emplace_back(glyph, text);
-    }
+    const std::vector<std::pair<quint32, QString>> entries(face.used.begin(), face.used.end());
     for (size_t i = 0; i < entries.size(); i += 100) {
       const size_t n = std::min<size_t>(100, entries.size() - i);
       integer(cmap, qint64(n));
@@ -592,31 +801,45 @@ struct PdfWriter::State {
     const QByteArray name = prefix + '+' + face.postScriptName;
 
     const QByteArray program = subsetOf(face);
+    if (program.isEmpty()) return 0;
+    const bool cff = face.program == Program::Cff;
     const int file = newObject();
-    QByteArray length1(" /Length1 ");
-    integer(length1, program.size());
-    stream(file, deflated(program), length1);
+    QByteArray extra(cff ? " /Subtype /OpenType" : " /Length1 ");
+    if (!cff) integer(extra, program.size());
+    stream(file, deflated(program), extra);
 
     const int descriptor = newObject();
-    QByteArray d("<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [");
+    QByteArray d("<< /Type /FontDescriptor /FontName /" + name + " /Flags ");
+    integer(d, face.flags);
+    d += " /FontBBox [";
     for (int i = 0; i < 4; ++i) {
       if (i) d += ' ';
       integer(d, face.box[i]);
     }
-    d += "] /ItalicAngle 0 /Ascent ";
+    d += "] /ItalicAngle ";
+    number(d, face.italicAngle);
+    d += " /Ascent ";
     integer(d, face.ascent);
     d += " /Descent ";
     integer(d, face.descent);
     d += " /CapHeight ";
     integer(d, face.capHeight);
-    d += " /StemV 80 /FontFile2 " + ref(file) + " >>";
+    if (face.xHeight > 0) {
+      d += " /XHeight ";
+      integer(d, face.xHeight);
+    }
+    d += " /StemV ";
+    integer(d, face.stemV);
+    d += (cff ? " /FontFile3 " : " /FontFile2 ") + ref(file) + " >>";
     object(descriptor, d);
 
     const int cidFont = newObject();
+    // The glyph numbers are the CIDs: a TrueType font maps them through an identity map, a CFF one's glyphs
+    // are its CIDs.
     QByteArray c(
-        "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
-        " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
-        ref(descriptor) + " /CIDToGIDMap /Identity /DW 1000 /W [");
+        "<< /Type /Font /Subtype " + QByteArray(cff ? "/CIDFontType0" : "/CIDFontType2") + " /BaseFont /" +
+        name + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+        ref(descriptor) + (cff ? "" : " /CIDToGIDMap /Identity") + " /DW 1000 /W [");
     qint64 last = -2;
     for (const auto& [glyph, text] : face.used) {
       if (qint64(glyph) != last + 1) {
@@ -651,13 +874,20 @@ struct PdfWriter::State {
       writePage(empty);
     }
 
+    // Every face a page shows text in is written, or the pages name a font that is not there: the file
+    // would look whole and show blank pages.
     QByteArray fonts;
     for (Typeface* face : typefaces.all()) {
-      if (face->used.empty() || !face->trueType) continue;
-      const int id = writeFont(*face);
+      if (face->used.empty()) continue;
+      const int id = face->embedded() ? writeFont(*face) : 0;
+      if (id == 0) {
+        error = QStringLiteral("no se pudo incluir la letra %1 en el PDF")
+                    .arg(QString::fromLatin1(face->postScriptName));
+        continue;
+      }
       fonts += '/' + face->resource + ' ' + ref(id) + ' ';
     }
-    object(kResources, "<< /ProcSet [/PDF /Text] /Font << " + fonts + ">> >>");
+    object(kResources, "<< /ProcSet [/PDF /Text /ImageB /ImageC] /Font << " + fonts + ">> >>");
 
     QByteArray kids("<< /Type /Pages /Count ");
     integer(kids, qint64(pageObjects.size()));
@@ -668,11 +898,28 @@ struct PdfWriter::State {
     }
     kids += "\n] >>";
     object(kPages, kids);
-    object(kCatalog, "<< /Type /Catalog /Pages 2 0 R >>");
+
+    // PDF/A-2u: the metadata as XMP (unfiltered, as the standard asks), agreeing with the information
+    // dictionary; sRGB as the colour the pages' device colours mean; the document's language.
     const QDateTime utc = options.created.toUTC();
-    object(kInfo, "<< /Title " + textString(options.title) + " /Creator " + textString(options.creator) +
-                      " /Producer " + textString(QStringLiteral("Dalvemo")) + " /CreationDate (D:" +
-                      utc.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "Z) >>");
+    const QByteArray pdfDate = "(D:" + utc.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + "+00'00')";
+    const QByteArray xmpDate = utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toLatin1() + "+00:00";
+    const QString producer = QStringLiteral("Dalvemo");
+    stream(kMetadata, xmp(options.title, options.creator, producer, xmpDate),
+           " /Type /Metadata /Subtype /XML", false);
+    const QByteArray profile = srgbProfile();
+    stream(kProfile, deflated(profile), " /N 3", true);
+    object(kCatalog,
+           "<< /Type /Catalog /Pages 2 0 R /Metadata " + ref(kMetadata) +
+               " /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB "
+               "IEC61966-2.1) /Info (sRGB IEC61966-2.1) /DestOutputProfile " +
+               ref(kProfile) + " >>] /Lang (es) >>");
+    QByteArray info("<<");
+    if (!options.title.isEmpty()) info += " /Title " + textString(options.title);
+    if (!options.creator.isEmpty()) info += " /Creator " + textString(options.creator);
+    info +=
+        " /Producer " + textString(producer) + " /CreationDate " + pdfDate + " /ModDate " + pdfDate + " >>";
+    object(kInfo, info);
 
     const qint64 xref = position;
     QByteArray table("xref\n0 ");
@@ -695,7 +942,7 @@ struct PdfWriter::State {
     integer(table, xref);
     table += "\n%%EOF\n";
     write(table);
-    return !failed;
+    return !failed && error.isEmpty();
   }
 
   QIODevice& device;
@@ -714,6 +961,7 @@ struct PdfWriter::State {
 
   qint64 position = 0;
   bool failed = false;
+  QString error;                // what keeps the file from being whole, beyond the device's own failures
   std::vector<qint64> offsets;  // by object number; 0 is the free list's head
   std::vector<int> pageObjects;
 };
@@ -729,6 +977,10 @@ void PdfWriter::addPage(Page page) {
 
 bool PdfWriter::finish() {
   return d_->finish();
+}
+
+QString PdfWriter::error() const {
+  return d_->error;
 }
 
 int PdfWriter::pagesWritten() const {

@@ -39,8 +39,11 @@ class PdfWriter {
   // that are ready; waits when many are in the threads' hands, so that memory stays that of a few pages.
   void addPage(Page page);
   // The pages still in the threads, the fonts, the cross-reference table. False when the device took fewer
-  // bytes than it was given (the caller's device says why). A report without pages still gets one, empty.
+  // bytes than it was given (the caller's device says why), or when a font that the pages show text in could
+  // not be written (error() says which): the file is not whole. A report without pages still gets one, empty.
   bool finish();
+  // Why finish() failed when the device did not, in words for the user; empty otherwise.
+  QString error() const;
 
   int pagesWritten() const;
 

@@ -68,8 +68,9 @@ void PdfDocument::add(Page page) {
 
 void PdfDocument::commit(const std::function<void()>& beforePlacing) {
   const bool written = writer_->finish();
+  const QString error = writer_->error();
   writer_.reset();
-  if (!written) throw OutputError(file_.path(), file_.errorString());
+  if (!written) throw OutputError(file_.path(), error.isEmpty() ? file_.errorString() : error);
   if (beforePlacing) beforePlacing();
   file_.commit();
 }
