@@ -2,8 +2,10 @@
 // that hands results to their owner only while they are still wanted.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QObject>
 #include <QSemaphore>
 #include <QThread>
@@ -23,6 +25,16 @@ using suite::jobs::Pool;
 using suite::jobs::Tracker;
 
 namespace {
+
+// Whether a thread of this process is blocked in the kernel (the state letter after the name in its stat
+// line).
+bool threadIsAsleep(pid_t tid) {
+  QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray line = stat.readAll();
+  const qsizetype afterName = line.lastIndexOf(')');
+  return afterName >= 0 && line.size() > afterName + 2 && line.at(afterName + 2) == 'S';
+}
 
 // Blocks until released or until its token is cancelled, as work that watches its token does.
 bool holdUntilReleasedOrCancelled(QSemaphore& gate, const CancelToken& token) {
@@ -59,6 +71,8 @@ TEST(CancelToken, ARegistrationThatGoesWaitsForTheRunOfItsCancellerInAnotherThre
   QSemaphore inCanceller;
   QSemaphore letCancellerGo;
   std::atomic_bool cancellerDone = false;
+  std::atomic_bool resetReturned = false;
+  std::atomic<pid_t> resetter = 0;
   auto registration = std::make_unique<CancelToken::Registration>(token.onCancel([&] {
     inCanceller.release();
     letCancellerGo.acquire();
@@ -67,15 +81,20 @@ TEST(CancelToken, ARegistrationThatGoesWaitsForTheRunOfItsCancellerInAnotherThre
   std::unique_ptr<QThread> canceller(QThread::create([&] { token.cancel(); }));
   canceller->start();
   inCanceller.acquire();
-  std::unique_ptr<QThread> releaser(QThread::create([&] {
-    QThread::msleep(20);
-    letCancellerGo.release();
+  std::unique_ptr<QThread> releasing(QThread::create([&] {
+    resetter = gettid();
+    registration.reset();  // must not return while the canceller still runs
+    resetReturned = true;
   }));
-  releaser->start();
-  registration.reset();  // must not return while the canceller still runs
+  releasing->start();
+  // The thread that drops the registration has nothing to sleep on but the canceller's run: once it sleeps,
+  // it waits inside the reset, and the canceller may go.
+  ASSERT_TRUE(support::waitFor([&] { return resetReturned || (resetter != 0 && threadIsAsleep(resetter)); }));
+  EXPECT_FALSE(resetReturned) << "the reset returned while the canceller still ran";
+  letCancellerGo.release();
+  releasing->wait();
   EXPECT_TRUE(cancellerDone);
   canceller->wait();
-  releaser->wait();
 }
 
 TEST(Pool, RunsNoMoreJobsAtOnceThanItHasThreads) {
@@ -136,9 +155,11 @@ TEST(Pool, ShutdownCancelsEveryJobWaitsForThemAndStartsNoMore) {
   });
   started.acquire(4);
 
-  EXPECT_FALSE(pool.shutdown(50ms));
-  EXPECT_EQ(stoppedByCancel, 3);
-  EXPECT_EQ(pool.activeJobs(), 1);
+  // The stubborn job outlasts any wait; the others see their cancel, however long the machine takes to run
+  // them.
+  EXPECT_FALSE(pool.shutdown(1ms));
+  EXPECT_TRUE(support::waitFor([&] { return stoppedByCancel == 3 && pool.activeJobs() == 1; }))
+      << stoppedByCancel << " of 3 stopped by their cancel, " << pool.activeJobs() << " still running";
   EXPECT_FALSE(pool.start(CancelToken(), [] { ADD_FAILURE() << "a job ran after the end"; }));
   stubborn.release();
   EXPECT_TRUE(pool.shutdown(60s));
