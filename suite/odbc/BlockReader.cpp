@@ -2,8 +2,10 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "ConnectionHandle_p.h"
 #include "Error.h"
 #include "Statement.h"
 #include "Values_p.h"
@@ -91,6 +93,18 @@ void BlockReader::bindColumns(const Options& options) {
   }
   rowsPerBlock_ = std::clamp<SQLULEN>(options.maxBlockBytes / std::max<size_t>(rowBytes, 1), 1,
                                       std::max<SQLULEN>(options.rowsPerBlock, 1));
+  // A value longer than its buffer is read whole with SQLGetData, which a driver without SQL_GD_BLOCK allows
+  // only on a block of one row.
+  const bool cuttable = std::any_of(bound_.begin(), bound_.end(), [](const BoundColumn& c) {
+    return c.kind == ValueKind::Text || c.kind == ValueKind::Binary;
+  });
+  SQLUINTEGER getData = 0;
+  if (cuttable && rowsPerBlock_ > 1 &&
+      (!detail::succeeded(SQLGetInfo(statement_.connection_->handle, SQL_GETDATA_EXTENSIONS, &getData,
+                                     sizeof getData, nullptr)) ||
+       (getData & SQL_GD_BLOCK) == 0)) {
+    rowsPerBlock_ = 1;
+  }
 
   SQLHSTMT h = statement_.handle();
   statement_.check(
@@ -135,34 +149,57 @@ bool BlockReader::next() {
   return true;
 }
 
-// A row the driver could not read, or a cut value, would be a silently wrong result; a block fetch reports
-// both only as "success with information", so look at every row.
-void BlockReader::checkRows() const {
+// A row the driver could not read would be a silently wrong result, and a value longer than its buffer comes
+// back cut; a block fetch reports both only as "success with information", so look at every row. A cut value
+// is read again whole.
+void BlockReader::checkRows() {
+  whole_.clear();
   for (SQLULEN row = 0; row < rowsFetched_; ++row) {
     if (rowStatus_[row] == SQL_ROW_ERROR) {
       statement_.fail(QStringLiteral("SQLFetch"));
     }
   }
   const std::vector<ColumnInfo>& infos = statement_.columns();
-  for (size_t i = 0; i < bound_.size(); ++i) {
-    const BoundColumn& c = bound_[i];
-    if (c.kind != ValueKind::Text && c.kind != ValueKind::Binary) {
-      continue;
-    }
-    const SQLLEN room = c.kind == ValueKind::Text ? c.width - static_cast<SQLLEN>(sizeof(SQLWCHAR)) : c.width;
-    for (SQLULEN row = 0; row < rowsFetched_; ++row) {
-      const SQLLEN indicator = c.indicators[row];
-      if (indicator == SQL_NO_TOTAL || indicator > room) {
-        Diagnostics diagnostics;
-        diagnostics.records.push_back(
-            {QStringLiteral("01004"), 0,
-             QStringLiteral("A value of column %1 is longer than the %2 bytes bound for it")
-                 .arg(infos[i].name)
-                 .arg(room)});
-        throw Error(QStringLiteral("SQLFetch"), std::move(diagnostics));
+  SQLHSTMT h = statement_.handle();
+  for (SQLULEN row = 0; row < rowsFetched_; ++row) {
+    bool positioned = rowsPerBlock_ == 1;
+    for (size_t i = 0; i < bound_.size(); ++i) {
+      const BoundColumn& c = bound_[i];
+      if (c.kind != ValueKind::Text && c.kind != ValueKind::Binary) {
+        continue;
       }
+      const SQLLEN room =
+          c.kind == ValueKind::Text ? c.width - static_cast<SQLLEN>(sizeof(SQLWCHAR)) : c.width;
+      const SQLLEN indicator = c.indicators[row];
+      if (indicator != SQL_NO_TOTAL && indicator <= room) {
+        continue;
+      }
+      const Statement::InCall inCall(statement_);
+      if (!positioned) {
+        const SQLRETURN rc =
+            SQLSetPos(h, static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE);
+        if (!detail::succeeded(rc)) {
+          Diagnostics diagnostics;
+          diagnostics.records.push_back(
+              {QStringLiteral("01004"), 0,
+               QStringLiteral("A value of column %1 is longer than the %2 bytes bound for it")
+                   .arg(infos[i].name)
+                   .arg(room)});
+          throw Error(QStringLiteral("SQLFetch"), std::move(diagnostics));
+        }
+        positioned = true;
+      }
+      const int index = static_cast<int>(i);
+      whole_[{row, index}] = c.kind == ValueKind::Text ? QVariant(statement_.readText(index))
+                                                       : QVariant(statement_.readBinary(index));
     }
   }
+}
+
+const QVariant* BlockReader::whole(int index) const {
+  if (whole_.empty()) return nullptr;
+  const auto it = whole_.find({currentRow_, index});
+  return it == whole_.end() ? nullptr : &it->second;
 }
 
 bool BlockReader::isNull(int index) const {
@@ -174,6 +211,9 @@ QStringView BlockReader::textView(int index) const {
   const SQLLEN indicator = c.indicators[currentRow_];
   if (c.kind != ValueKind::Text || indicator == SQL_NULL_DATA) {
     return {};
+  }
+  if (const QVariant* text = whole(index)) {
+    return QStringView(*static_cast<const QString*>(text->constData()));
   }
   return detail::viewOfWide(reinterpret_cast<const SQLWCHAR*>(cell(c)), indicator / sizeof(SQLWCHAR));
 }
@@ -221,6 +261,7 @@ QVariant BlockReader::value(int index) const {
     case ValueKind::Text:
       return textView(index).toString();
     case ValueKind::Binary:
+      if (const QVariant* bytes = whole(index)) return *bytes;
       return QByteArray(p, c.indicators[currentRow_]);
     case ValueKind::Integer:
       return detail::integerValue(read<qint64>(p), info.sqlType);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 #include <QVariant>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "Column.h"
@@ -22,9 +24,12 @@ class Statement;
 //   odbc::BlockReader reader(statement);
 //   while (reader.next()) { QStringView name = reader.textView(1); ... }
 //
-// Text columns are bound at their reported width, capped at Options::maxTextChars; a longer value fails the
-// fetch with an odbc::Error rather than come back cut (read such columns with Statement::value instead).
-// The reader must not outlive the statement; it unbinds the columns when it goes.
+// Text columns are bound at their reported width, capped at Options::maxTextChars. A value longer than its
+// buffer (SQLite does not hold a text to its declared width) is read whole with SQLGetData, never cut: where
+// the driver can position on a row of a block (SQL_GD_BLOCK) the block stays as large as asked, elsewhere a
+// statement with text or binary columns fetches one row per call, which costs SQLite's driver nothing since
+// it steps through its rows one at a time in any case. A value that cannot be read whole fails the fetch with
+// an odbc::Error. The reader must not outlive the statement; it unbinds the columns when it goes.
 class BlockReader {
  public:
   struct Options {
@@ -69,13 +74,17 @@ class BlockReader {
   };
 
   void bindColumns(const Options& options);
-  void checkRows() const;
+  void checkRows();
+  // The whole value of a cell whose buffer was too short, read from the driver; null when the cell fitted.
+  const QVariant* whole(int index) const;
   const BoundColumn& column(int index) const { return bound_.at(static_cast<size_t>(index)); }
   const char* cell(const BoundColumn& c) const { return c.data.data() + currentRow_ * c.width; }
 
   Statement& statement_;
   std::vector<BoundColumn> bound_;
   std::vector<SQLUSMALLINT> rowStatus_;
+  // The cells of the current block that did not fit their buffers, read whole: by row, then column.
+  std::map<std::pair<SQLULEN, int>, QVariant> whole_;
   SQLULEN rowsPerBlock_ = 1;
   SQLULEN rowsFetched_ = 0;
   SQLULEN currentRow_ = 0;

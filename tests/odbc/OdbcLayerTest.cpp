@@ -216,7 +216,8 @@ TEST_P(OdbcLayerTest, BlockFetchGivesTheSameRowsAsRowByRow) {
     suite::odbc::BlockReader::Options options;
     options.rowsPerBlock = rowsPerBlock;
     suite::odbc::BlockReader reader(statement, options);
-    EXPECT_EQ(reader.rowsPerBlock(), rowsPerBlock);
+    // SQLite's driver reads a cut value whole only on a block of one row.
+    EXPECT_EQ(reader.rowsPerBlock(), connection().dbmsName() == u"SQLite"_s ? 1 : rowsPerBlock);
     size_t row = 0;
     while (reader.next()) {
       ASSERT_LT(row, expected.size());
@@ -233,18 +234,50 @@ TEST_P(OdbcLayerTest, BlockFetchGivesTheSameRowsAsRowByRow) {
   }
 }
 
-TEST_P(OdbcLayerTest, BlockFetchRefusesToCutLongValues) {
-  suite::odbc::Statement statement(connection());
-  statement.execute(u"SELECT Descripcion FROM MA_ARTICULOS WHERE Descripcion LIKE '%Amoladora angular%'"_s);
-  suite::odbc::BlockReader::Options options;
-  options.maxTextChars = 10;
-  suite::odbc::BlockReader reader(statement, options);
-  try {
-    reader.next();
-    FAIL() << "a value longer than its buffer came back cut";
-  } catch (const suite::odbc::Error& e) {
-    EXPECT_EQ(e.sqlState(), u"01004"_s);
-    EXPECT_TRUE(e.description().contains(u"Descripcion"_s, Qt::CaseInsensitive));
+// Values longer than their buffers, in blocks that hold some cut and some whole, come back whole: texts of
+// any length (PostgreSQL's TEXT, reported 255 wide, and SQLite's, which holds no declared width), a cut one
+// in the first and in the last row of a block, and binary values.
+TEST_P(OdbcLayerTest, BlockFetchReadsValuesLongerThanTheirBuffersWhole) {
+  const bool sqlite = connection().dbmsName() == u"SQLite"_s;
+  connection().execute(sqlite ? u"CREATE TEMPORARY TABLE tmp_long (n INTEGER, t VARCHAR(20), b BLOB)"_s
+                              : u"CREATE TEMPORARY TABLE tmp_long (n INTEGER, t TEXT, b BYTEA)"_s);
+  const QList<qsizetype> lengths = {300, 3, 0, 9, 5000, 11, 70000, 1};
+  QStringList texts;
+  for (int n = 0; n < lengths.size(); ++n) {
+    QString text;
+    for (qsizetype i = 0; i < lengths[n]; ++i) text += QChar(char16_t(u'a' + (i + n) % 26));
+    if (lengths[n] > 20) text += u"ñ📦"_s;
+    texts << text;
+    connection().execute(u"INSERT INTO tmp_long (n, t, b) VALUES (?, ?, ?)"_s, {n, text, text.toUtf8()});
+  }
+  connection().execute(u"INSERT INTO tmp_long (n, t, b) VALUES (?, ?, ?)"_s,
+                       {int(lengths.size()), QVariant(QMetaType::fromType<QString>()),
+                        QVariant(QMetaType::fromType<QByteArray>())});
+
+  for (SQLULEN rowsPerBlock : {SQLULEN(1), SQLULEN(3), SQLULEN(1024)}) {
+    SCOPED_TRACE(rowsPerBlock);
+    suite::odbc::Statement statement(connection());
+    statement.execute(u"SELECT n, t, b FROM tmp_long ORDER BY n"_s);
+    suite::odbc::BlockReader::Options options;
+    options.rowsPerBlock = rowsPerBlock;
+    options.maxTextChars = 10;
+    suite::odbc::BlockReader reader(statement, options);
+    int row = 0;
+    while (reader.next()) {
+      ASSERT_EQ(reader.integer(0), row);
+      if (row == lengths.size()) {
+        EXPECT_TRUE(reader.isNull(1));
+        EXPECT_TRUE(reader.value(1).isNull());
+        EXPECT_TRUE(reader.value(2).isNull());
+      } else {
+        EXPECT_EQ(reader.value(1).toString().size(), texts[row].size()) << "row " << row;
+        EXPECT_TRUE(reader.value(1).toString() == texts[row]) << "row " << row;
+        EXPECT_TRUE(reader.textView(1) == texts[row]) << "row " << row;
+        EXPECT_TRUE(reader.value(2).toByteArray() == texts[row].toUtf8()) << "row " << row;
+      }
+      ++row;
+    }
+    EXPECT_EQ(row, lengths.size() + 1);
   }
 }
 
