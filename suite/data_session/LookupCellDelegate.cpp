@@ -7,6 +7,31 @@
 
 namespace suite::data_session {
 
+namespace {
+
+// Values are one line: a line break in one would otherwise start a second line below the row. A control
+// character (NUL among them) shows as the replacement mark, and so does a bidirectional control, which would
+// otherwise reorder what follows it ("gnp.exe" after a right-to-left override shows as "exe.png").
+QString shownText(const QString& text) {
+  QString line = text;
+  for (QChar& c : line) {
+    const char16_t u = c.unicode();
+    if (u == u'\n' || u == u'\r' || u == u'\t') {
+      c = u' ';
+    } else if (u < 0x20 || (u >= 0x7f && u < 0xa0) || (u >= 0x202a && u <= 0x202e) ||
+               (u >= 0x2066 && u <= 0x2069)) {
+      c = QChar(u'\ufffd');
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+QString LookupCellDelegate::displayed(const QString& text) {
+  return shownText(text);
+}
+
 const QStaticText& LookupCellDelegate::laidOut(const QString& text, const QFont& font) const {
   if (font != font_ || texts_.size() >= kMostKept) {
     texts_.clear();
@@ -40,9 +65,7 @@ void LookupCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   const QRectF room = QRectF(opt.rect).adjusted(margin, 0, -margin, 0);
   if (room.width() <= 0) return;
 
-  // Values are one line; a line break in one would otherwise start a second line below the row.
-  QString line = text;
-  line.replace(u'\n', u' ');
+  const QString line = shownText(text);
   const QStaticText* laid = &laidOut(line, opt.font);
   if (laid->size().width() > room.width()) {
     const QString cut = QFontMetricsF(opt.font).elidedText(line, Qt::ElideRight, room.width());

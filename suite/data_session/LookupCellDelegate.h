@@ -18,6 +18,9 @@ class LookupCellDelegate final : public QStyledItemDelegate {
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+  // A value as a cell shows it: on one line, control and bidirectional control characters as visible marks.
+  static QString displayed(const QString& text);
+
  private:
   const QStaticText& laidOut(const QString& text, const QFont& font) const;
 

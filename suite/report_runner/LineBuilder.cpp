@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "FigureSum.h"
+
 namespace suite::report_runner {
 
 namespace {
@@ -21,7 +23,7 @@ LineBuilder::LineBuilder(const ReportPlan& plan, Paginator& paginator, bool with
       withText_(withText),
       sums_(plan.groups.size() + 1),
       labels_(qsizetype(plan.groups.size())) {
-  for (Sums& s : sums_) s.columns.assign(plan.columns.size(), 0.0);
+  for (Sums& s : sums_) s.columns.assign(plan.columns.size(), FigureSum());
   // A group that goes on over a page break is named again at the top of the next page.
   paginator_.setPageStart([this] {
     std::vector<Line> lines;
@@ -71,8 +73,8 @@ void LineBuilder::row(const std::vector<QVariant>& values) {
   for (Sums& s : sums_) {
     ++s.rows;
     if (byUnit) {
-      std::vector<double>& figures = s.byUnit[totalUnit];
-      if (figures.empty()) figures.assign(plan_.columns.size(), 0.0);
+      std::vector<FigureSum>& figures = s.byUnit[totalUnit];
+      if (figures.empty()) figures.assign(plan_.columns.size(), FigureSum());
     }
   }
 
@@ -92,7 +94,7 @@ void LineBuilder::row(const std::vector<QVariant>& values) {
       const QString unit = c.unitSource >= 0 ? unitOf(values[size_t(c.unitSource)]) : QString();
       if (c.total) {
         for (Sums& s : sums_) {
-          (byUnit && c.unitSource >= 0 ? s.byUnit[totalUnit] : s.columns)[i] += numbers[i];
+          (byUnit && c.unitSource >= 0 ? s.byUnit[totalUnit] : s.columns)[i].add(numbers[i]);
         }
       }
       line.cells << cell(c, v, numbers[i], unit);
@@ -120,7 +122,7 @@ void LineBuilder::closeGroup(size_t level) {
             sums_[level]);
   open_ = level;
   sums_[level] = Sums{};
-  sums_[level].columns.assign(plan_.columns.size(), 0.0);
+  sums_[level].columns.assign(plan_.columns.size(), FigureSum());
 }
 
 // A footer or the total: its label with the number of rows, the sums of the columns that count in no unit,
@@ -188,25 +190,26 @@ QString LineBuilder::cell(const PlanColumn& c, const QVariant& v, double figure,
   return number(c, figure, unit);
 }
 
+// A figure in its column's format, or its unit's when that writes it exactly; as the exact decimal value of
+// what the database gave, however large (1e20 is 100.000.000.000.000.000.000, never a wrapped integer).
 QString LineBuilder::number(const PlanColumn& c, double value, const QString& unit) const {
-  CellFormat format = c.format;
-  int decimals = c.decimals;
+  int decimals = c.format == CellFormat::Integer ? 0 : c.decimals;
   if (const auto it = c.unitFormats.find(unit.toLower()); it != c.unitFormats.end()) {
     const auto [unitFormat, unitDecimals] = it->second;
     const int shown = unitFormat == CellFormat::Integer ? 0 : unitDecimals;
-    if (exactWith(value, shown)) {
-      format = unitFormat;
-      decimals = unitDecimals;
-    }
+    if (exactWith(value, shown)) decimals = shown;
   }
-  switch (format) {
-    case CellFormat::Text:
-    case CellFormat::Decimal:
-      return plan_.locale.toString(value, 'f', decimals);
-    case CellFormat::Integer:
-      return plan_.locale.toString(qRound64(value));
+  return figureText(plan_.locale, value, decimals);
+}
+
+QString LineBuilder::number(const PlanColumn& c, const FigureSum& sum, const QString& unit) const {
+  int decimals = c.format == CellFormat::Integer ? 0 : c.decimals;
+  if (const auto it = c.unitFormats.find(unit.toLower()); it != c.unitFormats.end()) {
+    const auto [unitFormat, unitDecimals] = it->second;
+    const int shown = unitFormat == CellFormat::Integer ? 0 : unitDecimals;
+    if (sum.exactWith(shown)) decimals = shown;
   }
-  return {};
+  return sum.toString(plan_.locale, decimals);
 }
 
 QString LineBuilder::label(const PlanGroup& g, const std::vector<QVariant>& values) {

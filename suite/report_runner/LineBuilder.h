@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "FigureSum.h"
 #include "Page.h"
 #include "Paginator.h"
 #include "ReportPlan.h"
@@ -27,8 +28,8 @@ class LineBuilder {
   // What one group level (or the whole report, last) has summed so far.
   struct Sums {
     qint64 rows = 0;
-    std::vector<double> columns;                    // the totalled columns that count in no unit
-    std::map<QString, std::vector<double>> byUnit;  // those that do, for each unit
+    std::vector<FigureSum> columns;                    // the totalled columns that count in no unit
+    std::map<QString, std::vector<FigureSum>> byUnit;  // those that do, for each unit
   };
 
   void closeGroup(size_t level);
@@ -36,6 +37,7 @@ class LineBuilder {
   QString articles(qint64 n) const;
   QString cell(const PlanColumn& c, const QVariant& v, double number, const QString& unit) const;
   QString number(const PlanColumn& c, double value, const QString& unit) const;
+  QString number(const PlanColumn& c, const FigureSum& sum, const QString& unit) const;
   static QString label(const PlanGroup& g, const std::vector<QVariant>& values);
   static QString unitOf(const QVariant& value);
 

@@ -19,8 +19,10 @@ bool breaksLine(char16_t c) {
   }
 }
 
+// The C0 and C1 controls (NUL among them), and the bidirectional embeddings, overrides and isolates, which
+// would reorder what follows them: "gnp.exe" after a right-to-left override shows as "exe.png".
 bool isControl(char16_t c) {
-  return c < 0x20 || (c >= 0x7f && c < 0xa0);
+  return c < 0x20 || (c >= 0x7f && c < 0xa0) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
 }
 
 qsizetype firstMark(QStringView text) {

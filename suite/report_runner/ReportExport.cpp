@@ -26,12 +26,12 @@ QString csvField(const QString& text) {
 }
 
 // A figure of a number column goes out as programs and spreadsheets of any locale read it: a point before
-// its decimals and no thousands separator ("1.948,41" is written 1948.41). A cell that a spreadsheet would
-// read as a formula (and so run: =HYPERLINK, =cmd|...) is given a leading apostrophe, which spreadsheets
-// show as text.
+// its decimals and no thousands separator ("1.948,41" is written 1948.41), every digit of it. A cell that a
+// spreadsheet would read as a formula (and so run: =HYPERLINK, =cmd|...) is given a leading apostrophe, which
+// spreadsheets show as text.
 QString csvCell(const QString& text, bool numeric, const QLocale& locale) {
   if (const std::optional<Figure> figure = numeric ? readFigure(text, locale) : std::nullopt) {
-    return QString::number(figure->value, 'f', figure->decimals);
+    return figure->plain;
   }
   static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
   if (text.isEmpty() || !kFormulaStarts.contains(text.front())) return csvField(text);

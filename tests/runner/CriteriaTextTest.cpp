@@ -126,6 +126,12 @@ TEST_P(PrintableTexts, NeverBreakALine) {
   EXPECT_EQ(printableText(QString::fromUtf16(GetParam().text)), QString::fromUtf16(GetParam().shown));
 }
 
+// A NUL inside a value is a control character like the others: marked, and what follows it kept.
+TEST(PrintableText, MarksAnEmbeddedNulAndKeepsWhatFollows) {
+  const char16_t text[] = {u'a', 0, u'b'};
+  EXPECT_EQ(printableText(QStringView(text, 3)), QStringLiteral("a�b"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, PrintableTexts,
     ::testing::Values(Printable{"Plain", u"Tornillo «Ñandú» 3/8\"", u"Tornillo «Ñandú» 3/8\""},
@@ -136,6 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Printable{"VerticalTabAndFormFeed", u"a\vb\fc", u"a↵b↵c"},
                       Printable{"Tab", u"a\tb", u"a b"},
                       Printable{"OtherControls", u"a\u0001b\u001bc\u007fd\u009be", u"a�b�c�d�e"},
+                      // Marked, never applied: "gnp.exe" after a right-to-left override would read "exe.png".
+                      Printable{"BidiOverridesEmbeddingsAndIsolates",
+                                u"\u202egnp.exe \u202a\u202b\u202c\u202d \u2066\u2067\u2068\u2069 \u200f",
+                                u"�gnp.exe ���� ���� \u200f"},
                       Printable{"Empty", u"", u""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "suite/report_runner/FigureSum.h"
 #include "suite/report_runner/LineBuilder.h"
 
 using namespace suite::report_runner;
@@ -69,9 +70,10 @@ std::vector<Line> linesOf(const ReportPlan& p, const std::vector<std::vector<QVa
 
 TEST(LineBuilder, QuantitiesTakeTheirUnitsFormatAndATotalOfSeveralUnitsIsOneLinePerUnit) {
   const ReportPlan p = plan(false);
-  const auto lines = linesOf(p, {row("A", QStringLiteral("un"), 2, 10), row("B", QStringLiteral("un"), 2.5, 1),
-                                 row("C", QStringLiteral("kg"), 1.25, 2), row("D", QStringLiteral("kg  "), 1, 3),
-                                 row("E", QVariant(), 7, 0)});
+  const auto lines =
+      linesOf(p, {row("A", QStringLiteral("un"), 2, 10), row("B", QStringLiteral("un"), 2.5, 1),
+                  row("C", QStringLiteral("kg"), 1.25, 2), row("D", QStringLiteral("kg  "), 1, 3),
+                  row("E", QVariant(), 7, 0)});
   ASSERT_EQ(lines.size(), 9u);
   // Whole units without decimals, unless the figure has some; kilograms with three.
   EXPECT_EQ(lines[0].cells, (QStringList{QStringLiteral("A"), QStringLiteral("un"), QStringLiteral("2"),
@@ -98,17 +100,17 @@ TEST(LineBuilder, QuantitiesTakeTheirUnitsFormatAndATotalOfSeveralUnitsIsOneLine
 }
 
 TEST(LineBuilder, RowsOfOneUnitAreTotalledOnTheFooterWithTheirUnit) {
-  const auto lines = linesOf(plan(true), {row("A", QStringLiteral("un"), 2, 1, "A"),
-                                          row("B", QStringLiteral("un"), 3, 1, "A"),
-                                          row("C", QStringLiteral("kg"), 0.5, 1, "B")});
+  const auto lines = linesOf(
+      plan(true), {row("A", QStringLiteral("un"), 2, 1, "A"), row("B", QStringLiteral("un"), 3, 1, "A"),
+                   row("C", QStringLiteral("kg"), 0.5, 1, "B")});
   std::vector<Line> footers;
   for (const Line& l : lines) {
     if (l.kind != LineKind::Row && l.kind != LineKind::GroupHeader) footers.push_back(l);
   }
   ASSERT_EQ(footers.size(), 5u);
   EXPECT_EQ(footers[0].label, QStringLiteral("Subtotal Rubro A: 2 artículos"));
-  EXPECT_EQ(footers[0].cells, (QStringList{QString(), QStringLiteral("un"), QStringLiteral("5"),
-                                           QStringLiteral("2,00")}));
+  EXPECT_EQ(footers[0].cells,
+            (QStringList{QString(), QStringLiteral("un"), QStringLiteral("5"), QStringLiteral("2,00")}));
   EXPECT_EQ(footers[1].label, QStringLiteral("Subtotal Rubro B: 1 artículo"));
   EXPECT_EQ(footers[1].cells[2], QStringLiteral("0,500"));
   EXPECT_EQ(footers[2].kind, LineKind::Total);
@@ -164,6 +166,60 @@ TEST(LineBuilder, TheCountPassBreaksPagesWhereTheRowsDo) {
   }
   ASSERT_GT(produced.size(), 3u);
   EXPECT_EQ(counted, produced);
+}
+
+}  // namespace
+
+namespace {
+
+// Figures and sums beyond what a 64-bit integer or a double's digits hold: every digit of the exact decimal
+// value, never a wrapped integer, and sums that keep the small figures beside the large.
+TEST(FigureSum, SumsAndWritesEveryDigit) {
+  const QLocale es(QStringLiteral("es_AR"));
+  struct Case {
+    const char* name;
+    std::vector<double> figures;
+    int decimals;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"small beside huge", {1e20, 12.5}, 3, "100.000.000.000.000.000.012,500"},
+      {"huge whole", {1e20}, 0, "100.000.000.000.000.000.000"},
+      {"negative huge", {-1e20, -0.25}, 2, "-100.000.000.000.000.000.000,25"},
+      {"tenths that a double sums wrong",
+       {0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1},
+       9,
+       "1,000000000"},
+      {"beyond 2^53 by one", {9007199254740992.0, 1.0}, 0, "9.007.199.254.740.993"},
+      {"rounds half away from zero", {-0.4}, 0, "0"},
+      {"ordinary", {1948.41, 10}, 2, "1.958,41"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FigureSum sum;
+    for (double f : c.figures) sum.add(f);
+    EXPECT_TRUE(sum.isExact());
+    EXPECT_EQ(sum.toString(es, c.decimals), QString::fromUtf8(c.written));
+  }
+  FigureSum whole;
+  whole.add(1e20);
+  EXPECT_TRUE(whole.exactWith(0));
+  whole.add(12.5);
+  EXPECT_FALSE(whole.exactWith(0));
+  EXPECT_TRUE(whole.exactWith(1));
+
+  // A row's figure alone.
+  EXPECT_EQ(figureText(es, 1e20, 0), QStringLiteral("100.000.000.000.000.000.000"));
+  EXPECT_EQ(figureText(es, 9.3e18, 0), QStringLiteral("9.300.000.000.000.000.000")) << "past qint64";
+  EXPECT_EQ(figureText(es, -2.5, 0), QStringLiteral("-3"));
+  // Past what the sum holds exactly: still written out, never wrapped.
+  FigureSum vast;
+  vast.add(1e30);
+  vast.add(1e30);
+  EXPECT_FALSE(vast.isExact());
+  EXPECT_FALSE(vast.toString(es, 0).startsWith(u'-'));
+  EXPECT_TRUE(vast.toString(es, 0).startsWith(QStringLiteral("2.000.000.000.000")))
+      << vast.toString(es, 0).toStdString();
 }
 
 }  // namespace

@@ -44,13 +44,22 @@ std::optional<Figure> readFigure(const QString& text, const QLocale& locale) {
   const QChar group = locale.groupSeparator().front(), point = locale.decimalPoint().front();
   const QChar minus = locale.negativeSign().front();
   qsizetype pointAt = -1;
+  QString plain;
+  plain.reserve(text.size());
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
-    if (c.isDigit() && c.unicode() < 128) continue;
-    if (i == 0 && (c == minus || c == u'-') && text.size() > 1) continue;
+    if (c.isDigit() && c.unicode() < 128) {
+      plain += c;
+      continue;
+    }
+    if (i == 0 && (c == minus || c == u'-') && text.size() > 1) {
+      plain += u'-';
+      continue;
+    }
     if (c == group && pointAt < 0) continue;
     if (c == point && pointAt < 0) {
       pointAt = i;
+      plain += u'.';
       continue;
     }
     return std::nullopt;
@@ -58,7 +67,11 @@ std::optional<Figure> readFigure(const QString& text, const QLocale& locale) {
   bool ok = false;
   const double value = locale.toDouble(text, &ok);
   if (!ok) return std::nullopt;
-  return Figure{value, pointAt < 0 ? 0 : int(text.size() - pointAt - 1)};
+  return Figure{value, pointAt < 0 ? 0 : int(text.size() - pointAt - 1), plain};
+}
+
+bool Figure::fitsDouble() const {
+  return QString::number(value, 'f', decimals) == plain;
 }
 
 }  // namespace suite::report_runner

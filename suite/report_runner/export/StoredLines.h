@@ -33,11 +33,16 @@ class RepeatedHeaders {
   QStringList open_;  // the label of each open group level
 };
 
-// A figure as the report wrote it, read back: its value and its decimals. Nothing for a text that is no plain
-// number of that locale (digits, its separators, a sign).
+// A figure as the report wrote it, read back: its value, its decimals, and its digits as programs of any
+// locale read them ("-1234.50": a point before the decimals, no thousands separator), which hold every digit
+// of a figure too long for a double. Nothing for a text that is no plain number of that locale (digits, its
+// separators, a sign).
 struct Figure {
   double value = 0;
   int decimals = 0;
+  QString plain;
+  // Whether the double holds every digit of the figure.
+  bool fitsDouble() const;
 };
 std::optional<Figure> readFigure(const QString& text, const QLocale& locale);
 

@@ -109,6 +109,12 @@ class Workbook {
       const FrameColumn& column = f.columns[size_t(i)];
       if (column.numeric) {
         if (const std::optional<Figure> figure = readFigure(text, report_.locale)) {
+          // A figure with more digits than a sheet's numbers hold (a total beyond 10^15) goes as the report
+          // wrote it, right-aligned, rather than as a number with its last digits changed.
+          if (!figure->fitsDouble()) {
+            string(lxw_col_t(i), text, numberFormat(-1, strong, totals && column.total));
+            continue;
+          }
           check(worksheet_write_number(sheet_, row_, lxw_col_t(i), figure->value,
                                        numberFormat(figure->decimals, strong, totals && column.total)));
           continue;
@@ -189,14 +195,19 @@ class Workbook {
     }
     return f;
   }
-  // "#,##0.00": the sheet's reader shows it with its own locale's separators.
+  // "#,##0.00": the sheet's reader shows it with its own locale's separators. Decimals -1: a figure written
+  // as text, right-aligned as the numbers are.
   lxw_format* numberFormat(int decimals, bool isBold, bool ruled) {
-    decimals = std::clamp(decimals, 0, 15);
+    decimals = std::clamp(decimals, -1, 15);
     lxw_format*& f = numbers_[{decimals, isBold, ruled}];
     if (!f) {
       f = make();
-      const QByteArray pattern = decimals > 0 ? "#,##0." + QByteArray(decimals, '0') : QByteArray("#,##0");
-      format_set_num_format(f, pattern.constData());
+      if (decimals < 0) {
+        format_set_align(f, LXW_ALIGN_RIGHT);
+      } else {
+        const QByteArray pattern = decimals > 0 ? "#,##0." + QByteArray(decimals, '0') : QByteArray("#,##0");
+        format_set_num_format(f, pattern.constData());
+      }
       if (isBold) format_set_bold(f);
       if (ruled) format_set_top(f, LXW_BORDER_THIN);
     }
