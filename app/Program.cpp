@@ -11,9 +11,12 @@
 #include <thread>
 
 #include "Startup.h"
+#include "components/Components.h"
 #include "report_window/Dalvemo.h"
 #include "suite/Install.h"
 #include "suite/icons/Icons.h"
+#include "suite/platform/HiddenPassword.h"
+#include "suite/platform/ProcessSignals.h"
 
 namespace {
 
@@ -68,6 +71,8 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget& window)>
       break;
   }
 
+  // Before any thread or file: the signals' dispositions, the file mode mask, and what killed runs left.
+  suite::platform::prepareProcess();
   FontLoading fonts;
   QApplication application(argc, argv);
   fonts.applicationMade();
@@ -79,6 +84,11 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget& window)>
 
   suite::icons::initIcons();
   suite::installComponents();
+  // The platform keeps its own copy of the command line; the process's copy, which every user can read in the
+  // process list, then loses the password.
+  (void)components::platform().CommandLine();
+  suite::platform::hidePasswordInArguments(argc, argv);
+  suite::platform::endOnSignals([](int signal) { components::platform().EndProgram(128 + signal); });
   // The first picture decoded (the toolbar's) would have the toolkit load every image format plugin, to ask
   // each whether it reads the picture; loaded here, they load while the fonts are listed.
   (void)QImageReader::supportedImageFormats();

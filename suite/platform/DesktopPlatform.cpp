@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "TempFiles.h"
 #include "suite/jobs/Pool.h"
 
 namespace suite::platform {
@@ -35,6 +36,9 @@ void DesktopPlatform::EndProgram(int exitCode) {
   // The user sees the end at once: every window goes before the jobs are waited for.
   for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
   const bool jobsEnded = jobs::Pool::shared().shutdown(kJobsWait);
+  // The jobs that returned removed their temporary files as they unwound; what a job still running holds
+  // goes with the folder.
+  removePrivateTempFolder();
   std::fflush(nullptr);
   if (jobsEnded) std::exit(exitCode);
   // A job still in the driver (a server that does not answer its cancel) would meet the static destructors

@@ -27,7 +27,9 @@ class DesktopPlatform final : public components::Platform {
   // Ends the process here and now. Quitting the event loop would return to the caller, and the rest of the
   // handler would run, or, during the window's load, the window would still be shown: the end must be at
   // once. The windows are hidden, every background job is cancelled (down to the database) and given a
-  // moment to return, and the process ends; static destructors run only when no job of ours is left running.
+  // moment to return, the process's temporary folder goes, and the process ends; static destructors run only
+  // when no job of ours is left running. The ending signals (SIGTERM, SIGINT, SIGHUP) end the program here
+  // too.
   [[noreturn]] void EndProgram(int exitCode) override;
 
  private:

@@ -23,9 +23,12 @@ class OutputError : public std::runtime_error {
 };
 
 // Every file that we write goes through this, so that a file is written in full or not at all: the bytes go
-// to a temporary file beside the target, which is renamed into place by commit() only when every write has
-// succeeded. A failed or abandoned write (a full disk, a cancel, an error
-// half way) leaves the target as it was and no temporary file behind.
+// to a file of no name in the target's folder (O_TMPFILE), which commit() names and renames into place only
+// when every write has succeeded; where the file system has no unnamed files, to a temporary file beside the
+// target (QSaveFile). A failed or abandoned write (a full disk, a file-size limit, a cancel, an error half
+// way) leaves the target as it was and no temporary file behind; an unnamed one is left behind by no end of
+// the process either. A file put in place keeps the mode of the one it replaces, or gets the user's usual
+// one.
 //
 // A target that exists and is no regular file (a device, a pipe) cannot be replaced: it is written directly,
 // with every write still checked.
@@ -48,8 +51,11 @@ class OutputFile {
   QString errorString();
 
  private:
+  void commitUnnamed();
+
   QString path_;
   std::unique_ptr<QIODevice> device_;
+  int unnamed_ = -1;  // the descriptor of the file of no name, while it has none
   bool committed_ = false;
 };
 

@@ -1,9 +1,15 @@
 #include "PageStore.h"
 
+#include <unistd.h>
+
 #include <QDataStream>
 #include <QDir>
 #include <QIODevice>
+#include <cerrno>
 #include <stdexcept>
+
+#include "suite/platform/SystemError.h"
+#include "suite/platform/TempFiles.h"
 
 namespace suite::report_runner {
 
@@ -19,8 +25,8 @@ bool split(const QByteArray& bytes, QByteArray& header, QByteArray& texts) {
 
 [[noreturn]] void failWrite(int number, const QString& why) {
   throw std::runtime_error(
-      QStringLiteral("No se pudo guardar la página %1 del informe en un archivo temporal: %2")
-          .arg(QString::number(number), why)
+      QStringLiteral("No se pudo guardar la página %1 del informe en la carpeta temporal %2: %3")
+          .arg(QString::number(number), QDir::toNativeSeparators(QDir::tempPath()), why)
           .toStdString());
 }
 
@@ -98,23 +104,27 @@ void PageStore::append(const Page& page) {
   const QByteArray bytes = encode(page);  // outside the lock: a reader need not wait for it
   const QMutexLocker lock(&mutex_);
   if (!opened_) {
-    // Empty when TMPDIR names a folder that does not exist; the template would then be in the root folder.
-    const QString folder = QDir::tempPath();
-    if (folder.isEmpty()) failWrite(page.number, QStringLiteral("la carpeta temporal (TMPDIR) no existe"));
-    file_.setFileTemplate(folder + QStringLiteral("/dalvemo-preview-XXXXXX"));
+    // No name at all where the system allows: the pages' file goes with the last handle on it, also when the
+    // program ends without destroying the store (the end of the program skips destructors) or is killed.
+    QString why;
+    const int descriptor = platform::openUnnamedTempFile(&why);
+    if (descriptor < 0) {
+      throw std::runtime_error(QStringLiteral("No se pudo guardar la página %1 del informe: %2")
+                                   .arg(page.number)
+                                   .arg(why)
+                                   .toStdString());
+    }
     // Unbuffered: the writer's and the reader's turns on the one file then meet no stale buffer of the other.
-    if (!static_cast<QFile&>(file_).open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+    if (!file_.open(descriptor, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+      ::close(descriptor);
       failWrite(page.number, file_.errorString());
     }
-    // Unlinked at once, kept open: the pages' file goes with the last handle on it, also when the program
-    // ends without destroying the store (the end of the program skips destructors) or does not end well.
-    file_.setAutoRemove(false);
-    QFile::remove(file_.fileName());
     opened_ = true;
   }
   // A reader may have moved the position; and a write cut short is overwritten by the next page.
+  errno = 0;
   if (!file_.seek(end_) || file_.write(bytes) != bytes.size()) {
-    failWrite(page.number, file_.errorString());
+    failWrite(page.number, platform::systemErrorText(errno));
   }
   offsets_.push_back(end_);
   end_ += bytes.size();

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QFile>
 #include <QMutex>
-#include <QTemporaryFile>
 #include <list>
 #include <memory>
 #include <utility>
@@ -14,7 +14,7 @@ namespace suite::report_runner {
 // The pages of one report in a temporary file of their own, so that a preview of a million articles holds no
 // more in memory than one of a hundred: an index of offsets, and the few pages last looked at, decoded.
 // One thread may append while another reads; a page can be read once append() has returned for it. The file
-// is readable by its owner only, has no name once open, and goes with the store.
+// is readable by its owner only, has no name (or none once open), and goes with the store.
 class PageStore {
  public:
   PageStore() = default;
@@ -46,7 +46,7 @@ class PageStore {
   static constexpr size_t kCachedPages = 8;
 
   mutable QMutex mutex_;
-  mutable QTemporaryFile file_;
+  mutable QFile file_;
   bool opened_ = false;
   std::vector<qint64> offsets_;  // where each page starts; it ends where the next starts, or at end_
   qint64 end_ = 0;

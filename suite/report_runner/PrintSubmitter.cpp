@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "OutputFile.h"
+#include "suite/platform/TempFiles.h"
 
 namespace suite::report_runner {
 
@@ -77,7 +78,20 @@ void setPrintSubmitter(std::shared_ptr<PrintSubmitter> submitter) {
   installed = std::move(submitter);
 }
 
-SpoolFile::SpoolFile() : dir_(QDir(QDir::tempPath()).filePath(QStringLiteral("dalvemo-impresion-XXXXXX"))) {
+namespace {
+
+// In the process's own temporary folder, which goes with the process's orderly end, or with the next start
+// after a kill.
+QString spoolTemplate() {
+  QString why;
+  const QString folder = platform::privateTempFolder(&why);
+  if (folder.isEmpty()) throw OutputError(QDir::tempPath(), why);
+  return QDir(folder).filePath(QStringLiteral("impresion-XXXXXX"));
+}
+
+}  // namespace
+
+SpoolFile::SpoolFile() : dir_(spoolTemplate()) {
   if (!dir_.isValid()) throw OutputError(QDir::tempPath(), dir_.errorString());
   path_ = dir_.filePath(QStringLiteral("informe.pdf"));
 }

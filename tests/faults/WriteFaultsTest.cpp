@@ -35,6 +35,8 @@ enum class Disk { Tmpfs, FileSizeLimit };
 class SmallDisk {
  public:
   static constexpr qint64 kBytes = 8 * 1024;
+  // Below the smallest of the outputs (the demo's workbook is about 7 KB).
+  static constexpr qint64 kLimitBytes = 4 * 1024;
 
   explicit SmallDisk(Disk kind) : folder_(dir_.filePath(u"disk"_s)) {
     QDir().mkpath(folder_);
@@ -56,7 +58,7 @@ class SmallDisk {
       if (!on_) return;
       ::getrlimit(RLIMIT_FSIZE, &saved_);
       rlimit small = saved_;
-      small.rlim_cur = kBytes;
+      small.rlim_cur = kLimitBytes;
       ::signal(SIGXFSZ, SIG_IGN);
       ::setrlimit(RLIMIT_FSIZE, &small);
     }
@@ -113,7 +115,9 @@ void PrintTo(const Output& w, std::ostream* os) {
   *os << w.tag;
 }
 
-QString viaPreview(bool pdf, const QString& path, const SmallDisk* disk) {
+enum class Format { Pdf, Csv, Xlsx };
+
+QString viaPreview(Format format, const QString& path, const SmallDisk* disk) {
   FinishedPreview p;
   if (!p.preview) return u"no preview"_s;
   if (!QTest::qWaitFor([&] { return !p.preview->production().isRunning(); }, 60000) ||
@@ -123,7 +127,9 @@ QString viaPreview(bool pdf, const QString& path, const SmallDisk* disk) {
   std::optional<SmallDisk::Full> full;
   if (disk) full.emplace(*disk);
   QString error;
-  const bool written = pdf ? p.preview->exportPdf(path, &error) : p.preview->exportCsv(path, &error);
+  const bool written = format == Format::Pdf   ? p.preview->exportPdf(path, &error)
+                       : format == Format::Csv ? p.preview->exportCsv(path, &error)
+                                               : p.preview->exportXlsx(path, &error);
   return written ? QString() : error;
 }
 
@@ -142,8 +148,12 @@ QString viaPrinterButton(const QString& path, const SmallDisk* disk) {
 }
 
 const Output kOutputs[] = {
-    {"PreviewPdf", [](const QString& path, const SmallDisk* disk) { return viaPreview(true, path, disk); }},
-    {"PreviewCsv", [](const QString& path, const SmallDisk* disk) { return viaPreview(false, path, disk); }},
+    {"PreviewPdf",
+     [](const QString& path, const SmallDisk* disk) { return viaPreview(Format::Pdf, path, disk); }},
+    {"PreviewCsv",
+     [](const QString& path, const SmallDisk* disk) { return viaPreview(Format::Csv, path, disk); }},
+    {"PreviewXlsx",
+     [](const QString& path, const SmallDisk* disk) { return viaPreview(Format::Xlsx, path, disk); }},
     {"PrinterButtonPdf", viaPrinterButton},
 };
 
@@ -167,7 +177,9 @@ TEST_P(FullDisk, LeavesNoFileAndTheOneBeforeAsItWas) {
   QString told = output().to(path, &disk);
   ASSERT_FALSE(told.isEmpty()) << "the write was said to succeed";
   EXPECT_TRUE(told.contains(QDir::toNativeSeparators(path))) << told.toStdString();
-  EXPECT_TRUE(told.contains(u"No space left on device"_s) || told.contains(u"File too large"_s))
+  // The reason in the program's words, the limit named where it is one.
+  const bool limited = std::get<1>(GetParam()) == Disk::FileSizeLimit;
+  EXPECT_TRUE(told.contains(limited ? u"(ulimit -f: 4 KB)"_s : u"no queda espacio en el disco"_s))
       << "the system's reason: " << told.toStdString();
   EXPECT_EQ(QDir(disk.folder()).entryList(QDir::Files | QDir::Hidden), QStringList()) << "something was left";
 
@@ -187,7 +199,7 @@ TEST_P(WriteFaults, ToADeviceThatTakesNoByteAreAFailureWithItsReason) {
   const QString told = GetParam().to(device, nullptr);
   ASSERT_FALSE(told.isEmpty()) << "the write was said to succeed";
   EXPECT_TRUE(told.contains(device)) << told.toStdString();
-  EXPECT_TRUE(told.contains(u"No space left on device"_s)) << told.toStdString();
+  EXPECT_TRUE(told.contains(u"no queda espacio en el disco"_s)) << told.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, WriteFaults, testing::ValuesIn(kOutputs),

@@ -12,6 +12,7 @@
 #include "suite/jobs/CancelToken.h"
 #include "suite/report_runner/PageStore.h"
 #include "suite/report_runner/ReportExport.h"
+#include "support/TempLeftovers.h"
 
 using namespace suite::report_runner;
 using runner_test::readWorkbook;
@@ -404,9 +405,7 @@ class Spool : public ::testing::Test {
     qputenv("TMPDIR", QFile::encodeName(tmp.path()));
   }
   void TearDown() override { qputenv("TMPDIR", saved); }
-  QStringList left() const {
-    return QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-  }
+  QStringList left() const { return leftIn(tmp.path()); }
 
   RecordingSubmitter printers{QString{}};  // its copies beside the test's, not in the folder looked at
   QTemporaryDir tmp;

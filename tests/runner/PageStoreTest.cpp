@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "suite/report_runner/PageStore.h"
+#include "support/TempLeftovers.h"
 
 using namespace suite::report_runner;
 
@@ -157,8 +158,7 @@ TEST_F(PreviewPageStoreFolder, NothingIsLeftBehindWhenTheStoreGoes) {
     store.append(everyKind(1));
     ASSERT_EQ(store.count(), 1);
   }
-  EXPECT_TRUE(
-      QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+  EXPECT_EQ(leftIn(dir.path()), QStringList());
 }
 
 TEST_F(PreviewPageStoreFolder, AFolderThatCannotBeWrittenIsAnErrorThatNamesThePage) {

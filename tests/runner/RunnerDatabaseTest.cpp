@@ -20,6 +20,7 @@
 #include "suite/jobs/CancelToken.h"
 #include "suite/report_runner/PreviewWindow.h"
 #include "support/Eventually.h"
+#include "support/TempLeftovers.h"
 
 using namespace runner_test;
 using runtime::RuntimeError;
@@ -646,16 +647,14 @@ TEST_P(RunnerOnDemo, APrinterIsHandedTheWholeReportOnceItsPdfIsComplete) {
   r.criteria[1].From = QStringLiteral("BEB");
   r.criteria[1].To = QStringLiteral("ELE9");
   run(printing, r);
-  const QStringList spooled =
-      QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  const QStringList spooled = leftIn(tmp.path());
 
   // A single page, cancelled once it is in: the PDF is complete by then, and is still not handed over.
   r.criteria[1].To = QStringLiteral("BEB9");
   printing.setPageHook([](int, const suite::jobs::CancelToken& token) { token.markCancelled(); });
   run(printing, r);
   printing.setPageHook({});
-  const QStringList cancelled =
-      QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  const QStringList cancelled = leftIn(tmp.path());
   qputenv("TMPDIR", savedTmp);
 
   const auto jobs = printers->submissions();

@@ -1,11 +1,13 @@
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -14,6 +16,8 @@
 #include "../PageStore.h"
 #include "../ReportExport.h"
 #include "StoredLines.h"
+#include "suite/platform/SystemError.h"
+#include "suite/platform/TempFiles.h"
 
 namespace suite::report_runner {
 
@@ -29,6 +33,26 @@ double sheetWidth(const FrameColumn& column, int fontPoints) {
   return std::max(characters, double(column.caption.size()) + 2);
 }
 
+// The library's failure in the program's words. The library builds the workbook in the temporary folder (its
+// row files, then the zip), so a failure to write is the temporary folder's, with the system's reason.
+QString xlsxReason(lxw_error error, int systemError) {
+  switch (error) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+      return platform::systemErrorText(ENOMEM);
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+      return QStringLiteral("no se pudo armar el libro en la carpeta temporal %1: %2")
+          .arg(QDir::toNativeSeparators(QDir::tempPath()), platform::systemErrorText(systemError));
+    default:
+      return QStringLiteral("la biblioteca de planillas no pudo armar el libro (error %1 de libxlsxwriter)")
+          .arg(int(error));
+  }
+}
+
 // The workbook of one export, written in constant memory: rows go to the library's temporary files as they
 // come and must come in order.
 class Workbook {
@@ -37,10 +61,14 @@ class Workbook {
       : report_(report), target_(target), file_(file) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    tmpdir_ = QFile::encodeName(QDir::tempPath());
+    QString why;
+    const QString folder = platform::privateTempFolder(&why);
+    if (folder.isEmpty()) throw OutputError(target_, why);
+    tmpdir_ = QFile::encodeName(folder);
     options.tmpdir = tmpdir_.data();
+    errno = 0;
     book_ = workbook_new_opt(QFile::encodeName(file).constData(), &options);
-    if (!book_) throw OutputError(target_, QStringLiteral("no se pudo crear el libro"));
+    if (!book_) throw OutputError(target_, xlsxReason(LXW_ERROR_CREATING_XLSX_FILE, errno));
     const QByteArray title = report.frame.title.toUtf8(), company = report.frame.company.toUtf8();
     lxw_doc_properties properties{};
     properties.title = const_cast<char*>(title.constData());
@@ -55,6 +83,7 @@ class Workbook {
 
   void close() {
     lxw_workbook* book = std::exchange(book_, nullptr);
+    errno = 0;
     check(workbook_close(book));
   }
 
@@ -136,7 +165,7 @@ class Workbook {
 
  private:
   void check(lxw_error error) const {
-    if (error != LXW_NO_ERROR) throw OutputError(target_, QString::fromUtf8(lxw_strerror(error)));
+    if (error != LXW_NO_ERROR) throw OutputError(target_, xlsxReason(error, errno));
   }
 
   void string(lxw_col_t column, const QString& text, lxw_format* format) {
@@ -235,13 +264,31 @@ class Workbook {
 }  // namespace
 
 void exportXlsx(const StoredReport& report, const QString& path, const ExportProgress& progress) {
-  // The library writes the workbook to a file of its own naming; it is made in a temporary file and then
-  // copied into place through the checked write, so that the target is whole or untouched.
-  QTemporaryFile made(QDir(QDir::tempPath()).filePath(QStringLiteral("dalvemo-xlsx-XXXXXX.xlsx")));
-  if (!made.open()) throw OutputError(path, made.errorString());
-  made.close();
+  // The library writes the workbook to a file it opens by name: a file of no name, reached by the name this
+  // process has for its descriptor, so that no end of the process leaves it behind. It is then copied into
+  // place through the checked write, so that the target is whole or untouched.
+  QString why;
+  const int descriptor = platform::openUnnamedTempFile(&why);
+  if (descriptor < 0) throw OutputError(path, why);
+  QFile in;
+  if (!in.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(descriptor);
+    throw OutputError(path, in.errorString());
+  }
+  QString made = platform::descriptorPath(descriptor);
+  std::optional<QString> named;  // where the system has no such name: a file of the process's folder
+  if (made.isEmpty()) {
+    named = QDir(platform::privateTempFolder()).filePath(QStringLiteral("libro-%1.xlsx").arg(descriptor));
+    made = *named;
+  }
+  struct RemoveNamed {
+    const std::optional<QString>& file;
+    ~RemoveNamed() {
+      if (file) QFile::remove(*file);
+    }
+  } removeNamed{named};
   {
-    Workbook book(made.fileName(), report, path);
+    Workbook book(made, report, path);
     book.startSheet();
     RepeatedHeaders repeats;
     readStoredPages(report, path, progress, [&](Page&& page) {
@@ -251,14 +298,19 @@ void exportXlsx(const StoredReport& report, const QString& path, const ExportPro
     });
     book.close();
   }
-  QFile in(made.fileName());
-  if (!in.open(QIODevice::ReadOnly)) throw OutputError(path, in.errorString());
+  if (named) {
+    in.close();
+    in.setFileName(*named);
+    if (!in.open(QIODevice::ReadOnly)) throw OutputError(path, in.errorString());
+  }
+  // The library wrote through a descriptor of its own; this one reads from the start.
+  if (!in.seek(0)) throw OutputError(path, in.errorString());
   OutputFile out(path);
   QByteArray chunk;
   while (!(chunk = in.read(1 << 20)).isEmpty()) {
     if (out.device().write(chunk) != chunk.size()) break;  // commit() reports the failed write
   }
-  if (in.error() != QFile::NoError) throw OutputError(path, in.errorString());
+  if (in.error() != QFile::NoError) throw OutputError(path, platform::systemErrorText(errno));
   tellLastPage(report, progress);
   out.commit();
 }
