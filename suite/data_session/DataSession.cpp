@@ -6,6 +6,7 @@
 #include "DataSessionConnection.h"
 #include "LookupDialog.h"
 #include "LookupQuery.h"
+#include "LookupRecovery.h"
 #include "OdbcRecordset.h"
 #include "runtime/RuntimeError.h"
 #include "suite/odbc/Error.h"
@@ -52,7 +53,8 @@ void checkArguments(int16_t cursorType, int16_t lockType, int32_t options) {
 }  // namespace
 
 DataSession::DataSession(ShowMessage showMessage)
-    : showMessage_(showMessage ? std::move(showMessage) : ShowMessage(showInMessageBox)) {}
+    : showMessage_(showMessage ? std::move(showMessage) : ShowMessage(showInMessageBox)),
+      askRetry_(askLookupRetry) {}
 
 DataSession::~DataSession() = default;
 
@@ -147,12 +149,61 @@ void DataSession::CloseRecordset(runtime::Recordset& recordset) {
   recordset.Close();
 }
 
+// The lookup recovers as the session's reads do. The connection is opened again first when it is known lost,
+// and once more when a read of the lookup finds it lost (a server restarted since the last read: the driver
+// learns it only from that read). A read that still fails asks the user: Reintentar opens the lookup again
+// with the search typed so far, Cancelar closes it choosing nothing, so the window and its criteria stay as
+// they were. A failure that no retry can mend (no session, a table the database lacks) is an error as before.
 void DataSession::LookupDialog(QString& table, int32_t mode, QString& keyColumn, const QString& extraColumn,
                                const QString& descriptionColumn, const QVariant& initialSearch) {
-  const DataSessionConnection::Login& opened = openConnection().login();
+  DataSessionConnection& open = openConnection();
+  const DataSessionConnection::Login& opened = open.login();
   const LookupLogin login{opened.dataSource, opened.user, opened.password};
-  runLookupDialog(odbcConnection(), table, mode, keyColumn, extraColumn, descriptionColumn, initialSearch,
-                  &login);
+  QVariant search = initialSearch;
+  bool reconnected = false;
+  for (;;) {
+    QString description;
+    try {
+      odbc::Connection& connection = open.odbc();
+      QString typed = search.toString();
+      try {
+        QString tableArgument = table;
+        QString key = keyColumn;
+        runLookupDialog(connection, tableArgument, mode, key, extraColumn, descriptionColumn, search, &login,
+                        &typed);
+        table = tableArgument;
+        keyColumn = key;
+        return;
+      } catch (const RuntimeError& error) {
+        // The database's own failures only; a table it lacks is told as before.
+        if (error.number() != runtime::errors::kProviderError ||
+            error.description().startsWith(u"La tabla o vista '"_s)) {
+          throw;
+        }
+        if (search.isValid() || !typed.isEmpty()) search = typed;
+        description = error.description();
+        if (connection.isDead() || meansLostConnection(description)) {
+          open.noteLost();
+          if (!reconnected) {
+            reconnected = true;
+            continue;  // once at once: the server may be back, and the new connection reads
+          }
+        }
+      }
+    } catch (const odbc::Error& error) {
+      // The connection could not be opened again: the database cannot be reached.
+      description = error.description();
+    }
+    reconnected = true;
+    if (!askRetry_(lookupFailureText(opened.dataSource, description), description)) {
+      table.clear();
+      return;
+    }
+  }
+}
+
+void DataSession::setAskRetry(AskRetry askRetry) {
+  askRetry_ = askRetry ? std::move(askRetry) : AskRetry(askLookupRetry);
 }
 
 }  // namespace suite::data_session

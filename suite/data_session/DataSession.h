@@ -21,6 +21,10 @@ class DataSession final : public components::DataSession {
   // How the session tells the user that it could not connect; tests record the message instead.
   using ShowMessage = std::function<void(const QString& title, const QString& text)>;
 
+  // How the lookup asks whether to read again after a failure: the text says what happened, the detail is the
+  // database's own words. True to retry. Tests answer it instead of a user.
+  using AskRetry = std::function<bool(const QString& text, const QString& detail)>;
+
   // Without a ShowMessage, failures are shown in a modal message box over the active window.
   explicit DataSession(ShowMessage showMessage = {});
   ~DataSession() override;
@@ -61,8 +65,13 @@ class DataSession final : public components::DataSession {
                      int32_t options) override;
   void CloseRecordset(runtime::Recordset& recordset) override;
 
+  // A read of the lookup that fails on a lost connection opens it again with the session's login and reads
+  // once more; one that still fails (the server gone, a lock, a time-out) asks through AskRetry: retry opens
+  // the lookup again with the search typed so far, cancel closes it with nothing chosen (table empty).
   void LookupDialog(QString& table, int32_t mode, QString& keyColumn, const QString& extraColumn,
                     const QString& descriptionColumn, const QVariant& initialSearch = {}) override;
+  // Without one (or with an empty one), a message box with Reintentar and Cancelar.
+  void setAskRetry(AskRetry askRetry);
 
   // The open ODBC connection, for our components that read through the session (the lookup dialog, the
   // report runner). Throws RuntimeError kObjectNotSet while the session is closed.
@@ -78,6 +87,7 @@ class DataSession final : public components::DataSession {
   QString password_;
   std::unique_ptr<DataSessionConnection> connection_;
   ShowMessage showMessage_;
+  AskRetry askRetry_;
 };
 
 }  // namespace suite::data_session

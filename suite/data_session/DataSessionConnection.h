@@ -48,9 +48,11 @@ class DataSessionConnection final : public components::DbConnection {
   const odbc::Connection& current() const { return *connection_; }
   const Login& login() const { return login_; }
 
-  // Called with a statement's failure: one that says the link is gone (odbc::Error::connectionLost), or a link
-  // that the driver knows to be gone, makes the next use open the connection again.
+  // Called with a statement's failure: one that says the link is gone (odbc::Error::connectionLost), or a
+  // link that the driver knows to be gone, makes the next use open the connection again.
   void noteFailure(const odbc::Error& error);
+  // The same when a read elsewhere (the lookup's) found the link gone.
+  void noteLost() { lost_ = true; }
 
  private:
   odbc::Connection open() const;

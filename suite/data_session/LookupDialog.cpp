@@ -137,6 +137,10 @@ LookupDialog::LookupDialog(LookupQuery& query, const QString& initialSearch, QWi
 
 LookupDialog::~LookupDialog() = default;
 
+QString LookupDialog::searchText() const {
+  return search_->text();
+}
+
 void LookupDialog::runSearch() {
   searchDelay_.stop();
   try {
@@ -197,7 +201,7 @@ bool LookupDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void runLookupDialog(odbc::Connection& connection, QString& table, int32_t mode, QString& keyColumn,
                      const QString& extraColumn, const QString& descriptionColumn,
-                     const QVariant& initialSearch, const LookupLogin* login) {
+                     const QVariant& initialSearch, const LookupLogin* login, QString* searchAtFailure) {
   (void)mode;
   QWidget* parent = QApplication::activeWindow();
   if (isBlank(keyColumn) || isBlank(descriptionColumn)) {
@@ -224,7 +228,10 @@ void runLookupDialog(odbc::Connection& connection, QString& table, int32_t mode,
   // The window system gives the activation back to the owner only later; the caller goes on at once (the
   // report window simulates Enter in its field), so the owner's focus must be back now, as on Windows.
   if (parent != nullptr && QApplication::activeWindow() == nullptr) QApplication::setActiveWindow(parent);
-  if (dialog.error()) throw *dialog.error();
+  if (dialog.error()) {
+    if (searchAtFailure != nullptr) *searchAtFailure = dialog.searchText();
+    throw *dialog.error();
+  }
   if (result == QDialog::Accepted) {
     keyColumn = dialog.chosenKey();
   } else {

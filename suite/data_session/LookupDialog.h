@@ -33,11 +33,14 @@ struct LookupLogin;
 // the dialog opens with.
 //
 // A table that the database lacks, or a column that the table lacks, is a runtime::RuntimeError naming it,
-// as is a failure of the database while the dialog is open. A table without key or description column (one
-// that the lookup catalogue does not know) has nothing to show: the user is told so, and nothing is chosen.
+// as is a failure of the database while the dialog is open; the search the user had typed by then goes into
+// searchAtFailure, when given, so that a retry can open the dialog as it was. A table without key or
+// description column (one that the lookup catalogue does not know) has nothing to show: the user is told so,
+// and nothing is chosen.
 void runLookupDialog(odbc::Connection& connection, QString& table, int32_t mode, QString& keyColumn,
                      const QString& extraColumn, const QString& descriptionColumn,
-                     const QVariant& initialSearch, const LookupLogin* login = nullptr);
+                     const QVariant& initialSearch, const LookupLogin* login = nullptr,
+                     QString* searchAtFailure = nullptr);
 
 // The dialog itself. Keyboard first: what the user types searches, after a short pause; the arrow and page
 // keys move through the rows while the search box keeps the focus; Enter picks the current row, at once after
@@ -57,6 +60,8 @@ class LookupDialog final : public QDialog {
   const std::optional<runtime::RuntimeError>& error() const { return error_; }
 
   LookupModel& model() const { return *model_; }
+  // What the search box holds.
+  QString searchText() const;
 
  public slots:
   void accept() override;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <stdexcept>
 
 #include "LookupSearch.h"
 #include "runtime/RuntimeError.h"
@@ -61,6 +62,33 @@ class CatalogCache {
   std::map<QString, CatalogEntry> entries_;
 };
 
+// Whether a failed read of a table says that the database has no such table: PostgreSQL's and ODBC's states
+// for it, SQLite's words.
+bool saysNoSuchTable(const odbc::Error& error) {
+  const QString state = error.sqlState();
+  return state == QStringLiteral("42P01") || state == QStringLiteral("42S02") ||
+         error.description().contains(QStringLiteral("no such table"), Qt::CaseInsensitive);
+}
+
+// The catalog found no such table. SQLite's driver also finds none when another connection holds the database
+// locked, or when the link is gone: a read of the table itself tells which, so that a lock is never told as a
+// missing table. Throws the read's failure when it is not that the table is missing.
+void checkReallyMissing(odbc::Connection& connection, const QString& table) {
+  QString quoted;
+  try {
+    quoted = connection.quoteIdentifier(table);
+  } catch (const std::invalid_argument&) {
+    return;  // a name no table can have
+  }
+  try {
+    odbc::Statement probe(connection);
+    probe.execute(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(quoted));
+    probe.fetch();  // SQLite's driver meets the lock only when it steps
+  } catch (const odbc::Error& error) {
+    if (!saysNoSuchTable(error)) throw;
+  }
+}
+
 }  // namespace
 
 void LookupQuery::clearCatalogCache() {
@@ -85,6 +113,7 @@ LookupQuery::LookupQuery(odbc::Connection& connection, const QString& table, con
   if (!entry) {
     const auto found = odbc::findTable(connection, table);
     if (!found) {
+      checkReallyMissing(connection, table);
       throw runtime::RuntimeError(
           runtime::errors::kProviderError,
           QStringLiteral("La tabla o vista '%1' no existe en la base de datos.").arg(table));
@@ -101,6 +130,12 @@ LookupQuery::LookupQuery(odbc::Connection& connection, const QString& table, con
   auto resolve = [&](const QString& name) -> const odbc::ColumnInfo& {
     const odbc::ColumnInfo* column = columnNamed(columns, name);
     if (column == nullptr) {
+      // SQLite's driver lists no columns of a table that another connection holds locked: a read of the
+      // table tells a lock from a missing column.
+      odbc::Statement probe(connection);
+      probe.execute(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(from_));
+      probe.fetch();
+      if (!catalogKey_.isEmpty()) CatalogCache::instance().forget(catalogKey_);
       throw runtime::RuntimeError(
           runtime::errors::kItemNotFound,
           QStringLiteral("La tabla '%1' no tiene la columna '%2'.").arg(tableName_, name));

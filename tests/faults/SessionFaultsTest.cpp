@@ -11,7 +11,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 #include <deque>
 #include <functional>
@@ -22,6 +24,7 @@
 
 #include "FaultsSupport.h"
 #include "odbc/DataSources.h"
+#include "report_window/Dalvemo.h"
 #include "runtime/Resources.h"
 #include "session/ModGlobal.h"
 #include "suite/data_session/DataSession.h"
@@ -29,8 +32,10 @@
 #include "suite/odbc/Connection.h"
 #include "suite/odbc/Statement.h"
 #include "suite/toolbar/ReportToolbar.h"
+#include "suite/utility/FieldTools.h"
 #include "suite/utility/IniReader.h"
 #include "support/Doubles.h"
+#include "support/WhenModal.h"
 
 namespace {
 
@@ -373,5 +378,144 @@ INSTANTIATE_TEST_SUITE_P(
                                          Password{"EqualsSigns", u"=x="_s},
                                          Password{"Apostrophe", u"it's"_s})),
     [](const auto& info) { return std::get<0>(info.param).label + "_" + std::get<1>(info.param).tag; });
+
+}  // namespace
+
+namespace {
+
+// ---- the lookup over a lost server and a locked database ----
+
+// The real window over the real data session, its lookup's retry prompt answered by a script that may change
+// the world first (start the server again, release a lock); Enter on the lookup dialog picks its first row.
+struct LookupWindow {
+  explicit LookupWindow(const QString& dataSource) {
+    const dbtest::Login login = dbtest::login(dataSource);
+    real.session->SetDbName(dataSource);
+    real.session->SetUsuario(login.user);
+    real.session->SetPassword(login.password);
+    real.session->Connect(0, dbtest::kLoginSeconds);
+    EXPECT_TRUE(real.session->IsConnected()) << dbtest::redacted(real.messages.join(u'\n'));
+    real.session->setAskRetry([this](const QString& text, const QString& detail) {
+      prompts << text;
+      EXPECT_FALSE(text.contains(u"no existe"_s)) << text.toStdString();
+      details << detail;
+      if (answers.empty()) return false;
+      const auto answer = std::move(answers.front());
+      answers.pop_front();
+      return answer();
+    });
+    components::Shared<components::FieldTools>::Install(std::make_unique<suite::utility::FieldTools>());
+    components::TBarRep::SetFactory(
+        [](QWidget* parent) { return new suite::toolbar::ReportToolbar(parent); });
+    window = std::make_unique<Dalvemo>();
+    password = login.password;
+  }
+  ~LookupWindow() {
+    window.reset();
+    components::TBarRep::SetFactory({});
+    components::Shared<components::FieldTools>::Reset();
+  }
+  // The article-code "from" field's lookup through the toolbar, with the criteria typed before it.
+  void lookUp(bool expectDialog) {
+    window->txtFields(0).setText(u"BEB"_s);
+    window->txtFields(1).setText(u"BEB9"_s);
+    window->txtFields(4).setText(u"Tornillo"_s);
+    if (expectDialog) support::whenModal([](QWidget& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
+    window->CampoActual = 0;
+    emit window->TBarRep1->ButtonClick(u"CONSULTAR"_s);
+  }
+  void expectCriteriaAsTyped() const {
+    EXPECT_EQ(window->txtFields(0).text(), u"BEB"_s);
+    EXPECT_EQ(window->txtFields(1).text(), u"BEB9"_s);
+    EXPECT_EQ(window->txtFields(4).text(), u"Tornillo"_s);
+  }
+
+  InstalledDoubles d;
+  RealSession real;
+  std::unique_ptr<Dalvemo> window;
+  QStringList prompts, details;
+  std::deque<std::function<bool()>> answers;
+  QString password;
+};
+
+// The server stops, then starts again. At the first lookup after it is back, the lost connection is opened
+// again with the session's login before the rows are read: no prompt. Stopped, the lookup asks, in Spanish,
+// saying that the link is lost; Cancelar leaves the window and its typed criteria as they were and nothing
+// ends; Reintentar once the server is back brings the rows, and Enter writes the first key into the field.
+TEST_F(LostServerRead, TheLookupReconnectsAndItsRetryBringsTheRowsItsCancelKeepsTheWindow) {
+  LookupWindow w(kOwnServer);
+  ownServer("pause");
+  ownServer("resume");
+  w.lookUp(true);
+  EXPECT_TRUE(w.prompts.isEmpty()) << w.prompts.join(u'\n').toStdString();
+  EXPECT_TRUE(w.window->txtFields(0).text().startsWith(u"A"_s)) << "the first key of the lookup";
+
+  ownServer("pause");
+  w.lookUp(false);
+  ASSERT_EQ(w.prompts.size(), 1);
+  EXPECT_TRUE(w.prompts[0].contains(u"Se perdió la conexión"_s)) << w.prompts[0].toStdString();
+  EXPECT_TRUE(w.prompts[0].contains(kOwnServer));
+  w.expectCriteriaAsTyped();
+  EXPECT_EQ(w.d.platform->endedWith, std::nullopt);
+  EXPECT_TRUE(w.d.platform->messages.empty());
+
+  w.prompts.clear();
+  w.answers = {[] { return true; },  // still down: asks again
+               [] {
+                 ownServer("resume");
+                 return true;
+               }};
+  w.lookUp(true);
+  EXPECT_EQ(w.prompts.size(), 2);
+  EXPECT_TRUE(w.window->txtFields(0).text().startsWith(u"A"_s)) << "the retry brought the rows";
+  EXPECT_EQ(w.d.platform->endedWith, std::nullopt);
+  for (const QString& text : w.prompts + w.details) EXPECT_FALSE(text.contains(w.password));
+}
+
+// Another connection holds the database locked: the lookup asks, saying that the database is locked (never
+// that the table is missing); Cancelar keeps the window and its criteria; Reintentar after the lock is
+// released brings the rows.
+TEST_P(LockedOwnDatabase, TheLookupSaysItIsLockedAndItsRetryAfterTheLockBringsTheRows) {
+  const bool postgres = GetParam().label == "PostgreSQL";
+  const QString dataSource = postgres ? kOwnServer + u"_TEST"_s : u"STOCK_FAULTS"_s;
+  DBTEST_SKIP_UNLESS_REGISTERED(dataSource);
+  if (postgres) ownServer("resume");
+  LookupWindow w(dataSource);
+
+  suite::odbc::Connection holder = suite::odbc::Connection::connect(dataSource, {}, {});
+  if (postgres) {
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(holder.handle(), SQL_ATTR_AUTOCOMMIT,
+                                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)));
+    holder.execute(u"LOCK TABLE MA_ARTICULOS IN ACCESS EXCLUSIVE MODE"_s);
+  } else {
+    holder.execute(u"BEGIN EXCLUSIVE"_s);
+  }
+  const auto release = [&] {
+    if (postgres) {
+      SQLEndTran(SQL_HANDLE_DBC, holder.handle(), SQL_ROLLBACK);
+    } else {
+      holder.execute(u"ROLLBACK"_s);
+    }
+  };
+
+  w.lookUp(false);
+  ASSERT_EQ(w.prompts.size(), 1) << (w.d.platform->messages.empty()
+                                         ? std::string()
+                                         : w.d.platform->messages[0].second.toStdString());
+  EXPECT_TRUE(w.prompts[0].contains(u"está bloqueada"_s)) << w.prompts[0].toStdString();
+  w.expectCriteriaAsTyped();
+  EXPECT_EQ(w.d.platform->endedWith, std::nullopt);
+  EXPECT_TRUE(w.d.platform->messages.empty());
+
+  w.prompts.clear();
+  w.answers = {[&] {
+    release();
+    return true;
+  }};
+  w.lookUp(true);
+  EXPECT_EQ(w.prompts.size(), 1);
+  EXPECT_TRUE(w.window->txtFields(0).text().startsWith(u"A"_s)) << "the retry brought the rows";
+  EXPECT_EQ(w.d.platform->endedWith, std::nullopt);
+}
 
 }  // namespace
