@@ -90,6 +90,32 @@ QString LookupSearch::formsOf(char32_t character) {
   return forms;
 }
 
+QString LookupSearch::folded(QStringView text) {
+  // By table for the blocks that hold the letters with accents, which is where the search is hot.
+  static const std::array<char16_t, 0x180> table = [] {
+    std::array<char16_t, 0x180> t{};
+    for (char16_t c = 0; c < t.size(); ++c) {
+      const char16_t letter = asciiLetterOf(c);
+      t[c] = letter ? letter : char16_t(QChar::toLower(c));
+    }
+    return t;
+  }();
+  QString out(text.size(), Qt::Uninitialized);
+  QChar* to = out.data();
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < table.size()) {
+      to[i] = QChar(table[c]);
+    } else if (QChar::isSurrogate(c)) {
+      to[i] = QChar(c);
+    } else {
+      const char32_t lower = QChar::toLower(char32_t(c));
+      to[i] = lower <= 0xffff ? QChar(char16_t(lower)) : QChar(c);
+    }
+  }
+  return out;
+}
+
 LookupSearch::LookupSearch(Dialect dialect, const QString& text) : dialect_(dialect) {
   if (dialect == Dialect::Other) {
     starts_.like = escapeLike(text) + u'%';

@@ -35,6 +35,10 @@ class LookupSearch {
 
   // Every form that a character of a search stands for, the character itself first when it has several.
   static QString formsOf(char32_t character);
+  // The text with each character as the first of the forms it belongs to: a letter with accents as its ASCII
+  // letter, in lower case; any other letter in lower case. One character for each, so that a match found in
+  // the folded text is at the same place in the text itself; "cafe" is in folded("CAFÉ").
+  static QString folded(QStringView text);
 
  private:
   // A LIKE pattern and one in the dialect's own language, either of them empty when not used.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "suite/data_session/LookupSearch.h"
 #include "suite/platform/SystemError.h"
 #include "suite/platform/TempFiles.h"
 
@@ -151,7 +152,8 @@ bool PageStore::mayContain(int number, const QString& text) const {
   QByteArray header;
   QByteArray texts;
   if (!readBytes(number, bytes) || !split(bytes, header, texts)) return true;  // for read() to tell
-  return QString::fromUtf8(texts).contains(text, Qt::CaseInsensitive);
+  return data_session::LookupSearch::folded(QString::fromUtf8(texts))
+      .contains(data_session::LookupSearch::folded(text));
 }
 
 bool PageStore::read(int number, Page& out) const {

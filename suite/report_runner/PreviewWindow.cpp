@@ -9,6 +9,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -43,7 +45,8 @@ const QString kSettingsName = QStringLiteral("reportPreview");
 const QString kSize = QStringLiteral("size");
 const QString kZoom = QStringLiteral("zoom");
 const QString kThumbnails = QStringLiteral("thumbnails");
-constexpr int kFits = 2;  // the zoom box's first items: fit width, fit page
+const QString kScreen = QStringLiteral("screen");  // the free area and scale the size was left on
+constexpr int kFits = 2;                           // the zoom box's first items: fit width, fit page
 constexpr int kThumbnailPanelWidth = 150;
 
 QString zoomKey(int index) {
@@ -63,6 +66,7 @@ int zoomIndexOf(const QString& key) {
 
 // Room left around the window for a window manager's frame and a panel it does not count.
 constexpr QSize kFrameAllowance(16, 48);
+constexpr int kOverflowButton = 16;
 
 }  // namespace
 
@@ -87,38 +91,149 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
   scroll_->setAlignment(Qt::AlignHCenter);
   scroll_->setBackgroundRole(QPalette::Dark);
   scroll_->viewport()->installEventFilter(this);
+  // The page takes the focus itself; the area around it is no stop of its own in the Tab order.
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  scroll_->setAccessibleName(QStringLiteral("Informe"));
   setCentralWidget(scroll_);
 
-  QToolBar* bar = addToolBar(QStringLiteral("Informe"));
-  bar->setObjectName(QStringLiteral("previewToolbar"));
-  bar->setMovable(false);
-  auto action = [&](const QString& objectName, const QString& text, QList<QKeySequence> keys, auto slot) {
-    QAction* a = bar->addAction(text);
-    a->setObjectName(objectName);
+  // One action per command, shared by the menus, the toolbars and the page's context menu, so that a command
+  // has the same name, keys and state wherever it is offered; its keys show in the menus and its tooltip.
+  auto command = [this](const char* objectName, const QString& text, QList<QKeySequence> keys, auto slot) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(QString::fromLatin1(objectName));
     a->setShortcuts(keys);
-    const QString key = keys.isEmpty() ? QString() : keys.front().toString(QKeySequence::NativeText);
-    a->setToolTip(key.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, key));
     connect(a, &QAction::triggered, this, slot);
-    bar->widgetForAction(a)->setAccessibleName(text);
+    addAction(a);  // its keys work whether or not a menu or toolbar shows it
     return a;
   };
   auto withIcon = [this](QAction* a, QStyle::StandardPixmap icon) {
     a->setIcon(style()->standardIcon(icon));
+    return a;
   };
 
-  QAction* thumbnailsToggle = bar->addAction(QStringLiteral("Miniaturas"));
-  thumbnailsToggle->setObjectName(QStringLiteral("showThumbnails"));
+  QAction* print = command("print", QStringLiteral("&Imprimir…"), {QKeySequence(Qt::CTRL | Qt::Key_P)},
+                           [this] { printWithDialog(); });
+  QAction* pdf = command("exportPdf", QStringLiteral("Exportar a &PDF…"),
+                         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_E)},
+                         [this] { exportWithDialog(Format::Pdf); });
+  pdf->setIconText(QStringLiteral("PDF…"));
+  QAction* xlsx = command("exportXlsx", QStringLiteral("Exportar a &Excel…"), {},
+                          [this] { exportWithDialog(Format::Xlsx); });
+  xlsx->setIconText(QStringLiteral("Excel…"));
+  QAction* csv =
+      command("exportCsv", QStringLiteral("Exportar a &CSV…"), {}, [this] { exportWithDialog(Format::Csv); });
+  csv->setIconText(QStringLiteral("CSV…"));
+  whenDone_ << print << pdf << xlsx << csv;
+  QAction* closeWindow = command("closePreview", QStringLiteral("&Cerrar"),
+                                 {QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] { close(); });
+
+  QAction* zoomInAction =
+      command("zoomIn", QStringLiteral("A&cercar"),
+              {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)}, [this] { zoomIn(); });
+  zoomInAction->setIconText(QStringLiteral("+"));
+  QAction* zoomOutAction =
+      command("zoomOut", QStringLiteral("A&lejar"), {QKeySequence::ZoomOut}, [this] { zoomOut(); });
+  zoomOutAction->setIconText(QStringLiteral("−"));
+  QAction* actual = command("zoomActual", QStringLiteral("&Tamaño real"),
+                            {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { setZoomPercent(100); });
+  QAction* fitPage =
+      command("fitPage", QStringLiteral("Ajustar a la &página"), {}, [this] { setZoom(Zoom::FitPage); });
+  QAction* fitWidth =
+      command("fitWidth", QStringLiteral("Ajustar al &ancho"), {}, [this] { setZoom(Zoom::FitWidth); });
+  QAction* thumbnailsToggle =
+      command("showThumbnails", QStringLiteral("&Miniaturas"), {QKeySequence(Qt::Key_F9)}, [] {});
   thumbnailsToggle->setCheckable(true);
-  thumbnailsToggle->setShortcut(QKeySequence(Qt::Key_F9));
-  thumbnailsToggle->setToolTip(QStringLiteral("Miniaturas de las páginas (F9)"));
-  bar->widgetForAction(thumbnailsToggle)->setAccessibleName(QStringLiteral("Miniaturas"));
+  thumbnailsToggle->setProperty("tip", QStringLiteral("Miniaturas de las páginas"));
+  QAction* first = withIcon(command("firstPage", QStringLiteral("P&rimera página"),
+                                    {QKeySequence(Qt::CTRL | Qt::Key_Home)}, [this] { showPage(1); }),
+                            QStyle::SP_MediaSkipBackward);
+  QAction* previous =
+      withIcon(command("previousPage", QStringLiteral("Página a&nterior"), {QKeySequence(Qt::Key_PageUp)},
+                       [this] { showPage(currentPage() - 1); }),
+               QStyle::SP_MediaSeekBackward);
+  QAction* next = withIcon(command("nextPage", QStringLiteral("Página &siguiente"),
+                                   {QKeySequence(Qt::Key_PageDown)}, [this] { showPage(currentPage() + 1); }),
+                           QStyle::SP_MediaSeekForward);
+  QAction* last = withIcon(command("lastPage", QStringLiteral("Ú&ltima página"),
+                                   {QKeySequence(Qt::CTRL | Qt::Key_End)}, [this] { showPage(pageCount()); }),
+                           QStyle::SP_MediaSkipForward);
+
+  QAction* find = command("find", QStringLiteral("&Buscar…"), {QKeySequence(Qt::CTRL | Qt::Key_F)},
+                          [this] { openFindBar(); });
+  find->setIconText(QStringLiteral("Buscar"));
+  QAction* findNextAction =
+      command("findNextMatch", QStringLiteral("Coincidencia &siguiente"), {QKeySequence(Qt::Key_F3)}, [this] {
+        if (findBar_->isHidden() && openFindBar()) return;
+        findNext();
+      });
+  QAction* findPreviousAction = command("findPreviousMatch", QStringLiteral("Coincidencia &anterior"),
+                                        {QKeySequence(Qt::SHIFT | Qt::Key_F3)}, [this] {
+                                          if (findBar_->isHidden() && openFindBar()) return;
+                                          findPrevious();
+                                        });
+  // Esc closes the find bar when it is open, and then the preview, as a document viewer does.
+  command("escape", QStringLiteral("Cerrar"), {QKeySequence(Qt::Key_Escape)}, [this] {
+    if (findBar_->isVisible()) {
+      closeFindBar();
+    } else {
+      close();
+    }
+  });
+  // F10 opens the menu bar, Shift+F10 the page's context menu, as the desktop's programs do.
+  command("openMenuBar", QStringLiteral("Menú"), {QKeySequence(Qt::Key_F10)}, [this] {
+    menuBar()->setFocus(Qt::MenuBarFocusReason);
+    menuBar()->setActiveAction(menuBar()->actions().value(0));
+  });
+  command("contextMenu", QStringLiteral("Menú contextual"), {QKeySequence(Qt::SHIFT | Qt::Key_F10)}, [this] {
+    contextMenu_->popup(view_->mapToGlobal(view_->visibleRegion().boundingRect().center()));
+  });
+
+  // The tooltips say the command and its first key, as the menus do.
+  for (QAction* a : actions()) {
+    QString tip = a->property("tip").toString();
+    if (tip.isEmpty()) tip = QString(a->text()).remove(u'&').remove(u'…');
+    if (!a->shortcut().isEmpty())
+      tip += QStringLiteral(" (%1)").arg(a->shortcut().toString(QKeySequence::NativeText));
+    a->setToolTip(tip);
+  }
+
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&Archivo"));
+  file->setObjectName(QStringLiteral("fileMenu"));
+  file->addAction(print);
+  file->addSeparator();
+  file->addActions({pdf, xlsx, csv});
+  file->addSeparator();
+  file->addAction(closeWindow);
+  QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&Ver"));
+  viewMenu->setObjectName(QStringLiteral("viewMenu"));
+  viewMenu->addActions({zoomInAction, zoomOutAction, actual});
+  viewMenu->addSeparator();
+  viewMenu->addActions({fitPage, fitWidth});
+  viewMenu->addSeparator();
+  viewMenu->addAction(thumbnailsToggle);
+  viewMenu->addSeparator();
+  viewMenu->addActions({first, previous, next, last});
+  QMenu* findMenu = menuBar()->addMenu(QStringLiteral("&Buscar"));
+  findMenu->setObjectName(QStringLiteral("findMenu"));
+  findMenu->addActions({find, findNextAction, findPreviousAction});
+
+  contextMenu_ = new QMenu(this);
+  contextMenu_->setObjectName(QStringLiteral("pageMenu"));
+  contextMenu_->addActions({print, pdf, xlsx, csv});
+  contextMenu_->addSeparator();
+  contextMenu_->addActions({zoomInAction, zoomOutAction, fitPage, fitWidth});
+  contextMenu_->addSeparator();
+  contextMenu_->addAction(find);
+  view_->installEventFilter(this);
+
+  // Two toolbars, the page's and the outputs', side by side where the window is wide enough and one above the
+  // other where it is not, so that no command ends in an overflow menu.
+  QToolBar* bar = addToolBar(QStringLiteral("Informe"));
+  bar->setObjectName(QStringLiteral("previewToolbar"));
+  bar->setMovable(false);
+  bar->addAction(thumbnailsToggle);
   bar->addSeparator();
-  withIcon(action(QStringLiteral("firstPage"), QStringLiteral("Primera página"),
-                  {QKeySequence(Qt::CTRL | Qt::Key_Home)}, [this] { showPage(1); }),
-           QStyle::SP_MediaSkipBackward);
-  withIcon(action(QStringLiteral("previousPage"), QStringLiteral("Página anterior"),
-                  {QKeySequence(Qt::Key_PageUp)}, [this] { showPage(currentPage() - 1); }),
-           QStyle::SP_MediaSeekBackward);
+  bar->addActions({first, previous});
   pageNumber_ = new QSpinBox;
   pageNumber_->setObjectName(QStringLiteral("pageNumber"));
   pageNumber_->setAccessibleName(QStringLiteral("Número de página"));
@@ -129,17 +244,12 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
   pageTotal_ = new QLabel;
   pageTotal_->setObjectName(QStringLiteral("pageTotal"));
   pageTotal_->setAccessibleName(QStringLiteral("Total de páginas"));
+  // Room for the total the count brings later, which would otherwise push the last commands out.
+  pageTotal_->setMinimumWidth(pageTotal_->fontMetrics().horizontalAdvance(QStringLiteral(" de 00.000 ")));
   bar->addWidget(pageTotal_);
-  withIcon(action(QStringLiteral("nextPage"), QStringLiteral("Página siguiente"),
-                  {QKeySequence(Qt::Key_PageDown)}, [this] { showPage(currentPage() + 1); }),
-           QStyle::SP_MediaSeekForward);
-  withIcon(action(QStringLiteral("lastPage"), QStringLiteral("Última página"),
-                  {QKeySequence(Qt::CTRL | Qt::Key_End)}, [this] { showPage(pageCount()); }),
-           QStyle::SP_MediaSkipForward);
+  bar->addActions({next, last});
   bar->addSeparator();
-  action(QStringLiteral("zoomOut"), QStringLiteral("Alejar"), {QKeySequence::ZoomOut}, [this] {
-    zoomOut();
-  })->setIconText(QStringLiteral("−"));
+  bar->addAction(zoomOutAction);
   zoom_ = new QComboBox;
   zoom_->setObjectName(QStringLiteral("zoom"));
   zoom_->setAccessibleName(QStringLiteral("Zoom"));
@@ -150,68 +260,32 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
     applyZoom();
   });
   bar->addWidget(zoom_);
-  action(QStringLiteral("zoomIn"), QStringLiteral("Acercar"),
-         {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)}, [this] { zoomIn(); })
-      ->setIconText(QStringLiteral("+"));
-  QAction* actual = new QAction(QStringLiteral("Tamaño real"), this);
-  actual->setObjectName(QStringLiteral("zoomActual"));
-  actual->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-  connect(actual, &QAction::triggered, this, [this] { setZoomPercent(100); });
-  addAction(actual);
-  bar->addSeparator();
-  action(QStringLiteral("find"), QStringLiteral("Buscar"), {QKeySequence::Find},
-         [this] { findBar_->open(); });
-  whenDone_ << action(QStringLiteral("print"), QStringLiteral("Imprimir…"), {QKeySequence::Print},
-                      [this] { printWithDialog(); });
-  whenDone_ << action(QStringLiteral("exportPdf"), QStringLiteral("PDF…"), {},
-                      [this] { exportWithDialog(Format::Pdf); });
-  whenDone_ << action(QStringLiteral("exportXlsx"), QStringLiteral("Excel…"), {},
-                      [this] { exportWithDialog(Format::Xlsx); });
-  whenDone_ << action(QStringLiteral("exportCsv"), QStringLiteral("CSV…"), {},
-                      [this] { exportWithDialog(Format::Csv); });
-  whenDone_[1]->setToolTip(QStringLiteral("Exportar a PDF"));
-  whenDone_[2]->setToolTip(QStringLiteral("Exportar a una planilla XLSX"));
-  whenDone_[3]->setToolTip(QStringLiteral("Exportar a CSV (separado por comas)"));
+  bar->addAction(zoomInAction);
+  outputs_ = addToolBar(QStringLiteral("Salida"));
+  outputs_->setObjectName(QStringLiteral("outputToolbar"));
+  outputs_->setMovable(false);
+  outputs_->addActions({find, print, pdf, xlsx, csv});
+  // The toolbars' buttons take part in the Tab order, named as their commands.
+  for (QToolBar* t : {bar, outputs_}) {
+    for (QAction* a : t->actions()) {
+      if (QWidget* w = t->widgetForAction(a); w && qobject_cast<QToolButton*>(w)) {
+        w->setFocusPolicy(Qt::TabFocus);
+        w->setAccessibleName(QString(a->text()).remove(u'&').remove(u'…'));
+      }
+    }
+  }
 
   findBar_ = new FindBar;
   addToolBar(Qt::BottomToolBarArea, findBar_);
   findBar_->hide();
-  matches_ = new MatchCount(production_->sharedStore(), this);
+  matches_ = new MatchCount(production_->sharedStore(), production_->frame(), this);
   connect(findBar_, &FindBar::textChanged, this, &PreviewWindow::setFindText);
   connect(findBar_, &FindBar::next, this, &PreviewWindow::findNext);
   connect(findBar_, &FindBar::previous, this, &PreviewWindow::findPrevious);
-  connect(findBar_, &FindBar::closeRequested, this, [this] {
-    findBar_->hide();
-    view_->setFocus();
-  });
+  connect(findBar_, &FindBar::closeRequested, this, &PreviewWindow::closeFindBar);
   connect(matches_, &MatchCount::progressed, this, [this] {
     resolvePending();
     updateFindCount();
-  });
-  auto windowAction = [this](const char* name, const QString& text, QList<QKeySequence> keys, auto slot) {
-    auto* a = new QAction(text, this);
-    a->setObjectName(QString::fromLatin1(name));
-    a->setShortcuts(keys);
-    connect(a, &QAction::triggered, this, slot);
-    addAction(a);
-  };
-  windowAction("findNextMatch", QStringLiteral("Coincidencia siguiente"), {QKeySequence(Qt::Key_F3)}, [this] {
-    if (findBar_->isHidden()) findBar_->open();
-    findNext();
-  });
-  windowAction("findPreviousMatch", QStringLiteral("Coincidencia anterior"),
-               {QKeySequence(Qt::SHIFT | Qt::Key_F3)}, [this] {
-                 if (findBar_->isHidden()) findBar_->open();
-                 findPrevious();
-               });
-  // Esc closes the find bar when it is open, and then the preview, as a document viewer does.
-  windowAction("escape", QStringLiteral("Cerrar"), {QKeySequence(Qt::Key_Escape)}, [this] {
-    if (findBar_->isVisible()) {
-      findBar_->hide();
-      view_->setFocus();
-    } else {
-      close();
-    }
   });
 
   thumbnailModel_ =
@@ -267,7 +341,10 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
   const bool showThumbnails = settings.value(kThumbnails, true).toBool();
   thumbnailDock_->setVisible(showThumbnails);
   thumbnailsToggle->setChecked(showThumbnails);
-  placeOnScreen(screenForPreview(), settings.value(kSize).toSize());
+  QScreen* screen = screenForPreview();
+  // A size left on another screen, or at another scale, is no size for this one.
+  const bool sameScreen = settings.value(kScreen).toString() == screenKey(screen);
+  placeOnScreen(screen, sameScreen ? settings.value(kSize).toSize() : QSize());
 
   connect(production_.get(), &PageProduction::pagesAdded, this, &PreviewWindow::pagesAdded);
   connect(production_.get(), &PageProduction::totalChanged, this, [this] {
@@ -300,29 +377,45 @@ QScreen* PreviewWindow::screenForPreview() {
 }
 
 // Centred on the screen's free area, within it at any scale factor (the geometry is in device-independent
-// pixels); the size the user left it at, or most of the screen's height with room for a page and the panel.
+// pixels); the size the user left it at on a screen of the same free area and scale, or most of the screen's
+// height with room for a page and the panel. Wide enough for every command where the screen has the room;
+// where it has not, the outputs' toolbar goes under the page's.
 void PreviewWindow::placeOnScreen(QScreen* screen, QSize remembered) {
   if (!screen) return;
   const QRect free = screen->availableGeometry();
   const QSize room = (free.size() - kFrameAllowance).expandedTo(QSize(200, 200));
+  auto* pageBar = findChild<QToolBar*>(QStringLiteral("previewToolbar"));
+  // A toolbar given just its size hint still counts itself out of room by the width of its overflow button.
+  for (QToolBar* t : {pageBar, outputs_}) t->setMinimumWidth(t->sizeHint().width() + kOverflowButton);
+  const int commands = pageBar->minimumWidth() + outputs_->minimumWidth() + 16;
   QSize size = remembered;
   if (!size.isValid() || size.width() < 200 || size.height() < 150) {
     const int height = room.height() * 9 / 10;
     const int width = int(height * 0.78) + (thumbnailDock_->isHidden() ? 0 : kThumbnailPanelWidth);
-    // Wide enough for the toolbar's commands, where the screen has the room.
-    const int commands = findChild<QToolBar*>(QStringLiteral("previewToolbar"))->sizeHint().width() + 8;
-    size = QSize(std::max(width, commands), height);
+    size = QSize(width, height);
   }
-  size = size.boundedTo(room);
+  size = size.expandedTo(QSize(std::min(commands, room.width()), 0)).boundedTo(room);
+  if (size.width() < commands) {
+    insertToolBarBreak(outputs_);
+  } else {
+    removeToolBarBreak(outputs_);
+  }
   setScreen(screen);
   resize(size);
   const QRect placed = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, free);
   move(placed.topLeft());
 }
 
+QString PreviewWindow::screenKey(const QScreen* screen) {
+  if (!screen) return {};
+  const QSize free = screen->availableGeometry().size();
+  return QStringLiteral("%1x%2@%3").arg(free.width()).arg(free.height()).arg(screen->devicePixelRatio());
+}
+
 void PreviewWindow::saveSettings() const {
   QSettings settings(kOrganisation, kSettingsName);
   settings.setValue(kSize, size());
+  settings.setValue(kScreen, screenKey(screen()));
   settings.setValue(kZoom, zoomKey(zoomIndex_));
   settings.setValue(kThumbnails, !thumbnailDock_->isHidden());
 }
@@ -358,11 +451,33 @@ Page PreviewWindow::page(int number) const {
   return stored ? *stored : Page();
 }
 
+// Open again, the bar finds its text once more (from the page on screen); true when it did.
+bool PreviewWindow::openFindBar() {
+  findBar_->open();
+  if (findBar_->text().isEmpty() || matches_->text() == findBar_->text()) return false;
+  setFindText(findBar_->text());
+  return true;
+}
+
+// The highlights go with the bar: the page shows no match it no longer says anything of.
+void PreviewWindow::closeFindBar() {
+  findBar_->hide();
+  found_ = {};
+  pending_ = Direction::None;
+  matches_->setText(QString());
+  view_->setFound(QString(), -1);
+  view_->setFocus();
+}
+
 void PreviewWindow::cancel() {
   production_->cancel();
 }
 
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == view_ || watched == scroll_->viewport()) && event->type() == QEvent::ContextMenu) {
+    contextMenu_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+    return true;
+  }
   if (watched == scroll_->viewport()) {
     // The fit follows the viewport itself, which is laid out after the window's own resize (and after its
     // show).
@@ -536,7 +651,7 @@ void PreviewWindow::findPrevious() {
 int PreviewWindow::matchesOnPage(int page) const {
   if (page == currentPage() && view_->page()) return int(view_->matches().size());
   if (page <= matches_->counted()) return matches_->on(page);
-  return countMatches(production_->store(), page, matches_->text());
+  return countMatches(production_->store(), production_->frame(), page, matches_->text());
 }
 
 // Walks the counted pages from `from`; a page past what is counted so far leaves the step pending, to be

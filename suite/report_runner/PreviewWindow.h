@@ -11,6 +11,8 @@
 class QComboBox;
 class QDockWidget;
 class QLabel;
+class QMenu;
+class QToolBar;
 class QPrinter;
 class QProgressBar;
 class QScreen;
@@ -136,6 +138,9 @@ class PreviewWindow : public QMainWindow {
   void applyZoom();
   void placeOnScreen(QScreen* screen, QSize remembered);
   void saveSettings() const;
+  static QString screenKey(const QScreen* screen);
+  bool openFindBar();
+  void closeFindBar();
   void printWithDialog();
   void exportWithDialog(Format format);
   void runOutput(const QString& busy,
@@ -172,6 +177,8 @@ class PreviewWindow : public QMainWindow {
   QDockWidget* thumbnailDock_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QToolButton* cancelButton_ = nullptr;
+  QToolBar* outputs_ = nullptr;
+  QMenu* contextMenu_ = nullptr;
   QLabel* status_ = nullptr;
   QList<QAction*> whenDone_;
   jobs::Tracker output_{this};

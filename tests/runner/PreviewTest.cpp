@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -24,6 +25,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <set>
 
 #include "RunnerTestSupport.h"
 #include "Workbook.h"
@@ -53,11 +55,20 @@ std::vector<PreviewWindow*> previews() {
   return found;
 }
 
-void clickAction(QWidget* window, const char* name) {
+// The toolbar button of a command.
+QWidget* buttonOf(QWidget* window, const char* name) {
   auto* action = window->findChild<QAction*>(QString::fromUtf8(name));
-  ASSERT_NE(action, nullptr) << name;
-  auto* bar = window->findChild<QToolBar*>(QStringLiteral("previewToolbar"));
-  QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
+  if (!action) return nullptr;
+  for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+    if (QWidget* button = bar->widgetForAction(action)) return button;
+  }
+  return nullptr;
+}
+
+void clickAction(QWidget* window, const char* name) {
+  QWidget* button = buttonOf(window, name);
+  ASSERT_NE(button, nullptr) << name;
+  QTest::mouseClick(button, Qt::LeftButton);
 }
 
 // The whole demo database (every article not suspended) on screen. The producer is held after page 2 until
@@ -363,13 +374,34 @@ TEST_P(Preview, FindsAsADocumentViewerDoesAndEscClosesTheBarThenTheWindow) {
   EXPECT_EVENTUALLY(preview->findCount() == QStringLiteral("Sin coincidencias"));
   EXPECT_TRUE(view->matchBoxes().empty());
 
+  // Without regard to accents or case, in the page header and footer too: the title's word without its
+  // accent, on every page's header; the footer's on every page's footer.
+  const auto& frame = preview->production().frame();
+  find->setText(QStringLiteral("PLANILLA DE CONTROL"));
+  EXPECT_EVENTUALLY(preview->findCount() == QStringLiteral("1 de %1").arg(preview->pageCount()));
+  ASSERT_TRUE(frame.footer.contains(QStringLiteral("Contado por")));
+  find->setText(QStringLiteral("contado por"));
+  EXPECT_EVENTUALLY(preview->findCount() == QStringLiteral("1 de %1").arg(preview->pageCount()));
+  const QString accented = QStringLiteral("Ferretería");
+  ASSERT_TRUE(frame.company.contains(accented)) << qPrintable(frame.company);
+  find->setText(QStringLiteral("ferreteria"));
+  EXPECT_EVENTUALLY(preview->findCount() == QStringLiteral("1 de %1").arg(preview->pageCount()));
+  EXPECT_EQ(view->matchBoxes().size(), 1u);
+  EXPECT_LT(view->matchBoxes().front().top(), 40) << "marked in the header";
+
+  // The highlights go with the bar, and come back with it.
   auto* bar = preview->findChild<QWidget*>(QStringLiteral("findBar"));
   QTest::keyClick(find, Qt::Key_Escape);
   EXPECT_TRUE(bar->isHidden());
+  EXPECT_TRUE(view->matchBoxes().empty());
+  EXPECT_EQ(preview->foundPage(), 0);
+  QTest::keyClick(preview, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_EQ(view->matchBoxes().size(), 1u);
+  find->setText(QStringLiteral("no hay tal texto"));
+  QTest::keyClick(find, Qt::Key_Escape);
+  EXPECT_TRUE(bar->isHidden());
   EXPECT_TRUE(preview->isVisible());
-  QTest::mouseClick(preview->findChild<QToolBar*>(QStringLiteral("previewToolbar"))
-                        ->widgetForAction(preview->findChild<QAction*>(QStringLiteral("find"))),
-                    Qt::LeftButton);
+  clickAction(preview, "find");
   EXPECT_TRUE(bar->isVisible());
   QTest::mouseClick(preview->findChild<QWidget*>(QStringLiteral("findCloseButton")), Qt::LeftButton);
   EXPECT_TRUE(bar->isHidden());
@@ -426,8 +458,32 @@ TEST_P(Preview, ZoomsInStepsAndShowsThumbnailsInAPanelThatHides) {
   EXPECT_TRUE(panel->isVisible());
 }
 
-// The preview opens within the free area of the screen, centred on it; the size and zoom the user leaves it
-// at are those of the next one.
+// Every command of the toolbars on show, none in an overflow menu; what is hidden, for the message.
+QString hiddenCommands(PreviewWindow* preview) {
+  QStringList hidden;
+  QApplication::processEvents();  // the toolbars lay out once shown
+  for (QToolBar* bar : preview->findChildren<QToolBar*>()) {
+    if (bar->isHidden() || bar->objectName() == QStringLiteral("findBar")) continue;
+    if (auto* more = bar->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"));
+        more && more->isVisible())
+      hidden << bar->objectName() + QStringLiteral(": » %1 of %2 in %3 at %4,%5")
+                                        .arg(bar->width())
+                                        .arg(bar->sizeHint().width())
+                                        .arg(preview->width())
+                                        .arg(more->x())
+                                        .arg(more->width());
+    preview->grab().save(QStringLiteral("/tmp/h21b_prev.png"));
+    for (QAction* a : bar->actions()) {
+      QWidget* w = bar->widgetForAction(a);
+      if (!a->isSeparator() && w && !w->isVisible()) hidden << a->objectName();
+    }
+  }
+  return hidden.join(u' ');
+}
+
+// The preview opens within the free area of the screen, centred on it, with every command on show; the size
+// and zoom the user leaves it at are those of the next one, but never narrower than its commands where the
+// screen has the room, and a size left at another scale is not taken.
 TEST_P(Preview, OpensCentredWithinTheScreenAndRemembersItsSizeAndZoom) {
   gate.release(100000);
   run(runner, request);
@@ -436,8 +492,10 @@ TEST_P(Preview, OpensCentredWithinTheScreenAndRemembersItsSizeAndZoom) {
   const QRect free = preview->screen()->availableGeometry();
   EXPECT_TRUE(free.contains(preview->frameGeometry())) << "within " << free.width() << "x" << free.height();
   EXPECT_LE((preview->frameGeometry().center() - free.center()).manhattanLength(), 40);
+  ASSERT_EVENTUALLY(preview->isFinished());  // the count has its total, as wide as it gets
+  EXPECT_EQ(hiddenCommands(preview).toStdString(), "");
 
-  const QSize size = preview->size() - QSize(40, 30);
+  const QSize size = preview->size() - QSize(0, 30);
   preview->resize(size);
   preview->setZoomPercent(150);
   preview->close();
@@ -449,6 +507,24 @@ TEST_P(Preview, OpensCentredWithinTheScreenAndRemembersItsSizeAndZoom) {
   EXPECT_EQ(again->size(), size);
   EXPECT_EQ(again->zoomPercent(), 150);
   EXPECT_LE((again->frameGeometry().center() - free.center()).manhattanLength(), 40);
+
+  // Left narrow, and then left on a screen at another scale.
+  again->resize(200, 200);
+  again->close();
+  ASSERT_EVENTUALLY(previews().empty());
+  run(runner, request);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(previews().at(0)));
+  ASSERT_EVENTUALLY(previews().at(0)->isFinished());
+  EXPECT_EQ(hiddenCommands(previews().at(0)).toStdString(), "");
+  previews().at(0)->close();
+  ASSERT_EVENTUALLY(previews().empty());
+  QSettings(QStringLiteral("Kelvorn"), QStringLiteral("reportPreview"))
+      .setValue(QStringLiteral("screen"), QStringLiteral("640x400@2"));
+  QSettings(QStringLiteral("Kelvorn"), QStringLiteral("reportPreview"))
+      .setValue(QStringLiteral("size"), QSize(600, 300));
+  run(runner, request);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(previews().at(0)));
+  EXPECT_GT(previews().at(0)->height(), 300) << "the default size, not one of another screen";
 }
 
 // The preview on the screen as a user sees it, finding a text, with its thumbnails: within the screen's free
@@ -732,6 +808,96 @@ TEST_P(Preview, TellsAssistiveTechnologyThePagesTextAndNamesEveryControl) {
         << qPrintable(b->objectName()) << " " << b->metaObject()->className();
   }
   EXPECT_GT(buttons, 12);
+}
+
+// Every command is one action, offered by the menu bar, the toolbars and the page's context menu alike, on a
+// key of its own that the menus and the tooltip show; Tab reaches every toolbar command and stops nowhere
+// unnamed.
+TEST_P(Preview, EveryCommandIsAKeyAwayInTheMenusTheToolbarsAndThePagesMenu) {
+  gate.release(100000);
+  run(runner, request);
+  PreviewWindow* preview = previews().at(0);
+  ASSERT_EVENTUALLY(preview->isFinished());
+  preview->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
+
+  auto menu = [&](const char* name) { return preview->findChild<QMenu*>(QString::fromLatin1(name)); };
+  auto names = [](const QList<QAction*>& actions) {
+    QStringList out;
+    for (QAction* a : actions) out << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+    return out.join(u' ').toStdString();
+  };
+  ASSERT_NE(menu("fileMenu"), nullptr);
+  EXPECT_EQ(names(menu("fileMenu")->actions()), "print | exportPdf exportXlsx exportCsv | closePreview");
+  EXPECT_EQ(names(menu("viewMenu")->actions()),
+            "zoomIn zoomOut zoomActual | fitPage fitWidth | showThumbnails | firstPage previousPage nextPage "
+            "lastPage");
+  EXPECT_EQ(names(menu("findMenu")->actions()), "find findNextMatch findPreviousMatch");
+  EXPECT_EQ(names(menu("pageMenu")->actions()),
+            "print exportPdf exportXlsx exportCsv | zoomIn zoomOut fitPage fitWidth | find");
+
+  struct Key {
+    const char* action;
+    QKeySequence key;
+  };
+  const Key keys[] = {{"print", QKeySequence(Qt::CTRL | Qt::Key_P)},
+                      {"exportPdf", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+                      {"exportPdf", QKeySequence(Qt::CTRL | Qt::Key_E)},
+                      {"find", QKeySequence(Qt::CTRL | Qt::Key_F)},
+                      {"findNextMatch", QKeySequence(Qt::Key_F3)},
+                      {"showThumbnails", QKeySequence(Qt::Key_F9)},
+                      {"closePreview", QKeySequence(Qt::CTRL | Qt::Key_W)}};
+  for (const Key& k : keys) {
+    auto* a = preview->findChild<QAction*>(QString::fromLatin1(k.action));
+    ASSERT_NE(a, nullptr) << k.action;
+    EXPECT_TRUE(a->shortcuts().contains(k.key)) << k.action;
+    EXPECT_TRUE(a->toolTip().contains(a->shortcut().toString(QKeySequence::NativeText))) << k.action;
+  }
+  // A key two actions share would do nothing at all.
+  std::map<QString, QString> owner;
+  for (QAction* a : preview->findChildren<QAction*>()) {
+    for (const QKeySequence& key : a->shortcuts()) {
+      const auto [it, fresh] = owner.emplace(key.toString(), a->objectName());
+      EXPECT_TRUE(fresh || it->second == a->objectName())
+          << key.toString().toStdString() << ": " << it->second.toStdString() << " and "
+          << a->objectName().toStdString();
+    }
+  }
+
+  // Keys reach their commands: F9 the panel, Ctrl+F the find bar, Shift+F10 the page's menu.
+  auto* panel = preview->findChild<QWidget*>(QStringLiteral("thumbnailPanel"));
+  QTest::keyClick(preview, Qt::Key_F9);
+  EXPECT_TRUE(panel->isHidden());
+  QTest::keyClick(preview, Qt::Key_F9);
+  EXPECT_TRUE(panel->isVisible());
+  auto* view = preview->findChild<QWidget*>(QStringLiteral("pageView"));
+  view->setFocus();
+  ASSERT_EVENTUALLY(view->hasFocus());
+  QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_EVENTUALLY(menu("pageMenu")->isVisible());
+  QTest::keyClick(menu("pageMenu"), Qt::Key_Escape);
+  ASSERT_EVENTUALLY(!menu("pageMenu")->isVisible());
+
+  // Tab goes round the toolbars' commands and every stop has a name.
+  view->setFocus();
+  ASSERT_EVENTUALLY(view->hasFocus());
+  QStringList stops;
+  std::set<QWidget*> seen;
+  bool round = false;
+  for (int i = 0; i < 60 && !round; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    if ((round = now == view)) break;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(now);
+    EXPECT_FALSE(a && a->text(QAccessible::Name).trimmed().isEmpty())
+        << "an unnamed stop: " << now->metaObject()->className() << " " << now->objectName().toStdString();
+    seen.insert(now);
+  }
+  for (const char* command :
+       {"showThumbnails", "firstPage", "zoomIn", "find", "print", "exportPdf", "exportXlsx", "exportCsv"}) {
+    EXPECT_TRUE(seen.count(buttonOf(preview, command))) << command << " is not in the Tab order";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, Preview, ::testing::ValuesIn(dbtest::dataSources()), dbtest::rowName);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+#include <QToolButton>
 
 namespace suite::report_runner {
 
@@ -17,6 +18,9 @@ FindBar::FindBar(QWidget* parent) : QToolBar(QStringLiteral("Buscar"), parent) {
   edit_->setAccessibleName(QStringLiteral("Buscar en el informe"));
   edit_->setPlaceholderText(QStringLiteral("Texto a buscar"));
   edit_->setClearButtonEnabled(true);
+  // The edit's own clear button is a tool button of the edit's, without a name until it is given one.
+  for (QToolButton* b : edit_->findChildren<QToolButton*>())
+    b->setAccessibleName(QStringLiteral("Borrar el texto"));
   edit_->setMaximumWidth(edit_->fontMetrics().averageCharWidth() * 40);
   edit_->installEventFilter(this);
   connect(edit_, &QLineEdit::textChanged, this, &FindBar::textChanged);

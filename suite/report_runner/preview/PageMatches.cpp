@@ -2,41 +2,82 @@
 
 #include <QElapsedTimer>
 
+#include "../PagePainter.h"
 #include "../PageStore.h"
+#include "suite/data_session/LookupSearch.h"
 
 namespace suite::report_runner {
 
 namespace {
 
-void findIn(const QString& field, const QString& text, int line, int index, std::vector<PageMatch>& out) {
-  for (qsizetype at = field.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
-       at = field.indexOf(text, at + text.size(), Qt::CaseInsensitive)) {
+using data_session::LookupSearch;
+
+// `folded` is the text searched for, folded.
+void findIn(const QString& field, const QString& folded, int line, int index, std::vector<PageMatch>& out) {
+  if (field.size() < folded.size()) return;
+  const QString in = LookupSearch::folded(field);
+  for (qsizetype at = in.indexOf(folded); at >= 0; at = in.indexOf(folded, at + folded.size())) {
     out.push_back({line, index, at});
   }
 }
 
+void findInAll(const QStringList& fields, const QString& folded, int line, std::vector<PageMatch>& out) {
+  for (qsizetype i = 0; i < fields.size(); ++i) findIn(fields[i], folded, line, int(i), out);
+}
+
+int countIn(const QStringList& fields, const QString& folded) {
+  std::vector<PageMatch> found;
+  findInAll(fields, folded, 0, found);
+  return int(found.size());
+}
+
 }  // namespace
 
-std::vector<PageMatch> matchesOn(const Page& page, const QString& text) {
+QStringList headerTexts(const ReportFrame& frame, int page) {
+  QStringList texts{frame.company, frame.printedAt, frame.title, frame.sortCaption,
+                    pageNumberText(frame, page)};
+  texts += frame.criteriaLines;
+  for (const FrameColumn& c : frame.columns) texts << c.caption;
+  return texts;
+}
+
+QStringList footerTexts(const ReportFrame& frame, int page) {
+  return {frame.footer, pageNumberText(frame, page)};
+}
+
+QString matchedText(const ReportFrame& frame, const Page& page, const PageMatch& match) {
+  if (match.line == PageMatch::kHeader) return headerTexts(frame, page.number).value(match.field);
+  if (match.line == PageMatch::kFooter) return footerTexts(frame, page.number).value(match.field);
+  const Line& line = page.lines[size_t(match.line)];
+  return match.field < 0 ? line.label : line.cells.value(match.field);
+}
+
+std::vector<PageMatch> matchesOn(const ReportFrame& frame, const Page& page, const QString& text) {
   std::vector<PageMatch> found;
   if (text.isEmpty()) return found;
+  const QString folded = LookupSearch::folded(text);
+  findInAll(headerTexts(frame, page.number), folded, PageMatch::kHeader, found);
   for (size_t l = 0; l < page.lines.size(); ++l) {
     const Line& line = page.lines[l];
-    findIn(line.label, text, int(l), -1, found);
-    for (qsizetype c = 0; c < line.cells.size(); ++c) findIn(line.cells[c], text, int(l), int(c), found);
+    findIn(line.label, folded, int(l), -1, found);
+    for (qsizetype c = 0; c < line.cells.size(); ++c) findIn(line.cells[c], folded, int(l), int(c), found);
   }
+  findInAll(footerTexts(frame, page.number), folded, PageMatch::kFooter, found);
   return found;
 }
 
-int countMatches(const PageStore& store, int number, const QString& text) {
-  if (!store.mayContain(number, text)) return 0;
+int countMatches(const PageStore& store, const ReportFrame& frame, int number, const QString& text) {
+  const QString folded = LookupSearch::folded(text);
+  const int around =
+      countIn(headerTexts(frame, number), folded) + countIn(footerTexts(frame, number), folded);
+  if (!store.mayContain(number, text)) return around;
   Page page;
   if (!store.read(number, page)) return -1;
-  return int(matchesOn(page, text).size());
+  return int(matchesOn(frame, page, text).size());
 }
 
-MatchCount::MatchCount(std::shared_ptr<const PageStore> store, QObject* parent)
-    : QObject(parent), store_(std::move(store)) {
+MatchCount::MatchCount(std::shared_ptr<const PageStore> store, const ReportFrame& frame, QObject* parent)
+    : QObject(parent), store_(std::move(store)), frame_(std::make_shared<const ReportFrame>(frame)) {
   prefix_.push_back(0);
 }
 
@@ -71,7 +112,7 @@ int MatchCount::total() const {
 void MatchCount::startFrom(int first) {
   countingTo_ = pages_;
   counting_ = true;
-  job_.start([store = store_, text = text_, first, last = pages_, this](jobs::Job& job) {
+  job_.start([store = store_, frame = frame_, text = text_, first, last = pages_, this](jobs::Job& job) {
     // Handed over in batches, often enough that the position of an early match shows at once.
     std::vector<int> batch;
     int batchFirst = first;
@@ -79,7 +120,7 @@ void MatchCount::startFrom(int first) {
     sinceLast.start();
     for (int n = first; n <= last; ++n) {
       job.throwIfCancelled();
-      batch.push_back(std::max(0, countMatches(*store, n, text)));
+      batch.push_back(std::max(0, countMatches(*store, *frame, n, text)));
       if (sinceLast.elapsed() >= 50 || n == last) {
         job.post(
             [this, counts = std::move(batch), batchFirst, end = n == last] { add(counts, batchFirst, end); });

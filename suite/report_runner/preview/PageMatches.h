@@ -12,9 +12,13 @@ namespace suite::report_runner {
 
 class PageStore;
 
-// One occurrence of the text searched for on a page: in which line, in its label (field -1) or in which cell,
-// and where. Matches are ordered by line, the label before the cells, then by offset; they do not overlap.
+// One occurrence of the text searched for on a page: in the page header (line kHeader, field: which of
+// headerTexts), in a line (its label, field -1, or which cell), or in the page footer (line kFooter, field:
+// which of footerTexts), and where. Matches are ordered as the page reads: the header, the lines in order
+// (the label before the cells), the footer, then by offset; they do not overlap.
 struct PageMatch {
+  static constexpr int kHeader = -1;
+  static constexpr int kFooter = -2;
   int line = 0;
   int field = -1;
   qsizetype offset = 0;
@@ -22,11 +26,19 @@ struct PageMatch {
   friend bool operator==(const PageMatch&, const PageMatch&) = default;
 };
 
-// Every occurrence of `text` (case ignored) in the page's labels and cells.
-std::vector<PageMatch> matchesOn(const Page& page, const QString& text);
-// How many there are on a stored page, without decoding one that cannot hold the text; -1 when the page does
-// not read.
-int countMatches(const PageStore& store, int number, const QString& text);
+// The texts of a page's header (company, date, title, sort, page number, criteria, column captions) and of
+// its footer (its text, the page number), as find sees them.
+QStringList headerTexts(const ReportFrame& frame, int page);
+QStringList footerTexts(const ReportFrame& frame, int page);
+// The text a match is in.
+QString matchedText(const ReportFrame& frame, const Page& page, const PageMatch& match);
+
+// Every occurrence of `text` on the page, without regard to letter case or accents as the lookup finds
+// ("cafe" finds "Café"): in its header, its lines' labels and cells, and its footer.
+std::vector<PageMatch> matchesOn(const ReportFrame& frame, const Page& page, const QString& text);
+// How many there are on a stored page, without decoding one whose lines cannot hold the text; -1 when the
+// page does not read.
+int countMatches(const PageStore& store, const ReportFrame& frame, int number, const QString& text);
 
 // The matches of one text in every page of a report, counted in the background as a job of its own: page by
 // page from the first, the counts handed to the GUI thread as they come, so that the position of a match
@@ -36,7 +48,8 @@ class MatchCount : public QObject {
   Q_OBJECT
 
  public:
-  explicit MatchCount(std::shared_ptr<const PageStore> store, QObject* parent = nullptr);
+  // The frame's texts as they stand now are those searched on every page.
+  MatchCount(std::shared_ptr<const PageStore> store, const ReportFrame& frame, QObject* parent = nullptr);
   ~MatchCount() override;
 
   // Starts counting `text` over the pages there are; empty stops counting.
@@ -67,6 +80,7 @@ class MatchCount : public QObject {
   void add(const std::vector<int>& counts, int first, bool last);
 
   std::shared_ptr<const PageStore> store_;
+  std::shared_ptr<const ReportFrame> frame_;
   QString text_;
   int pages_ = 0;
   bool final_ = false;

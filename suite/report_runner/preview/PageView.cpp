@@ -8,6 +8,8 @@
 
 #include "../PageLayout_p.h"
 #include "../PagePainter.h"
+#include "PageMatches.h"
+#include "suite/data_session/LookupSearch.h"
 
 namespace suite::report_runner {
 
@@ -145,7 +147,7 @@ void PageView::locateMatches() {
   matches_.clear();
   boxes_.clear();
   if (!page_ || found_.isEmpty()) return;
-  matches_ = matchesOn(*page_, found_);
+  matches_ = matchesOn(frame_, *page_, found_);
   if (matches_.empty()) return;
   layout_->layOut(*page_);
   struct Placed {
@@ -164,18 +166,43 @@ void PageView::locateMatches() {
     tops.push_back(y);
     y += metrics_.height(line.kind);
   }
+  const double footerTop = frame_.pageHeight - metrics_.margin - metrics_.footerHeight;
+  const QString folded = data_session::LookupSearch::folded(found_);
   for (const PageMatch& m : matches_) {
-    const Line& line = page_->lines[size_t(m.line)];
-    const QString& field = m.field < 0 ? line.label : line.cells[m.field];
+    const bool header = m.line == PageMatch::kHeader, footer = m.line == PageMatch::kFooter;
+    const QString field = matchedText(frame_, *page_, m);
+    // The band the text is in: the header's, the line's or the footer's.
+    const double top = header ? metrics_.margin : footer ? footerTop : tops[size_t(m.line)];
+    const double height = header   ? metrics_.headerHeight
+                          : footer ? metrics_.footerHeight
+                                   : metrics_.height(page_->lines[size_t(m.line)].kind);
     QRectF box;
-    if (const auto it = placed.constFind(field.constData()); it != placed.cend()) {
-      const PageLayout::Glyphs& g = layout_->glyphs()[size_t(it->style)];
-      box = glyphSpan(*layout_, it->style, g, g.texts[it->text], m.offset, m.offset + found_.size());
-    } else {
-      const double top = tops[size_t(m.line)], height = metrics_.height(line.kind);
+    auto glyphBox = [&](Style style, size_t index) {
+      const PageLayout::Glyphs& g = layout_->glyphs()[size_t(style)];
+      return glyphSpan(*layout_, style, g, g.texts[index], m.offset, m.offset + found_.size());
+    };
+    if (header || footer) {
+      // The header's texts are the layout's own copies: found by what they say and where they stand.
+      for (int s = 0; s < kStyles && box.isEmpty(); ++s) {
+        const PageLayout::Glyphs& g = layout_->glyphs()[size_t(s)];
+        for (size_t i = 0; i < g.texts.size(); ++i) {
+          const PageLayout::Glyphs::Text& t = g.texts[i];
+          if (t.begin >= t.end) continue;
+          const double at = g.positions[t.begin].y();
+          if (at < top || at > top + height + 4) continue;
+          if (t.text == field || (t.elided && field.startsWith(t.text))) {
+            box = glyphBox(Style(s), i);
+            break;
+          }
+        }
+      }
+    } else if (const auto it = placed.constFind(field.constData()); it != placed.cend()) {
+      box = glyphBox(it->style, it->text);
+    }
+    if (box.isEmpty()) {
       for (const PageLayout::EngineText& t : layout_->engineTexts()) {
         if (t.box.top() < top - 1 || t.box.top() > top + height ||
-            !t.text.contains(found_, Qt::CaseInsensitive)) {
+            !data_session::LookupSearch::folded(t.text).contains(folded)) {
           continue;
         }
         const QFontMetricsF fm(layout_->face(t.style).font());
