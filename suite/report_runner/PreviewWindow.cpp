@@ -68,6 +68,14 @@ int zoomIndexOf(const QString& key) {
 constexpr QSize kFrameAllowance(16, 48);
 constexpr int kOverflowButton = 16;
 
+// A toolbar given just the width it asks for still counts itself out of room by about its overflow button's
+// width and puts its last command there: it asks for that much more.
+class CommandBar : public QToolBar {
+ public:
+  using QToolBar::QToolBar;
+  QSize sizeHint() const override { return QToolBar::sizeHint() + QSize(kOverflowButton, 0); }
+};
+
 }  // namespace
 
 const std::vector<int>& PreviewWindow::zoomSteps() {
@@ -228,7 +236,8 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
 
   // Two toolbars, the page's and the outputs', side by side where the window is wide enough and one above the
   // other where it is not, so that no command ends in an overflow menu.
-  QToolBar* bar = addToolBar(QStringLiteral("Informe"));
+  QToolBar* bar = new CommandBar(QStringLiteral("Informe"));
+  addToolBar(bar);
   bar->setObjectName(QStringLiteral("previewToolbar"));
   bar->setMovable(false);
   bar->addAction(thumbnailsToggle);
@@ -261,7 +270,8 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
   });
   bar->addWidget(zoom_);
   bar->addAction(zoomInAction);
-  outputs_ = addToolBar(QStringLiteral("Salida"));
+  outputs_ = new CommandBar(QStringLiteral("Salida"));
+  addToolBar(outputs_);
   outputs_->setObjectName(QStringLiteral("outputToolbar"));
   outputs_->setMovable(false);
   outputs_->addActions({find, print, pdf, xlsx, csv});
@@ -385,9 +395,7 @@ void PreviewWindow::placeOnScreen(QScreen* screen, QSize remembered) {
   const QRect free = screen->availableGeometry();
   const QSize room = (free.size() - kFrameAllowance).expandedTo(QSize(200, 200));
   auto* pageBar = findChild<QToolBar*>(QStringLiteral("previewToolbar"));
-  // A toolbar given just its size hint still counts itself out of room by the width of its overflow button.
-  for (QToolBar* t : {pageBar, outputs_}) t->setMinimumWidth(t->sizeHint().width() + kOverflowButton);
-  const int commands = pageBar->minimumWidth() + outputs_->minimumWidth() + 16;
+  const int commands = pageBar->sizeHint().width() + outputs_->sizeHint().width() + 16;
   QSize size = remembered;
   if (!size.isValid() || size.width() < 200 || size.height() < 150) {
     const int height = room.height() * 9 / 10;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -521,10 +522,10 @@ TEST_P(Preview, OpensCentredWithinTheScreenAndRemembersItsSizeAndZoom) {
   QSettings(QStringLiteral("Kelvorn"), QStringLiteral("reportPreview"))
       .setValue(QStringLiteral("screen"), QStringLiteral("640x400@2"));
   QSettings(QStringLiteral("Kelvorn"), QStringLiteral("reportPreview"))
-      .setValue(QStringLiteral("size"), QSize(600, 300));
+      .setValue(QStringLiteral("size"), QSize(250, 160));
   run(runner, request);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(previews().at(0)));
-  EXPECT_GT(previews().at(0)->height(), 300) << "the default size, not one of another screen";
+  EXPECT_GT(previews().at(0)->height(), 160) << "the default size, not one of another screen";
 }
 
 // The preview on the screen as a user sees it, finding a text, with its thumbnails: within the screen's free
@@ -563,6 +564,51 @@ TEST_P(Preview, OnTheScreenFindsWithACountBesideItsThumbnails) {
   const QPixmap shot =
       QGuiApplication::platformName() == QStringLiteral("xcb") ? screen->grabWindow(0) : preview->grab();
   ASSERT_TRUE(shot.save(QDir(QStringLiteral(DALVEMO_BINARY_DIR)).filePath(name)));
+}
+
+// On a desktop (the X server's tests run it under a window manager at 1280×800 and 1600×1000, scale factors 1
+// and 2): the preview within the free area with every command on show, and its menus opened by the keys;
+// screenshots of each for a look by eye.
+TEST_P(Preview, OnTheDesktopShowsEveryCommandAndOpensItsMenusByKey) {
+  gate.release(100000);
+  run(runner, request);
+  PreviewWindow* preview = previews().at(0);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+  ASSERT_EVENTUALLY(preview->isFinished());
+  preview->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
+  QScreen* screen = preview->screen();
+  EXPECT_TRUE(screen->availableGeometry().contains(preview->frameGeometry()));
+  EXPECT_EQ(hiddenCommands(preview).toStdString(), "");
+
+  const bool onX = QGuiApplication::platformName() == QStringLiteral("xcb");
+  auto save = [&](const QString& what, QWidget* window) {
+    QApplication::processEvents();
+    const QString name = QStringLiteral("runner_preview_desktop_%1x%2_scale%3_%4.png")
+                             .arg(screen->geometry().width() * screen->devicePixelRatio())
+                             .arg(screen->geometry().height() * screen->devicePixelRatio())
+                             .arg(screen->devicePixelRatio())
+                             .arg(what);
+    const QPixmap shot = onX ? screen->grabWindow(0) : window->grab();
+    EXPECT_TRUE(shot.save(QDir(QStringLiteral(DALVEMO_BINARY_DIR)).filePath(name))) << qPrintable(name);
+  };
+  save(QStringLiteral("window"), preview);
+
+  // F10 opens the first menu, the arrows the next ones; Esc closes them.
+  QTest::keyClick(preview, Qt::Key_F10);
+  for (const char* name : {"fileMenu", "viewMenu", "findMenu"}) {
+    auto* menu = preview->findChild<QMenu*>(QString::fromLatin1(name));
+    ASSERT_EVENTUALLY(menu->isVisible()) << name;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    save(QString::fromLatin1(name), menu);
+    QTest::keyClick(menu, Qt::Key_Right);
+    if (std::string(name) != "findMenu") {
+      ASSERT_EVENTUALLY(!menu->isVisible()) << name;
+    }
+  }
+  QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+  QTest::keyClick(preview->menuBar(), Qt::Key_Escape);
+  ASSERT_EVENTUALLY(QApplication::activePopupWidget() == nullptr);
 }
 
 // The print dialog's choice goes to the printer: a PDF printer, pages 2 to 3, two copies not collated.
