@@ -10,7 +10,7 @@
 # bench/report-text-before.tar.xz holds the texts collected at commit 75388f8, before the pages were drawn as
 # glyph runs; bench/report-text-ac21305.tar.xz those at commit ac21305, the reports in words just before the
 # pages were written by our own PDF writer. Unpack one into a folder and compare a new collection against it.
-# The codes a test makes up for each run (CTL and seven digits) are masked too.
+# The codes a test makes up for each run (CTL or WID and seven digits) are masked too.
 #
 # The printed date and time are masked. compare reads any run of spaces as one and skips blank lines
 # (pdftotext's layout spaces lines and columns by where glyphs fall, not by the characters), and it reads a
@@ -47,8 +47,8 @@ case "${1:-}" in
         differ=$((differ + 1))
         continue
       fi
-      if diff -u <(sed -E 's/ﬀ/ff/g; s/ﬁ/fi/g; s/ﬂ/fl/g; s/ﬃ/ffi/g; s/ﬄ/ffl/g; s/ﬅ/ſt/g; s/ﬆ/st/g; s/ +/ /g; /^ ?$/d; s/CTL[0-9]{7}/CTL#######/g' "$b") \
-        <(sed -E 's/ +/ /g; /^ ?$/d; s/CTL[0-9]{7}/CTL#######/g' "$a") >"$after/$name.diff"; then
+      if diff -u <(sed -E 's/ﬀ/ff/g; s/ﬁ/fi/g; s/ﬂ/fl/g; s/ﬃ/ffi/g; s/ﬄ/ffl/g; s/ﬅ/ſt/g; s/ﬆ/st/g; s/ +/ /g; /^ ?$/d; s/CTL[0-9]{7}/CTL#######/g; s/WID[0-9]{7}/WID#######/g' "$b") \
+        <(sed -E 's/ +/ /g; /^ ?$/d; s/CTL[0-9]{7}/CTL#######/g; s/WID[0-9]{7}/WID#######/g' "$a") >"$after/$name.diff"; then
         rm -f "$after/$name.diff"
         same=$((same + 1))
       else

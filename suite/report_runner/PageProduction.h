@@ -30,8 +30,8 @@ class PageProduction : public QObject {
 
  public:
   enum class State { Opening, Producing, Finished, Cancelled, Failed };
-  // Called in the producing thread after each page is stored, with the job's token (tests hold the producer
-  // with it).
+  // Called in the thread that hands the pages over after each page is stored, with the job's token (tests
+  // hold the producer with it).
   using PageHook = std::function<void(int page, const jobs::CancelToken& token)>;
   // How the total of pages becomes known: counted beside the rows, or only when the last page is in (one
   // connection and one pass less; the total comes much later).

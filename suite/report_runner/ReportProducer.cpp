@@ -1,5 +1,6 @@
 #include "ReportProducer.h"
 
+#include "Handoff.h"
 #include "LineBuilder.h"
 #include "suite/jobs/CancelToken.h"
 #include "suite/odbc/BlockReader.h"
@@ -16,6 +17,14 @@ void bindAll(odbc::Statement& statement, const QVariantList& parameters) {
 // Every this-many rows the passes look at their token between the driver's calls; a call in progress is
 // stopped by the statement's cancel.
 constexpr qint64 kRowsBetweenLooks = 256;
+
+// The rows handed from the reading thread to the lines' step at a time, and how many such blocks, and pages,
+// may wait between the steps: enough to ride out a step's hiccup, few enough for the memory of a few pages.
+// The reading runs at most about a thousand rows ahead of the page being handed over, so a connection lost
+// while a page is handed over is still met by the reads of a larger report.
+constexpr qint64 kRowsPerBlock = 128;
+constexpr size_t kBlocksInFlight = 4;
+constexpr size_t kPagesInFlight = 4;
 
 }  // namespace
 
@@ -65,23 +74,51 @@ void ReportProducer::produce(const std::function<void(Page&&)>& sink, const jobs
   bindAll(statement, plan_.where.parameters);
   statement.execute();
   odbc::BlockReader reader(statement);
+  const size_t columns = size_t(reader.columnCount());
 
-  qint64 rows = 0;
+  // Three steps, each in a thread of its own where the pool has one free: this one reads the rows, the next
+  // builds their lines (cells formatted, groups and totals) and breaks them into pages, the last hands the
+  // pages over (to the PDF writer, to the preview's store). The order of rows and pages is kept throughout.
+  // Declared in this order so that the lines' step, which hands pages to the pages' step, stops first.
+  Handoff<Page> pages(
+      kPagesInFlight, [&](Page&& page) { sink(std::move(page)); }, token);
+  qint64 laidOut = 0;
   Paginator paginator(plan_.metrics, plan_.frame.pageHeight, [&](Page&& page) {
     token.throwIfCancelled();
-    sink(std::move(page));
-    if (progress) progress(rows);
+    pages.push(std::move(page));
+    if (progress) progress(laidOut);
   });
   LineBuilder layout(plan_, paginator, true);
-  std::vector<QVariant> values(size_t(reader.columnCount()));
+  std::vector<QVariant> values(columns);
+  Handoff<std::vector<QVariant>> lines(
+      kBlocksInFlight,
+      [&](std::vector<QVariant>&& block) {
+        for (size_t at = 0; at < block.size(); at += columns) {
+          std::move(block.begin() + qsizetype(at), block.begin() + qsizetype(at + columns), values.begin());
+          ++laidOut;
+          layout.row(values);
+        }
+      },
+      token);
+
+  qint64 rows = 0;
+  std::vector<QVariant> block;
+  block.reserve(kRowsPerBlock * columns);
   while (reader.next()) {
-    for (int i = 0; i < reader.columnCount(); ++i) values[size_t(i)] = reader.value(i);
+    for (int i = 0; i < int(columns); ++i) block.push_back(reader.value(i));
     ++rows;
-    layout.row(values);
-    if (rows % kRowsBetweenLooks == 0) token.throwIfCancelled();
+    if (rows % kRowsPerBlock == 0) {
+      token.throwIfCancelled();
+      lines.push(std::move(block));
+      block = {};
+      block.reserve(kRowsPerBlock * columns);
+    }
   }
+  if (!block.empty()) lines.push(std::move(block));
+  lines.finish();
   layout.finish();
   paginator.finish();
+  pages.finish();
   rowCount_ = rows;
 }
 

@@ -34,8 +34,11 @@ class ReportProducer {
   const ReportFrame& frame() const { return plan_.frame; }
   const ReportPlan& plan() const { return plan_; }
 
-  // Reads the rows and hands over every page. `progress` is told the rows read so far after each page.
-  // Throws odbc::Error, and jobs::Cancelled once the token is cancelled (without a last page then).
+  // Reads the rows and hands over every page, in order. The rows are read in this thread while their lines
+  // and pages are made and handed over in jobs of the pool (or here, when the pool has no thread free), so
+  // `sink` and `progress` may be called in another thread than the caller's, one call at a time. `progress`
+  // is told the rows laid out so far after each page. Throws odbc::Error, what `sink` throws, and
+  // jobs::Cancelled once the token is cancelled (without a last page then).
   void produce(const std::function<void(Page&&)>& sink, const jobs::CancelToken& token,
                const std::function<void(qint64)>& progress = {});
 

@@ -2,20 +2,25 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTimer>
+#include <mutex>
 #include <optional>
 
 #include "PageProduction.h"
+#include "PageStore.h"
 #include "PreparedReport.h"
 #include "PreviewWindow.h"
 #include "ReportExport.h"
 #include "ReportProducer.h"
 #include "Selection.h"
 #include "runtime/RuntimeError.h"
+#include "suite/jobs/Pool.h"
 #include "suite/jobs/Tracker.h"
 #include "suite/odbc/Error.h"
 
@@ -55,6 +60,40 @@ void waitFor(const QProgressDialog& progress, const std::function<bool()>& done)
         QEventLoop::WaitForMoreEvents);
   }
 }
+
+// How often the printing's progress is posted to its dialog.
+constexpr qint64 kProgressEveryMs = 100;
+
+// The count of a report's pages, run beside its rows in a job of the pool on a connection of its own. The
+// job holds what it needs; the owner reads the result whenever it looks, and cancels the job once it no
+// longer needs it.
+struct CountBeside {
+  jobs::CancelToken token;
+  std::mutex mutex;
+  std::optional<int> counted;  // the pages, once counted; never, when the count failed or was cancelled
+
+  static std::shared_ptr<CountBeside> start(const ReportProducer& producer) {
+    auto count = std::make_shared<CountBeside>();
+    jobs::Pool::shared().start(count->token,
+                               [count, plan = producer.plan(), connect = producer.connectionOpener()] {
+                                 try {
+                                   ReportProducer counter(connect(), plan);
+                                   counter.count(count->token);
+                                   const std::lock_guard lock(count->mutex);
+                                   count->counted = counter.pageCount();
+                                 } catch (...) {
+                                   // A count that fails or is cancelled only leaves the total to the last
+                                   // page.
+                                 }
+                               });
+    return count;
+  }
+
+  std::optional<int> pages() {
+    const std::lock_guard lock(mutex);
+    return counted;
+  }
+};
 
 RuntimeError outputFailed(const OutputError& e) {
   if (e.path().isEmpty()) {
@@ -195,26 +234,65 @@ std::optional<QString> ReportRunner::render(const PreparedReport& report, const 
         std::unique_ptr<ReportProducer> producer = openReport(report, token);
         QString pdfPath;
         try {
-          producer->count(token);
-          const ReportFrame& frame = producer->frame();
-          job.post([&outcome, total = frame.totalPages] { outcome.total = total; });
+          // "de N" is on every page, so the writer needs the total before its first page. It is counted
+          // beside the rows, on a connection of its own; the pages made before it is known wait in a
+          // temporary page store. When the rows end first, their pages are the total.
+          const std::shared_ptr<CountBeside> count = CountBeside::start(*producer);
+          const auto cancelCount = token.onCancel([count] { count->token.cancel(); });
+          const auto endCount = qScopeGuard([count] { jobs::Pool::shared().cancel(count->token); });
+          ReportFrame frame = producer->frame();
           // A printer is handed the PDF only once it is complete; until then it is a temporary file, which
           // goes whatever happens.
           std::optional<SpoolFile> spool;
           if (submitter) spool.emplace();
           pdfPath = spool ? spool->path() : pdfPathFor(frame);
-          PdfDocument pdf(pdfPath, frame, producer->plan().metrics);
+          std::optional<PdfDocument> pdf;
+          PageStore waiting;
           int pages = 0;
+          QElapsedTimer sinceTold;
+          const auto write = [&](Page&& page) {
+            pdf->add(std::move(page));
+            ++pages;
+            // The progress dialog looks a few times a second: more posts would only cost the pages' thread.
+            if (!sinceTold.isValid() || sinceTold.hasExpired(kProgressEveryMs)) {
+              job.post([&outcome, n = pages] { outcome.pages = n; });
+              sinceTold.start();
+            }
+          };
+          const auto open = [&](int total) {
+            frame.totalPages = total;
+            job.post([&outcome, total] { outcome.total = total; });
+            pdf.emplace(pdfPath, frame, producer->plan().metrics);
+            for (int n = 1; n <= waiting.count(); ++n) {
+              Page page;
+              if (!waiting.read(n, page)) {
+                throw std::runtime_error(
+                    QStringLiteral("No se pudo leer la página %1 del informe de su archivo temporal.")
+                        .arg(n)
+                        .toStdString());
+              }
+              write(std::move(page));
+            }
+          };
+          int made = 0;
           producer->produce(
               [&](Page&& page) {
-                pdf.add(std::move(page));
-                job.post([&outcome, n = ++pages] { outcome.pages = n; });
-                if (hook) hook(pages, token);
+                if (!pdf) {
+                  if (const std::optional<int> total = count->pages()) open(*total);
+                }
+                if (pdf) {
+                  write(std::move(page));
+                } else {
+                  waiting.append(page);
+                }
+                if (hook) hook(++made, token);
               },
               token);
+          if (!pdf) open(count->pages().value_or(waiting.count()));
           // A cancel until the file goes into place leaves none, and prints nothing; after that the PDF is
           // written, or handed to the printer.
-          pdf.commit([&token] { token.throwIfCancelled(); });
+          pdf->commit([&token] { token.throwIfCancelled(); });
+          job.post([&outcome, pages] { outcome.pages = pages; });
           if (submitter) {
             submitter->submit(pdfPath, defaultPrintJob(printer, frame));
             pdfPath.clear();

@@ -97,8 +97,8 @@ class ReportRunner : public components::ReportRunner {
   void setPdfOutput(const QString& path) { pdfOutput_ = path; }
   // How the user is told where a PDF went when there was no printer; a message box unless replaced.
   void setNotifier(std::function<void(const QString&)> notifier) { notifier_ = std::move(notifier); }
-  // Called in the producing thread after each page is handed over, with the job's token (tests hold the
-  // producer with it).
+  // Called in the thread that hands the pages over after each page is handed over, with the job's token
+  // (tests hold the producer with it).
   using PageHook = std::function<void(int page, const jobs::CancelToken& token)>;
   void setPageHook(PageHook hook) { pageHook_ = std::move(hook); }
   // Whether the preview counts its pages beside the rows (the default), so that "de N" comes soon, or learns
