@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "PageProduction.h"
 #include "PageStore.h"
@@ -63,6 +64,8 @@ void waitFor(const QProgressDialog& progress, const std::function<bool()>& done)
 
 // How often the printing's progress is posted to its dialog.
 constexpr qint64 kProgressEveryMs = 100;
+// The pages that wait for the count in memory (about 2 MB of them); those after them wait in a file.
+constexpr size_t kPagesHeld = 64;
 
 // The count of a report's pages, run beside its rows in a job of the pool on a connection of its own. The
 // job holds what it needs; the owner reads the result whenever it looks, and cancels the job once it no
@@ -247,6 +250,7 @@ std::optional<QString> ReportRunner::render(const PreparedReport& report, const 
           if (submitter) spool.emplace();
           pdfPath = spool ? spool->path() : pdfPathFor(frame);
           std::optional<PdfDocument> pdf;
+          std::vector<Page> held;
           PageStore waiting;
           int pages = 0;
           QElapsedTimer sinceTold;
@@ -263,6 +267,8 @@ std::optional<QString> ReportRunner::render(const PreparedReport& report, const 
             frame.totalPages = total;
             job.post([&outcome, total] { outcome.total = total; });
             pdf.emplace(pdfPath, frame, producer->plan().metrics);
+            for (Page& page : held) write(std::move(page));
+            held.clear();
             for (int n = 1; n <= waiting.count(); ++n) {
               Page page;
               if (!waiting.read(n, page)) {
@@ -282,13 +288,15 @@ std::optional<QString> ReportRunner::render(const PreparedReport& report, const 
                 }
                 if (pdf) {
                   write(std::move(page));
+                } else if (held.size() < kPagesHeld) {
+                  held.push_back(std::move(page));
                 } else {
                   waiting.append(page);
                 }
                 if (hook) hook(++made, token);
               },
               token);
-          if (!pdf) open(count->pages().value_or(waiting.count()));
+          if (!pdf) open(count->pages().value_or(int(held.size()) + waiting.count()));
           // A cancel until the file goes into place leaves none, and prints nothing; after that the PDF is
           // written, or handed to the printer.
           pdf->commit([&token] { token.throwIfCancelled(); });
