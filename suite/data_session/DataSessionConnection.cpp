@@ -9,8 +9,8 @@ namespace suite::data_session {
 DataSessionConnection::DataSessionConnection(Login login) : login_(std::move(login)), connection_(open()) {}
 
 odbc::Connection DataSessionConnection::open() const {
-  odbc::Connection connection =
-      odbc::Connection::connect(login_.dataSource, login_.user, login_.password, login_.loginTimeoutSeconds);
+  odbc::Connection connection = odbc::Connection::connect(login_.dataSource, login_.user, login_.password,
+                                                          login_.loginTimeoutSeconds, kLockWait);
   connection.setQueryTimeout(commandTimeout_);
   connection.setLockTimeout(kLockWait);
   return connection;

@@ -24,7 +24,7 @@ class DataSessionConnection final : public components::DbConnection {
   // How long a read of the session waits for a lock that another connection holds before it fails. The reads
   // run on the window's thread and their failure prompts the user, so the prompt comes within 2 s instead of
   // after the data source's own wait (20 s in the demo's, the SQLite driver's usual figure), with the window
-  // frozen all the while.
+  // frozen all the while. Connecting waits no longer either: SQLite's driver reads the schema as it connects.
   static constexpr std::chrono::milliseconds kLockWait{1500};
 
   struct Login {

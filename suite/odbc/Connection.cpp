@@ -161,6 +161,10 @@ bool isPostgreSqlDriver(const QString& library) {
   return library.startsWith(u"psqlodbc", Qt::CaseInsensitive);
 }
 
+bool isSqliteDriver(const QString& library) {
+  return library.startsWith(u"libsqlite3odbc", Qt::CaseInsensitive);
+}
+
 [[noreturn]] void refuse(const QString& reason) {
   Diagnostics refusal;
   refusal.records.push_back({u"HY000"_s, 0, reason});
@@ -254,10 +258,20 @@ Connection& Connection::operator=(Connection&&) noexcept = default;
 Connection::~Connection() = default;
 
 Connection Connection::connect(const QString& dataSource, const QString& user, const QString& password,
-                               int loginTimeoutSeconds) {
-  if (const QString library = driverLibraryOf(dataSource); isPostgreSqlDriver(library)) {
+                               int loginTimeoutSeconds, std::chrono::milliseconds lockWait) {
+  const QString library = driverLibraryOf(dataSource);
+  if (isPostgreSqlDriver(library)) {
     refuseDriverDebugLog(library);
     return open(postgreSqlLogin(dataSource, user, password), loginTimeoutSeconds);
+  }
+  // SQLite's driver reads the database's schema while it connects, waiting for a lock as long as its data
+  // source's Timeout says (20 s in the demo's); only a connection string can give it another wait. SQLite has
+  // no login, so the user and the password are not needed.
+  const bool plainName =
+      !dataSource.contains(u';') && !dataSource.contains(u'{') && !dataSource.contains(u'}');
+  if (lockWait.count() > 0 && isSqliteDriver(library) && plainName && !dataSource.trimmed().isEmpty()) {
+    return open(u"DSN="_s + dataSource + u";Timeout="_s + QString::number(lockWait.count()) + u";"_s,
+                loginTimeoutSeconds);
   }
   std::shared_ptr<ConnectionHandle> state = allocate(loginTimeoutSeconds);
   SQLRETURN rc =

@@ -31,9 +31,11 @@ class Connection {
   // password goes in braces, which that driver reads back character for character. A data-source or user
   // name that it cannot read back (one holding ";" or beginning with "{") is refused with SQLSTATE HY000.
   // An empty user or password leaves the one the data source holds. loginTimeoutSeconds: how long the driver
-  // may try to reach the database; 0 means the driver's default.
+  // may try to reach the database; 0 means the driver's default. lockWait, when given, bounds how long a
+  // driver that reads the database while it connects (SQLite's) waits there for a lock another connection
+  // holds, instead of the data source's own wait.
   static Connection connect(const QString& dataSource, const QString& user, const QString& password,
-                            int loginTimeoutSeconds = 0);
+                            int loginTimeoutSeconds = 0, std::chrono::milliseconds lockWait = {});
   // Connects with a full connection string (SQLDriverConnect, never prompting) for callers that need other
   // keywords. The keywords that turn the PostgreSQL driver's logs off are added last, so they win; drivers
   // that do not know them pass over them, as ODBC has drivers do with keywords they do not know.

@@ -205,6 +205,43 @@ TEST_P(LockedOwnDatabase, TheReadPromptsWhileTheLockIsHeldAndTheRetryAfterItGets
       << prompts.prompts[0].description.toStdString();
 }
 
+// Start-up while another connection already holds the database locked: connecting waits no longer for the
+// lock than the session's reads do (SQLite's driver reads the schema as it connects, and this data source's
+// own wait is ten minutes), and the first read prompts; the lock released, the retry reads the value.
+TEST_P(LockedOwnDatabase, ConnectingWhileLockedWaitsNoLongerThanAReadAndTheFirstReadPrompts) {
+  const bool postgres = GetParam().label == "PostgreSQL";
+  const QString dataSource = postgres ? kOwnServer + u"_TEST"_s : u"STOCK_FAULTS"_s;
+  DBTEST_SKIP_UNLESS_REGISTERED(dataSource);
+  if (postgres) ownServer("resume");
+  suite::odbc::Connection holder = suite::odbc::Connection::connect(dataSource, {}, {});
+  if (postgres) {
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(holder.handle(), SQL_ATTR_AUTOCOMMIT,
+                                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)));
+    holder.execute(u"LOCK TABLE TA_CONFIGURACION IN ACCESS EXCLUSIVE MODE"_s);
+  } else {
+    holder.execute(u"BEGIN EXCLUSIVE"_s);
+  }
+  InstalledDoubles d;
+  RealSession real;
+  ScriptedPrompt& prompts = InstallScriptedPrompt();
+  real.session->SetDbName(dataSource);
+  real.session->Connect(0, dbtest::kLoginSeconds);
+  ASSERT_TRUE(real.session->IsConnected()) << dbtest::redacted(real.messages.join(u'\n'));
+
+  prompts.script = {[&] {
+    if (postgres) {
+      SQLEndTran(SQL_HANDLE_DBC, holder.handle(), SQL_ROLLBACK);
+    } else {
+      holder.execute(u"ROLLBACK"_s);
+    }
+    return prompt::kRetry;
+  }};
+  EXPECT_EQ(ModGlobal::Cfg(u"PIVA"_s), u"21"_s);
+  ASSERT_EQ(prompts.prompts.size(), 1u);
+  EXPECT_EQ(prompts.prompts[0].context, u"Cfg"_s);
+  EXPECT_EQ(LockWaitOf(real.session->odbcConnection()), postgres ? u"1500ms"_s : u"1500"_s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, LockedOwnDatabase, ::testing::ValuesIn(dbtest::dataSources()),
                          dbtest::rowName);
 
