@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "suite/report_runner/ConnectionString.h"
+#include "suite/odbc/ConnectionString.h"
 
-using suite::report_runner::ConnectionString;
-using suite::report_runner::readWindowLogin;
+using suite::odbc::ConnectionString;
+using suite::odbc::readWindowLogin;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString input = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

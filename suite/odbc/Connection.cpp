@@ -11,6 +11,7 @@
 
 #include "Catalog.h"
 #include "ConnectionHandle_p.h"
+#include "ConnectionString.h"
 #include "Error.h"
 #include "Statement.h"
 #include "WideText_p.h"
@@ -107,45 +108,11 @@ QString driverLibraryOf(const QString& dataSource) {
   return driver->contains(u'/') ? fileNameOf(*driver) : registeredLibraryOf(*driver);
 }
 
-// The value of a keyword of a connection string, read as the driver manager reads one: "key=value" parts
-// between ";", a value in braces keeping its ";" (a "}" inside doubled), the first of a repeated key.
-std::optional<QString> keywordOf(const QString& connectionString, QStringView keyword) {
-  qsizetype at = 0;
-  const qsizetype end = connectionString.size();
-  while (at < end) {
-    const qsizetype equals = connectionString.indexOf(u'=', at);
-    if (equals < 0) return std::nullopt;
-    const QString key = connectionString.mid(at, equals - at).trimmed();
-    QString value;
-    at = equals + 1;
-    if (at < end && connectionString[at] == u'{') {
-      for (++at; at < end; ++at) {
-        if (connectionString[at] == u'}') {
-          if (at + 1 < end && connectionString[at + 1] == u'}') {
-            ++at;
-          } else {
-            break;
-          }
-        }
-        value += connectionString[at];
-      }
-      const qsizetype next = connectionString.indexOf(u';', at);
-      at = next < 0 ? end : next + 1;
-    } else {
-      const qsizetype next = connectionString.indexOf(u';', at);
-      value = connectionString.mid(at, (next < 0 ? end : next) - at);
-      at = next < 0 ? end : next + 1;
-    }
-    if (key.compare(keyword, Qt::CaseInsensitive) == 0) return value.trimmed();
-  }
-  return std::nullopt;
-}
-
 // The file names of the driver libraries that a connection string may reach: its DRIVER's and its DSN's (the
 // driver manager takes one of the two, and which one depends on their order and on the manager).
-QStringList driverLibrariesOfString(const QString& connectionString) {
+QStringList driverLibrariesOfString(const ConnectionString& connectionString) {
   QStringList libraries;
-  if (const std::optional<QString> driver = keywordOf(connectionString, u"DRIVER")) {
+  if (const std::optional<QString> driver = connectionString.value(u"DRIVER"_s)) {
     if (driver->contains(u'/')) {
       libraries << fileNameOf(*driver);
     } else {
@@ -153,7 +120,7 @@ QStringList driverLibrariesOfString(const QString& connectionString) {
       libraries << registeredLibraryOf(*driver);
     }
   }
-  libraries << driverLibraryOf(keywordOf(connectionString, u"DSN").value_or(u"DEFAULT"_s));
+  libraries << driverLibraryOf(connectionString.value(u"DSN"_s).value_or(u"DEFAULT"_s));
   return libraries;
 }
 
@@ -292,7 +259,15 @@ Connection Connection::connect(const QString& dataSource, const QString& user, c
 Connection Connection::connectWithString(const QString& connectionString, int loginTimeoutSeconds) {
   QString text = connectionString;
   if (!text.trimmed().isEmpty() && !text.trimmed().endsWith(u';')) text += u';';
-  for (const QString& library : driverLibrariesOfString(text)) {
+  // Read by the grammar the report runner reads its strings with, so that a key the driver manager would
+  // take one way and a driver another (given twice, or in a brace left open) reaches neither.
+  std::optional<ConnectionString> parsed;
+  try {
+    parsed = ConnectionString::parse(text);
+  } catch (const std::invalid_argument& e) {
+    refuse(QString::fromUtf8(e.what()));
+  }
+  for (const QString& library : driverLibrariesOfString(*parsed)) {
     if (isPostgreSqlDriver(library)) refuseDriverDebugLog(library);
   }
   return open(text + kDriverLogsOff, loginTimeoutSeconds);

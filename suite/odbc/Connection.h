@@ -38,7 +38,9 @@ class Connection {
                             int loginTimeoutSeconds = 0, std::chrono::milliseconds lockWait = {});
   // Connects with a full connection string (SQLDriverConnect, never prompting) for callers that need other
   // keywords. The keywords that turn the PostgreSQL driver's logs off are added last, so they win; drivers
-  // that do not know them pass over them, as ODBC has drivers do with keywords they do not know.
+  // that do not know them pass over them, as ODBC has drivers do with keywords they do not know. A string
+  // that ConnectionString::parse refuses (a part without "=", a brace left open, a key given twice) is
+  // refused with SQLSTATE HY000 before any driver is loaded.
   static Connection connectWithString(const QString& connectionString, int loginTimeoutSeconds = 0);
 
   // Another connection to the same data source, made the same way with the same login and login time-out

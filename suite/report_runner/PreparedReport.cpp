@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <stdexcept>
 
-#include "ConnectionString.h"
 #include "Formula.h"
 #include "ReportPlan.h"
 #include "ReportProducer.h"
@@ -11,10 +10,14 @@
 #include "runtime/RuntimeError.h"
 #include "suite/jobs/CancelToken.h"
 #include "suite/odbc/Connection.h"
+#include "suite/odbc/ConnectionString.h"
 #include "suite/odbc/Error.h"
 
 namespace suite::report_runner {
 
+using odbc::ConnectionString;
+using odbc::readWindowLogin;
+using odbc::WindowLogin;
 using runtime::RuntimeError;
 
 namespace {

@@ -84,6 +84,23 @@ TEST(OdbcConnect, ConnectionStringPasswordNeverReachesTheMessage) {
   }
 }
 
+// A string that the driver manager and a driver could each read their own way is refused before either sees
+// it: the data source the first "DSN" names would be opened by one and the second by the other.
+TEST(OdbcConnect, AConnectionStringTheGrammarRefusesReachesNoDriver) {
+  for (const QString& text :
+       {u"DSN=STOCK;UID=ana;dsn=OTHER;"_s, u"DSN=STOCK;PWD={open;"_s, u"DSN=STOCK;lonely;"_s}) {
+    SCOPED_TRACE(text.toStdString());
+    try {
+      suite::odbc::Connection::connectWithString(text, 3);
+      FAIL() << "connected through a string the grammar refuses";
+    } catch (const suite::odbc::Error& e) {
+      EXPECT_EQ(e.sqlState(), u"HY000"_s);
+      EXPECT_TRUE(e.description().contains(u"cadena de conexión"_s)) << e.description().toStdString();
+      EXPECT_FALSE(e.description().contains(u"open"_s)) << "a value reached the message";
+    }
+  }
+}
+
 // The lock wait reaches the database itself: SQLite's busy time-out, PostgreSQL's lock_timeout.
 TEST_P(OdbcLayerTest, LockTimeoutReachesTheDatabase) {
   ASSERT_TRUE(connection().setLockTimeout(std::chrono::milliseconds(1500)));

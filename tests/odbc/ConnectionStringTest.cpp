@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "suite/report_runner/ConnectionString.h"
+#include "suite/odbc/ConnectionString.h"
 
-using suite::report_runner::ConnectionString;
-using suite::report_runner::readWindowLogin;
-using suite::report_runner::WindowLogin;
+using suite::odbc::ConnectionString;
+using suite::odbc::readWindowLogin;
+using suite::odbc::WindowLogin;
 
 namespace {
 

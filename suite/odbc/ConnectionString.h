@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace suite::report_runner {
+namespace suite::odbc {
 
 // The login that the report window hands over with every report: "DSN=" name "; UID=" user "; PWD="
 // password, the three put in as they are, without quoting. It is read back the same way: the name ends at the
@@ -48,4 +48,4 @@ class ConnectionString {
   std::vector<std::pair<QString, QString>> entries_;
 };
 
-}  // namespace suite::report_runner
+}  // namespace suite::odbc

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace suite::report_runner {
+namespace suite::odbc {
 
 namespace {
 
@@ -145,4 +145,4 @@ QString ConnectionString::toDriverString() const {
   return out;
 }
 
-}  // namespace suite::report_runner
+}  // namespace suite::odbc
