@@ -87,8 +87,9 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget& window)>
   // The platform keeps its own copy of the command line; the process's copy, which every user can read in the
   // process list, then loses the password.
   (void)components::platform().CommandLine();
-  suite::platform::hidePasswordInArguments(argc, argv);
+  // The signals' orderly end is in place before the password goes, so that whoever sees it gone may signal.
   suite::platform::endOnSignals([](int signal) { components::platform().EndProgram(128 + signal); });
+  suite::platform::hidePasswordInArguments(argc, argv);
   // The first picture decoded (the toolbar's) would have the toolkit load every image format plugin, to ask
   // each whether it reads the picture; loaded here, they load while the fonts are listed.
   (void)QImageReader::supportedImageFormats();

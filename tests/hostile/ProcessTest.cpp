@@ -340,10 +340,13 @@ TEST(HiddenPassword, TheProcessListNoLongerShowsItOnceTheProgramHasStarted) {
   ASSERT_TRUE(program.waitForStarted());
   const QString cmdline = u"/proc/%1/cmdline"_s.arg(program.processId());
   QByteArray shown;
+  // Until the exec is through, the line read there is this test's own or empty: the program has hidden its
+  // password once its own line shows the mask.
   ASSERT_TRUE(support::waitFor([&] {
     shown = readAll(cmdline);
-    return program.state() != QProcess::Running || !shown.contains("Zq7Secreto");
+    return program.state() != QProcess::Running || shown.contains("@Password=xxxxxxxxxx");
   }));
+  EXPECT_FALSE(shown.contains("Zq7Secreto"));
   ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
   EXPECT_TRUE(shown.contains("@DbName=STOCK; @Usuario=demo; @Password=xxxxxxxxxx; @Menu=Stock;"))
       << shown.constData();

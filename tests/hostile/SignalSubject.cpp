@@ -71,6 +71,11 @@ int main(int argc, char** argv) {
     say(QStringLiteral("fallo: ") + why);
     end(0);
   });
+  // The run shows the preview through the event loop, which may already have brought the read's failure.
+  if (!preview->error().isEmpty()) {
+    say(QStringLiteral("fallo: ") + preview->error());
+    end(0);
+  }
   if (mode == QStringLiteral("preview")) {
     say(QStringLiteral("vista"));
     return QApplication::exec();
