@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <cstdio>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "Startup.h"
@@ -15,6 +16,7 @@
 #include "report_window/Dalvemo.h"
 #include "suite/Install.h"
 #include "suite/icons/Icons.h"
+#include "suite/login/Login.h"
 #include "suite/platform/HiddenPassword.h"
 #include "suite/platform/ProcessSignals.h"
 
@@ -60,21 +62,28 @@ class FontLoading {
 
 int runProgram(int argc, char** argv, const std::function<void(QWidget& window)>& created) {
   // Before the application object: printing needs no display, and no session is opened.
-  switch (app::requestOf(argc, argv)) {
+  const app::Request request = app::requestOf(argc, argv);
+  switch (request) {
     case app::Request::Help:
       std::fputs(app::helpText().toLocal8Bit().constData(), stdout);
       return 0;
     case app::Request::Version:
       std::fputs(app::versionText().toLocal8Bit().constData(), stdout);
       return 0;
+    case app::Request::BadOption:
+      std::fputs(app::badOptionText(argc, argv).toLocal8Bit().constData(), stderr);
+      return app::kBadOptionStatus;
     case app::Request::Run:
+    case app::Request::Login:
       break;
   }
 
   // Before any thread or file: the signals' dispositions, the file mode mask, and what killed runs left.
   suite::platform::prepareProcess();
   FontLoading fonts;
+  std::optional<app::DisplayGuard> display(std::in_place);
   QApplication application(argc, argv);
+  display.reset();
   fonts.applicationMade();
   QApplication::setOrganizationName(QStringLiteral("Kelvorn"));
   QApplication::setApplicationName(QStringLiteral("Dalvemo"));
@@ -96,6 +105,9 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget& window)>
 
   // The window measures its first caption as it is made.
   fonts.wait();
+  // Started without a command line (the desktop's menu): the login is asked for, and start-up gets it as the
+  // suite's menu would have passed it.
+  if (request == app::Request::Login && !suite::login::AskAndInstall()) return 0;
   // Creating the window runs its load handler, which opens the session or ends the program. The window lives
   // until its unload handler ends the program.
   TheDalvemo = new Dalvemo;

@@ -4,26 +4,118 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
 namespace app {
 
+namespace {
+
+bool isOneOf(const char* argument, std::initializer_list<const char*> names) {
+  return std::any_of(names.begin(), names.end(),
+                     [argument](const char* name) { return std::strcmp(argument, name) == 0; });
+}
+bool isHelp(const char* argument) {
+  return isOneOf(argument, {"--help", "-h", "-?"});
+}
+bool isVersion(const char* argument) {
+  return isOneOf(argument, {"--version", "-V", "-v"});
+}
+
+bool isBlank(const char* argument) {
+  for (; *argument != '\0'; ++argument) {
+    if (!std::isspace(static_cast<unsigned char>(*argument))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Request requestOf(int argc, const char* const* argv) {
-  if (argc != 2) return Request::Run;
-  const char* argument = argv[1];
-  for (const char* help : {"--help", "-h", "-?"}) {
-    if (std::strcmp(argument, help) == 0) return Request::Help;
+  if (std::all_of(argv + std::min(argc, 1), argv + argc, isBlank)) return Request::Login;
+  if (argv[1][0] != '-') return Request::Run;
+  bool help = false;
+  for (int i = 1; i < argc; ++i) {
+    if (isHelp(argv[i])) {
+      help = true;
+    } else if (!isVersion(argv[i])) {
+      return Request::BadOption;
+    }
   }
-  for (const char* version : {"--version", "-V", "-v"}) {
-    if (std::strcmp(argument, version) == 0) return Request::Version;
+  return help ? Request::Help : Request::Version;
+}
+
+QString badOptionText(int argc, const char* const* argv) {
+  QString option;
+  for (int i = 1; i < argc && option.isEmpty(); ++i) {
+    if (!isHelp(argv[i]) && !isVersion(argv[i])) option = QString::fromLocal8Bit(argv[i]);
   }
-  return Request::Run;
+  return u"dalvemo: opción desconocida: «%1»\n"
+         u"Pruebe «dalvemo --help» para ver las opciones y los parámetros que acepta.\n"_s.arg(option);
+}
+
+QString noDisplayText() {
+  return u"dalvemo: no se pudo abrir la pantalla. El programa necesita un escritorio gráfico: revise que la "
+         u"sesión tenga uno (la variable DISPLAY o WAYLAND_DISPLAY) o, por ssh, conéctese con «ssh -X».\n"
+         u"Pruebe «dalvemo --help» para ver cómo se inicia.\n"_s;
+}
+
+namespace {
+
+// What the toolkit said while the display was being opened, to be passed on once it is open.
+struct HeldMessage {
+  QtMsgType type;
+  QByteArray category;
+  QString text;
+};
+std::mutex heldMutex;
+std::vector<HeldMessage> held;
+QtMessageHandler previousHandler = nullptr;
+
+void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) {
+    // The toolkit gives up on its display (its platform plugin) and would abort next.
+    std::fputs(noDisplayText().toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  std::lock_guard lock(heldMutex);
+  held.push_back({type, QByteArray(context.category ? context.category : ""), text});
+}
+
+}  // namespace
+
+DisplayGuard::DisplayGuard() {
+  previousHandler = qInstallMessageHandler(holdMessage);
+}
+
+DisplayGuard::~DisplayGuard() {
+  qInstallMessageHandler(previousHandler);
+  std::vector<HeldMessage> messages;
+  {
+    std::lock_guard lock(heldMutex);
+    messages.swap(held);
+  }
+  for (const HeldMessage& message : messages) {
+    const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+    if (previousHandler) {
+      previousHandler(message.type, context, message.text);
+    } else {
+      qt_message_output(message.type, context, message.text);
+    }
+  }
 }
 
 QString helpText() {
   return uR"(Uso: dalvemo "@Server=SERVIDOR; @DbName=ORIGEN; @Usuario=USUARIO; @Password=CLAVE; @Menu=MENU;"
+     dalvemo
      dalvemo --help | --version
 
 Pide informes de inventario de artículos del módulo de stock: rangos, orden,
@@ -37,6 +129,9 @@ argumento, en pares clave=valor; separados por punto y coma:
   @Password             contraseña del usuario
   @Menu                 menú que lo inicia
   @ParametroAdicional   parámetro adicional del menú
+
+Sin argumentos (desde el menú del escritorio), pide en un diálogo el origen
+de datos, el usuario y la contraseña, y recuerda los dos primeros.
 
 Opciones:
   -h, --help            muestra esta ayuda y termina

@@ -10,12 +10,31 @@ class QTranslator;
 // What the program does before its window: the requests that end at once, and the toolkit's own language.
 namespace app {
 
-// --help and --version, alone on the command line, print and end without a display or a database; anything
-// else is the suite's parameters and starts the program.
-enum class Request { Run, Help, Version };
+// A command line that begins with an option ("-…") holds options only: --help and --version print and end
+// without a display or a database (help first when both are given), and any other option is refused on the
+// terminal. A command line without a word asks for the login; anything else is the suite's parameters and
+// starts the program.
+enum class Request { Run, Login, Help, Version, BadOption };
 Request requestOf(int argc, const char* const* argv);
 QString helpText();
 QString versionText();
+// What the terminal is told of a refused option: the first option the program does not know, and the hint to
+// --help.
+QString badOptionText(int argc, const char* const* argv);
+// The exit status of a refused command line.
+inline constexpr int kBadOptionStatus = 2;
+
+// While it lives, a toolkit that cannot start its display (no X server, no DISPLAY) ends the process with a
+// Spanish message on the terminal and status 1, instead of the toolkit's English abort. What the toolkit says
+// meanwhile is held back, and passed on when the display opened.
+class DisplayGuard {
+ public:
+  DisplayGuard();
+  ~DisplayGuard();
+  DisplayGuard(const DisplayGuard&) = delete;
+  DisplayGuard& operator=(const DisplayGuard&) = delete;
+};
+QString noDisplayText();
 
 // Qt's own texts (file, print and message dialogs, their buttons) in Spanish, the program's language: in the
 // system locale's variant when the system speaks Spanish (es_AR, es_ES …), in plain Spanish otherwise.

@@ -67,10 +67,10 @@ QString textOf(const SQLWCHAR* buffer, SQLSMALLINT length, qsizetype capacity) {
 using Listing = SQLRETURN (*)(SQLHENV, SQLUSMALLINT, SQLWCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLWCHAR*,
                               SQLSMALLINT, SQLSMALLINT*);
 
-// The text of the list's entry of that name, compared as the driver manager compares names, without regard
-// to case: a data source's driver, a driver's attributes. None when the list has no such entry. Called with
-// the registration mutex held.
-std::optional<QString> listedText(Listing list, const QString& name) {
+// Walks the list's entries, name and text, until `visit` returns true or the list ends. Called with the
+// registration mutex held.
+template <class Visit>
+void walkList(Listing list, Visit visit) {
   const std::shared_ptr<Environment> environment = Environment::shared();
   SQLWCHAR entry[256];
   SQLWCHAR text[4096];
@@ -79,12 +79,24 @@ std::optional<QString> listedText(Listing list, const QString& name) {
   for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
     if (!detail::succeeded(list(environment->handle(), direction, entry, std::size(entry), &entryLength, text,
                                 std::size(text), &textLength))) {
-      return std::nullopt;
+      return;
     }
-    if (textOf(entry, entryLength, std::size(entry)).compare(name, Qt::CaseInsensitive) == 0) {
-      return textOf(text, textLength, std::size(text));
-    }
+    if (visit(textOf(entry, entryLength, std::size(entry)), textOf(text, textLength, std::size(text))))
+      return;
   }
+}
+
+// The text of the list's entry of that name, compared as the driver manager compares names, without regard
+// to case: a data source's driver, a driver's attributes. None when the list has no such entry. Called with
+// the registration mutex held.
+std::optional<QString> listedText(Listing list, const QString& name) {
+  std::optional<QString> found;
+  walkList(list, [&](const QString& entry, const QString& text) {
+    if (entry.compare(name, Qt::CaseInsensitive) != 0) return false;
+    found = text;
+    return true;
+  });
+  return found;
 }
 
 // The file name of the library of a driver registered under that name (or the name itself, for a driver
@@ -369,6 +381,21 @@ bool Connection::setLockTimeout(std::chrono::milliseconds wait) {
 
 SQLHDBC Connection::handle() const {
   return state_->handle;
+}
+
+QStringList dataSourceNames() {
+  try {
+    std::lock_guard lock(registrationMutex());
+    // A name that is both the user's and the machine's is listed twice.
+    QStringList names;
+    walkList(SQLDataSourcesW, [&names](const QString& name, const QString&) {
+      if (!names.contains(name, Qt::CaseInsensitive)) names.push_back(name);
+      return false;
+    });
+    return names;
+  } catch (const Error&) {
+    return {};
+  }
 }
 
 }  // namespace suite::odbc

@@ -3,6 +3,7 @@
 #include <sql.h>
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <chrono>
 #include <functional>
@@ -100,5 +101,9 @@ class Connection {
   static Connection open(const QString& connectionString, int loginTimeoutSeconds);
   std::shared_ptr<detail::ConnectionHandle> state_;
 };
+
+// The names of the data sources that the driver manager lists (the user's and the machine's), in its order,
+// each once; none when it lists none or cannot be asked.
+QStringList dataSourceNames();
 
 }  // namespace suite::odbc

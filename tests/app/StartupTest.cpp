@@ -63,21 +63,40 @@ INSTANTIATE_TEST_SUITE_P(, QtTranslations,
                                            Language{"CLocale", "C"}),
                          [](const auto& info) { return std::string(info.param.tag); });
 
-TEST(StartupRequests, HelpAndVersionAloneEndAtOnceAnythingElseRuns) {
-  const auto request = [](std::vector<const char*> args) {
-    args.insert(args.begin(), "dalvemo");
-    return app::requestOf(static_cast<int>(args.size()), args.data());
+TEST(StartupRequests, OptionsEndAtOnceNoWordAsksForTheLoginAnythingElseRuns) {
+  const struct {
+    std::vector<const char*> args;
+    app::Request expected;
+  } cases[] = {
+      {{"--help"}, app::Request::Help},
+      {{"-h"}, app::Request::Help},
+      {{"--version"}, app::Request::Version},
+      {{"-V"}, app::Request::Version},
+      {{"--help", "--version"}, app::Request::Help},
+      {{"--version", "-h"}, app::Request::Help},
+      {{"--bogus"}, app::Request::BadOption},
+      {{"--help", "--bogus"}, app::Request::BadOption},
+      {{"-"}, app::Request::BadOption},
+      {{}, app::Request::Login},
+      {{"", "  "}, app::Request::Login},
+      {{"@Server=db1; @DbName=STOCK; @Usuario=ana; @Password=--help;"}, app::Request::Run},
+      // The shell splits the suite's parameters at blanks: a later word of them is never an option.
+      {{"@Password=a", "--help"}, app::Request::Run},
+      {{"STOCK"}, app::Request::Run},
   };
-  EXPECT_EQ(request({"--help"}), app::Request::Help);
-  EXPECT_EQ(request({"-h"}), app::Request::Help);
-  EXPECT_EQ(request({"--version"}), app::Request::Version);
-  EXPECT_EQ(request({"-V"}), app::Request::Version);
-  EXPECT_EQ(request({}), app::Request::Run);
-  EXPECT_EQ(request({"@Server=db1; @DbName=STOCK; @Usuario=ana; @Password=--help;"}), app::Request::Run);
-  // The shell splits the suite's parameters at blanks: a word of them is never an option.
-  EXPECT_EQ(request({"@Password=a", "--help"}), app::Request::Run);
+  for (const auto& [args, expected] : cases) {
+    std::vector<const char*> argv = args;
+    argv.insert(argv.begin(), "dalvemo");
+    std::string line;
+    for (const char* arg : args) line += std::string(arg) + ' ';
+    EXPECT_EQ(app::requestOf(static_cast<int>(argv.size()), argv.data()), expected) << line;
+  }
   EXPECT_TRUE(app::helpText().contains(u"@DbName"_s));
   EXPECT_TRUE(app::versionText().startsWith(u"dalvemo "_s));
+  const char* bogus[] = {"dalvemo", "--help", "--bogus"};
+  EXPECT_EQ(app::badOptionText(3, bogus).toStdString(),
+            "dalvemo: opción desconocida: «--bogus»\n"
+            "Pruebe «dalvemo --help» para ver las opciones y los parámetros que acepta.\n");
 }
 
 }  // namespace

@@ -1,16 +1,39 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and checks the tree as a desktop and a user meet it: every file in
-# its place, the desktop entry and the AppStream metainfo valid, the icon at every size, the manual pages
-# without warnings, and --help and --version answered without a display or a database.
-#   install_test.sh BUILD_DIR
+# Does what the README tells a new user: in a fresh copy of the source tree, the run command, then the install
+# command into the user's ~/.local (a home of the test's own); then checks the installed tree as a desktop and
+# a user meet it: every file in its place, the desktop entry and the AppStream metainfo valid, the icon at every
+# size, the manual pages without warnings, and --help and --version answered without a display or a database.
+#   install_test.sh SOURCE_DIR
 set -euo pipefail
-build=$1
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+source_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# The tree as a clone has it: the tracked files and the new ones not ignored, without any build.
+tree=$work/dalvemo
+mkdir -p "$tree"
+(cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+  xargs -0 -r cp --parents -t "$tree" 2>/dev/null) || true
+[[ -x $tree/scripts/run.sh ]] || { echo "install test: could not copy the source tree" >&2; exit 1; }
+export HOME=$work/home
+mkdir -p "$HOME"
+# Without a display the run command draws the window on a virtual X server and ends once it has painted.
+unset DISPLAY WAYLAND_DISPLAY
+command=$(sed -n '/^Run the program on the embedded demo database:/,/^Run all the tests:/p' "$source_dir/README.md" |
+  sed -n 's/^    \(scripts\/[^ ]*\)$/\1/p')
+install_command=$(sed -n 's/^    \(cmake --install [^#]*[^ #]\) *#.*$/\1/p' "$source_dir/README.md")
+[[ $command == scripts/run.sh ]] || fail "the README's run command is \"$command\", which this test does not know"
+[[ $install_command == "cmake --install build/dev --prefix ~/.local" ]] ||
+  fail "the README's install command is \"$install_command\", which this test does not know"
+if ! (cd "$tree" && scripts/run.sh >"$work/run.log" 2>&1); then
+  fail "scripts/run.sh: $(tail -n 20 "$work/run.log")"
+fi
+if ! (cd "$tree" && cmake --install build/dev --prefix ~/.local >"$work/install.log" 2>&1); then
+  fail "cmake --install after scripts/run.sh: $(tail -n 20 "$work/install.log")"
+fi
+prefix=$HOME/.local
 
 app_id=com.kelvorn.Dalvemo
 for file in bin/dalvemo libexec/dalvemo/dalvemo libexec/dalvemo/reports/MA_Inv1.rep \

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# On the virtual X server that xvfb-run starts, with a window manager (Openbox) as a desktop has one: the
+# program started without arguments, through its login dialog on the demo's data source to the report window,
+# "Valorizado" chosen with the arrow keys. Checks that the short window shows nothing of the price frame, and
+# that the tall one lies wholly on the screen with its price frame in view; saves screenshots of the screen
+# (the login dialog, the short and the tall window) into SHOTS, named after the scale factor and the screen.
+#   desktop_test.sh DRIVER SHOTS SCALE
+set -uo pipefail
+driver=$1 shots=$2 scale=$3
+home=$(mktemp -d)
+wm=""
+trap '[[ -n $wm ]] && kill "$wm" 2>/dev/null; rm -rf "$home"' EXIT
+mkdir -p "$home/run" "$shots"
+chmod 700 "$home/run"
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home/run KELVORN_INI_DIR=$home
+
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+# The window manager is up once it has announced itself on the root window.
+for _ in $(seq 1 600); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || { echo "Openbox did not start" >&2; exit 1; }
+xsetroot -solid "#3a6ea5"
+
+screen=$(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9x]*\) pixels.*/\1/p')
+out=$(DALVEMO_DRIVE_SHOTS=$shots DALVEMO_DRIVE_SUFFIX="-scale-$scale-$screen" DALVEMO_DRIVE_TALL=1 \
+  DALVEMO_DRIVE_PASSWORDS="" QT_SCALE_FACTOR=$scale "$driver")
+status=$?
+echo "$out"
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+((status == 0)) || fail "the program ended with status $status"
+grep -q '^dialog 1 .*source=STOCK user=demo' <<<"$out" || fail "the login dialog did not offer the demo"
+grep -q '^window$' <<<"$out" || fail "the report window was not reached"
+grep -q '^short .* sliver=0$' <<<"$out" || fail "the short window shows part of the price frame"
+grep -q '^tall .* onscreen=1 price=1$' <<<"$out" || fail "the tall window is not wholly on the screen"
+grep -q '^shot-failed' <<<"$out" && fail "a screenshot could not be saved"
+for shot in login short tall; do
+  [[ -s $shots/dalvemo-$shot-scale-$scale-$screen.png ]] || fail "no screenshot dalvemo-$shot-scale-$scale-$screen.png"
+done
+((failures == 0)) || exit 1
+echo "Screenshots: $shots/dalvemo-{login,short,tall}-scale-$scale-$screen.png"
