@@ -1,5 +1,7 @@
 #include "PreviewWindow.h"
 
+#include <malloc.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,6 +25,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -369,7 +372,13 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
   if (!production_->isRunning()) ended();
 }
 
-PreviewWindow::~PreviewWindow() = default;
+// The heap keeps what a closed preview freed (its pages, its page images, its thumbnails, much of it freed in
+// the pool's threads, each with an arena of its own) unless told to give it back: ten previews opened and
+// closed again and again would otherwise hold the process at its highest. Once the window's members are
+// gone, the free pages go back to the system.
+PreviewWindow::~PreviewWindow() {
+  QTimer::singleShot(0, QCoreApplication::instance(), [] { malloc_trim(0); });
+}
 
 QScreen* PreviewWindow::screenForPreview() {
   QWidget* reference = QApplication::activeWindow();

@@ -78,50 +78,50 @@ std::optional<QString> decodeIniText(QByteArrayView bytes) {
 }
 
 std::optional<QString> IniDocument::value(const QString& section, const QString& key) const {
-  const auto s = sections_.constFind(folded(section));
-  if (s == sections_.constEnd()) return std::nullopt;
-  const auto k = s->constFind(folded(key));
-  if (k == s->constEnd()) return std::nullopt;
-  return *k;
+  const QString asked = folded(section) + u'\n' + folded(key);
+  const auto known = answers_.constFind(asked);
+  if (known != answers_.constEnd()) return *known;
+  std::optional<QString> found = find(section, key);
+  answers_.insert(asked, found);
+  return found;
 }
 
-void IniDocument::add(const QString& section, const QString& key, const QString& value) {
-  // The Windows profile functions search a section from its top and stop at the first match, so a key written
-  // twice (a hand edit appended below the original) reads the same here as on the workstations sharing the
-  // file. A section written twice is read as one.
-  auto& keys = sections_[folded(section)];
-  const QString name = folded(key);
-  if (!keys.contains(name)) keys.insert(name, value);
-}
-
-IniDocument parseIni(QByteArrayView bytes) {
-  IniDocument document;
-  if (bytes.size() > kMaxIniFileSize) return document;
-  const std::optional<QString> text = decodeIniText(bytes);
-  if (!text) return document;
-
-  std::optional<QString> section;  // keys before the first section belong to none and cannot be read
+// The Windows profile functions search a section from its top and stop at the first match, so a key written
+// twice (a hand edit appended below the original) reads the same here as on the workstations sharing the
+// file. A section written twice is read as one. Keys before the first section belong to none and cannot be
+// read.
+std::optional<QString> IniDocument::find(QStringView section, QStringView key) const {
+  bool inSection = false;
   qsizetype start = 0;
-  const qsizetype length = text->size();
+  const qsizetype length = text_.size();
+  const QStringView text(text_);
   while (start < length) {
     qsizetype end = start;
-    while (end < length && text->at(end) != u'\n' && text->at(end) != u'\r') ++end;
-    const QString line = QStringView(*text).mid(start, end - start).trimmed().toString();
+    while (end < length && text[end] != u'\n' && text[end] != u'\r') ++end;
+    const QStringView line = text.mid(start, end - start).trimmed();
     start = end + 1;
 
     if (line.isEmpty() || line.front() == u';' || line.front() == u'#') continue;
     if (line.front() == u'[') {
       const qsizetype close = line.lastIndexOf(u']');
-      if (close > 0) section = line.mid(1, close - 1).trimmed();
+      if (close > 0) inSection = line.mid(1, close - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
       continue;
     }
+    if (!inSection) continue;
     const qsizetype equals = line.indexOf(u'=');
-    if (!section || equals <= 0) continue;
-    const QString key = line.left(equals).trimmed();
-    if (key.isEmpty()) continue;
-    document.add(*section, key, unquoted(line.mid(equals + 1).trimmed()));
+    if (equals <= 0) continue;
+    const QStringView name = line.left(equals).trimmed();
+    if (name.isEmpty() || name.compare(key, Qt::CaseInsensitive) != 0) continue;
+    return unquoted(line.mid(equals + 1).trimmed().toString());
   }
-  return document;
+  return std::nullopt;
+}
+
+IniDocument parseIni(QByteArrayView bytes) {
+  if (bytes.size() > kMaxIniFileSize) return {};
+  std::optional<QString> text = decodeIniText(bytes);
+  if (!text) return {};
+  return IniDocument(std::move(*text));
 }
 
 QStringList IniReader::defaultFolders() {
@@ -149,8 +149,8 @@ QString IniReader::locate(const QString& fileName) const {
     const QFileInfo wanted(absolute ? fileName : QDir(folder).filePath(fileName));
     if (wanted.isFile()) return wanted.absoluteFilePath();
     const QDir dir = wanted.absoluteDir();
-    // Regular files only, and links to them: QDir::System would add FIFOs, sockets and devices, and QDir::Files
-    // still lists a link to one.
+    // Regular files only, and links to them: QDir::System would add FIFOs, sockets and devices, and
+    // QDir::Files still lists a link to one.
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& entry : entries) {
       if (entry.compare(wanted.fileName(), Qt::CaseInsensitive) == 0 &&

@@ -11,18 +11,22 @@
 namespace suite::utility {
 
 // The contents of one INI file, with the lookups of the Windows profile functions: section and key names
-// without regard to letter case, the first occurrence of a key the one that counts.
+// without regard to letter case, the first occurrence of a key the one that counts. The document keeps the
+// file's text and the answers to the lookups made, never a table of every section: a file of a few
+// megabytes of sections costs its text and what the program asks of it.
 class IniDocument {
  public:
-  std::optional<QString> value(const QString& section, const QString& key) const;
-  bool isEmpty() const { return sections_.isEmpty(); }
+  IniDocument() = default;
+  explicit IniDocument(QString text) : text_(std::move(text)) {}
 
-  // For the parser: keeps the first value given for a key and ignores any later one.
-  void add(const QString& section, const QString& key, const QString& value);
+  std::optional<QString> value(const QString& section, const QString& key) const;
 
  private:
-  // Case-folded section name -> case-folded key name -> value.
-  QHash<QString, QHash<QString, QString>> sections_;
+  std::optional<QString> find(QStringView section, QStringView key) const;
+
+  QString text_;
+  // Case-folded "section\nkey" -> the value, or none: one entry for each lookup made.
+  mutable QHash<QString, std::optional<QString>> answers_;
 };
 
 // Files larger than this are no INI files of the suite; they are treated as missing rather than read.

@@ -95,10 +95,8 @@ class Subject {
         }
       }
       if (process_.state() == QProcess::NotRunning) return {};
-      if (!process_.waitForReadyRead(support::kHangMs) && process_.state() == QProcess::NotRunning &&
-          !process_.canReadLine()) {
-        return {};
-      }
+      // Only a hang reaches the bound: the subject says something or ends.
+      if (!process_.waitForReadyRead(support::kHangMs) && !process_.canReadLine()) return {};
     }
   }
 
