@@ -47,14 +47,16 @@ class Handoff {
       if (s.failure) std::rethrow_exception(s.failure);
       if (s.closed) throw jobs::Cancelled();
       if (s.items.size() < s.capacity) break;
-      if (!s.busy) {
+      // Once the job runs it consumes until the end: waiting for it is enough, and keeps this thread to its
+      // own work.
+      if (!s.busy && !s.running) {
         consumeOne(s, lock);
       } else {
-        s.changed.wait(lock);
+        wait(s, lock);
       }
     }
     s.items.push_back(std::move(item));
-    s.changed.notify_all();
+    wake(s);
   }
 
   // Every item handed over consumed, by the job or here; throws what the consumer threw. The job then ends.
@@ -65,12 +67,11 @@ class Handoff {
     s.changed.notify_all();
     for (;;) {
       if (s.failure) std::rethrow_exception(s.failure);
-      if (s.busy) {
-        s.changed.wait(lock);
-      } else if (!s.items.empty()) {
-        consumeOne(s, lock);
+      if (s.items.empty() && !s.busy) break;
+      if (s.busy || s.running) {
+        wait(s, lock);
       } else {
-        break;
+        consumeOne(s, lock);
       }
     }
     s.closed = true;
@@ -84,7 +85,7 @@ class Handoff {
     std::unique_lock lock(s.mutex);
     s.closed = true;
     s.changed.notify_all();
-    s.changed.wait(lock, [&s] { return !s.busy; });
+    while (s.busy) wait(s, lock);
     s.items.clear();
   }
 
@@ -95,11 +96,22 @@ class Handoff {
     std::deque<T> items;
     size_t capacity = 1;
     Consume consume;
-    bool busy = false;    // some thread is consuming
-    bool ended = false;   // nothing more will be handed over
-    bool closed = false;  // consume is not to be called again
+    bool busy = false;     // some thread is consuming
+    bool running = false;  // the job has begun, and consumes until the end
+    bool ended = false;    // nothing more will be handed over
+    bool closed = false;   // consume is not to be called again
     std::exception_ptr failure;
+    int waiting = 0;  // threads waiting for a change: a change wakes them, and nobody when none waits
   };
+
+  static void wait(State& s, std::unique_lock<std::mutex>& lock) {
+    ++s.waiting;
+    s.changed.wait(lock);
+    --s.waiting;
+  }
+  static void wake(State& s) {
+    if (s.waiting > 0) s.changed.notify_all();
+  }
 
   // With the lock held and nobody consuming: consumes the oldest item outside the lock. A failure is kept for
   // the handing thread and stops the step.
@@ -107,7 +119,7 @@ class Handoff {
     s.busy = true;
     T item = std::move(s.items.front());
     s.items.pop_front();
-    s.changed.notify_all();  // room in the queue
+    wake(s);  // room in the queue
     lock.unlock();
     std::exception_ptr failure;
     try {
@@ -118,16 +130,21 @@ class Handoff {
     lock.lock();
     s.busy = false;
     if (failure && !s.failure) s.failure = failure;
-    s.changed.notify_all();
+    wake(s);
   }
 
   static void run(State& s) {
     std::unique_lock lock(s.mutex);
+    s.running = true;
+    const auto stopped = [&s] {
+      s.running = false;
+      wake(s);
+    };
     for (;;) {
-      if (s.closed || s.failure) return;
+      if (s.closed || s.failure) return stopped();
       if (s.busy || s.items.empty()) {
-        if (s.ended && !s.busy && s.items.empty()) return;
-        s.changed.wait(lock);
+        if (s.ended && !s.busy && s.items.empty()) return stopped();
+        wait(s, lock);
         continue;
       }
       consumeOne(s, lock);

@@ -39,6 +39,67 @@ LineBuilder::LineBuilder(const ReportPlan& plan, Paginator& paginator, bool with
 }
 
 void LineBuilder::row(const std::vector<QVariant>& values) {
+  if (withText_) {
+    row(values, cellsOf(values));
+    return;
+  }
+  groups(values);
+  for (Sums& s : sums_) {
+    ++s.rows;
+    if (plan_.totalUnitSource >= 0) {
+      std::vector<FigureSum>& figures = s.byUnit[unitOf(values[size_t(plan_.totalUnitSource)])];
+      if (figures.empty()) figures.assign(plan_.columns.size(), FigureSum());
+    }
+  }
+  paginator_.add(Line());
+}
+
+LineBuilder::RowCells LineBuilder::cellsOf(const std::vector<QVariant>& values) const {
+  RowCells row;
+  row.figures.assign(plan_.columns.size(), 0.0);
+  row.cells.reserve(qsizetype(plan_.columns.size()));
+  if (plan_.totalUnitSource >= 0) row.totalUnit = unitOf(values[size_t(plan_.totalUnitSource)]);
+  std::vector<double>& numbers = row.figures;
+  for (size_t i = 0; i < plan_.columns.size(); ++i) {
+    const PlanColumn& c = plan_.columns[i];
+    QVariant v;
+    if (c.kind == PlanColumn::Kind::Field) {
+      v = values[size_t(c.source)];
+      if (c.format != CellFormat::Text) numbers[i] = v.toDouble() * c.factor;
+    } else if (c.kind == PlanColumn::Kind::Product) {
+      numbers[i] = numbers[size_t(c.left)] * numbers[size_t(c.right)] * c.factor;
+      v = numbers[i];
+    }
+    const QString unit = c.unitSource >= 0 ? unitOf(values[size_t(c.unitSource)]) : QString();
+    row.cells << cell(c, v, numbers[i], unit);
+  }
+  return row;
+}
+
+void LineBuilder::row(const std::vector<QVariant>& values, RowCells&& cells) {
+  groups(values);
+  const bool byUnit = plan_.totalUnitSource >= 0;
+  for (Sums& s : sums_) {
+    ++s.rows;
+    if (byUnit) {
+      std::vector<FigureSum>& figures = s.byUnit[cells.totalUnit];
+      if (figures.empty()) figures.assign(plan_.columns.size(), FigureSum());
+    }
+  }
+  for (size_t i = 0; i < plan_.columns.size(); ++i) {
+    const PlanColumn& c = plan_.columns[i];
+    if (!c.total) continue;
+    for (Sums& s : sums_) {
+      (byUnit && c.unitSource >= 0 ? s.byUnit[cells.totalUnit] : s.columns)[i].add(cells.figures[i]);
+    }
+  }
+  Line line;
+  line.cells = std::move(cells.cells);
+  paginator_.add(std::move(line));
+}
+
+// Closes the groups whose key changed and opens the new ones, with their headers.
+void LineBuilder::groups(const std::vector<QVariant>& values) {
   const size_t levels = plan_.groups.size();
   size_t changed = levels;
   for (size_t g = 0; g < levels; ++g) {
@@ -67,40 +128,6 @@ void LineBuilder::row(const std::vector<QVariant>& values) {
     open_ = g + 1;
   }
   started_ = true;
-
-  const bool byUnit = plan_.totalUnitSource >= 0;
-  const QString totalUnit = byUnit ? unitOf(values[size_t(plan_.totalUnitSource)]) : QString();
-  for (Sums& s : sums_) {
-    ++s.rows;
-    if (byUnit) {
-      std::vector<FigureSum>& figures = s.byUnit[totalUnit];
-      if (figures.empty()) figures.assign(plan_.columns.size(), FigureSum());
-    }
-  }
-
-  Line line;
-  if (withText_) {
-    std::vector<double> numbers(plan_.columns.size(), 0.0);
-    for (size_t i = 0; i < plan_.columns.size(); ++i) {
-      const PlanColumn& c = plan_.columns[i];
-      QVariant v;
-      if (c.kind == PlanColumn::Kind::Field) {
-        v = values[size_t(c.source)];
-        if (c.format != CellFormat::Text) numbers[i] = v.toDouble() * c.factor;
-      } else if (c.kind == PlanColumn::Kind::Product) {
-        numbers[i] = numbers[size_t(c.left)] * numbers[size_t(c.right)] * c.factor;
-        v = numbers[i];
-      }
-      const QString unit = c.unitSource >= 0 ? unitOf(values[size_t(c.unitSource)]) : QString();
-      if (c.total) {
-        for (Sums& s : sums_) {
-          (byUnit && c.unitSource >= 0 ? s.byUnit[totalUnit] : s.columns)[i].add(numbers[i]);
-        }
-      }
-      line.cells << cell(c, v, numbers[i], unit);
-    }
-  }
-  paginator_.add(std::move(line));
 }
 
 void LineBuilder::finish() {

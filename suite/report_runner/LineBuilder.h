@@ -19,8 +19,19 @@ class LineBuilder {
   // withText false: the count pass, which lays out heights only.
   LineBuilder(const ReportPlan& plan, Paginator& paginator, bool withText);
 
+  // A row's printed cells and the figures its totals add, worked out from the plan alone: any thread may make
+  // them ahead of row(), while the builder is at earlier rows.
+  struct RowCells {
+    QStringList cells;
+    std::vector<double> figures;
+    QString totalUnit;
+  };
+  RowCells cellsOf(const std::vector<QVariant>& values) const;
+
   // values: the SELECT list of one row; in the count pass only the count keys are read.
   void row(const std::vector<QVariant>& values);
+  // The same with the row's cells made beforehand (cellsOf).
+  void row(const std::vector<QVariant>& values, RowCells&& cells);
   // The footers still open and the total, or the page that says no row was selected.
   void finish();
 
@@ -32,6 +43,7 @@ class LineBuilder {
     std::map<QString, std::vector<FigureSum>> byUnit;  // those that do, for each unit
   };
 
+  void groups(const std::vector<QVariant>& values);
   void closeGroup(size_t level);
   void addTotals(LineKind kind, int level, const QString& label, const Sums& sums);
   QString articles(qint64 n) const;

@@ -1,5 +1,7 @@
 #include "ReportProducer.h"
 
+#include <string>
+
 #include "Handoff.h"
 #include "LineBuilder.h"
 #include "suite/jobs/CancelToken.h"
@@ -18,13 +20,48 @@ void bindAll(odbc::Statement& statement, const QVariantList& parameters) {
 // stopped by the statement's cancel.
 constexpr qint64 kRowsBetweenLooks = 256;
 
-// The rows handed from the reading thread to the lines' step at a time, and how many such blocks, and pages,
-// may wait between the steps: enough to ride out a step's hiccup, few enough for the memory of a few pages.
-// The reading runs at most about a thousand rows ahead of the page being handed over, so a connection lost
-// while a page is handed over is still met by the reads of a larger report.
-constexpr qint64 kRowsPerBlock = 128;
-constexpr size_t kBlocksInFlight = 4;
-constexpr size_t kPagesInFlight = 4;
+// The rows handed from one step to the next at a time, and how many such blocks, and pages, may wait between
+// the steps: enough to ride out a step's hiccup, few enough for the memory of a few pages. The reading runs
+// at most about 2,300 rows ahead of the page being handed over.
+constexpr qint64 kRowsPerBlock = 256;
+constexpr size_t kBlocksInFlight = 2;
+constexpr size_t kPagesInFlight = 8;
+
+// Rows on their way from the reading thread to the lines' step. The texts are copied into one buffer for the
+// block and become strings only in the lines' step: memory taken in one thread and given back in another
+// makes the two threads wait for each other's allocator, and a string for every cell would do that for
+// every cell. Other values (numbers, dates, nulls) take no memory of their own.
+struct RowBlock {
+  struct Cell {
+    QVariant value;
+    qsizetype text = -1;  // where its characters start in `texts`, for a text
+    qsizetype length = 0;
+  };
+  std::vector<Cell> cells;
+  std::u16string texts;
+
+  void reserve(qint64 rows, size_t columns) {
+    cells.reserve(size_t(rows) * columns);
+    texts.reserve(size_t(rows) * columns * 16);
+  }
+  void add(QVariant value) { cells.push_back({std::move(value), -1, 0}); }
+  void addText(QStringView text) {
+    cells.push_back({QVariant(), qsizetype(texts.size()), text.size()});
+    texts.append(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+  }
+  // The cell's value, as the reader would have given it.
+  QVariant take(size_t index) {
+    Cell& c = cells[index];
+    if (c.text < 0) return std::move(c.value);
+    return QVariant(QStringView(texts.data() + c.text, c.length).toString());
+  }
+};
+
+// A row read and its cells made, on its way to the lines' step.
+struct Built {
+  std::vector<QVariant> values;
+  LineBuilder::RowCells cells;
+};
 
 }  // namespace
 
@@ -73,13 +110,17 @@ void ReportProducer::produce(const std::function<void(Page&&)>& sink, const jobs
   statement.prepare(plan_.rowsSql());
   bindAll(statement, plan_.where.parameters);
   statement.execute();
-  odbc::BlockReader reader(statement);
+  // Blocks of a quarter of the reader's default: the text columns are bound wide (a declared width is only
+  // a hint to SQLite), and a smaller block stays in the processor's cache.
+  odbc::BlockReader::Options blocks;
+  blocks.rowsPerBlock = 256;
+  odbc::BlockReader reader(statement, blocks);
   const size_t columns = size_t(reader.columnCount());
 
-  // Three steps, each in a thread of its own where the pool has one free: this one reads the rows, the next
-  // builds their lines (cells formatted, groups and totals) and breaks them into pages, the last hands the
-  // pages over (to the PDF writer, to the preview's store). The order of rows and pages is kept throughout.
-  // Declared in this order so that the lines' step, which hands pages to the pages' step, stops first.
+  // Four steps, each in a thread of its own where the pool has one free: this one reads the rows, the next
+  // formats their cells, the next builds their lines (groups and totals) and breaks them into pages, the last
+  // hands the pages over (to the PDF writer, to the preview's store). The order of rows and pages is kept
+  // throughout. Declared in this order so that each step stops before the one it hands its work to.
   Handoff<Page> pages(
       kPagesInFlight, [&](Page&& page) { sink(std::move(page)); }, token);
   qint64 laidOut = 0;
@@ -89,32 +130,53 @@ void ReportProducer::produce(const std::function<void(Page&&)>& sink, const jobs
     if (progress) progress(laidOut);
   });
   LineBuilder layout(plan_, paginator, true);
-  std::vector<QVariant> values(columns);
-  Handoff<std::vector<QVariant>> lines(
+  std::vector<bool> textColumns(columns);
+  for (size_t i = 0; i < columns; ++i) textColumns[i] = reader.columns()[i].kind() == odbc::ValueKind::Text;
+  Handoff<std::vector<Built>> lines(
       kBlocksInFlight,
-      [&](std::vector<QVariant>&& block) {
-        for (size_t at = 0; at < block.size(); at += columns) {
-          std::move(block.begin() + qsizetype(at), block.begin() + qsizetype(at + columns), values.begin());
+      [&](std::vector<Built>&& built) {
+        for (Built& row : built) {
           ++laidOut;
-          layout.row(values);
+          layout.row(row.values, std::move(row.cells));
         }
+      },
+      token);
+  // The cells of each row, formatted ahead of the lines' step (which keeps the groups, totals and pages, in
+  // order) in a step of their own.
+  Handoff<RowBlock> cells(
+      kBlocksInFlight,
+      [&](RowBlock&& block) {
+        std::vector<Built> built(block.cells.size() / columns);
+        for (size_t r = 0; r < built.size(); ++r) {
+          built[r].values.resize(columns);
+          for (size_t i = 0; i < columns; ++i) built[r].values[i] = block.take(r * columns + i);
+          built[r].cells = layout.cellsOf(built[r].values);
+        }
+        lines.push(std::move(built));
       },
       token);
 
   qint64 rows = 0;
-  std::vector<QVariant> block;
-  block.reserve(kRowsPerBlock * columns);
+  RowBlock block;
+  block.reserve(kRowsPerBlock, columns);
   while (reader.next()) {
-    for (int i = 0; i < int(columns); ++i) block.push_back(reader.value(i));
+    for (int i = 0; i < int(columns); ++i) {
+      if (!reader.isNull(i) && textColumns[size_t(i)]) {
+        block.addText(reader.textView(i));
+      } else {
+        block.add(reader.value(i));
+      }
+    }
     ++rows;
     if (rows % kRowsPerBlock == 0) {
       token.throwIfCancelled();
-      lines.push(std::move(block));
+      cells.push(std::move(block));
       block = {};
-      block.reserve(kRowsPerBlock * columns);
+      block.reserve(kRowsPerBlock, columns);
     }
   }
-  if (!block.empty()) lines.push(std::move(block));
+  if (!block.cells.empty()) cells.push(std::move(block));
+  cells.finish();
   lines.finish();
   layout.finish();
   paginator.finish();

@@ -838,9 +838,12 @@ class LostConnection : public ::testing::Test {
     // A name of this process's own: the test cases run at once in other processes, each ending its own
     // session only.
     const QString application = dbtest::uniqueKey(QStringLiteral("runner_lost"));
-    // Before the login: after "PWD=" the window's connection string has only the password.
-    request.connection = QStringLiteral("DSN=%1; ConnSettings=SET application_name = '%4'; UID=%2; PWD=%3")
-                             .arg(kSource, login.user, login.password, application);
+    // Before the login: after "PWD=" the window's connection string has only the password. The driver
+    // fetches 100 rows at a time, so that the reads after page 1 need the server however far the runner's
+    // reading runs ahead of the pages it hands over.
+    request.connection =
+        QStringLiteral("DSN=%1; ConnSettings=SET application_name = '%4'; Fetch=100; UID=%2; PWD=%3")
+            .arg(kSource, login.user, login.password, application);
     runner.setPageHook([this, application](int page, const auto&) {
       if (page == 1) {
         auto admin = suite::odbc::Connection::connect(kSource, QString(), QString());
