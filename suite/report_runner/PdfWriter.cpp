@@ -8,6 +8,8 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QIODevice>
+#include <QImage>
+#include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QThread>
@@ -251,6 +253,77 @@ class Typefaces {
   std::map<QByteArray, std::unique_ptr<Typeface>> byKey_;
 };
 
+// A glyph of a colour face (emoji), which no font program of a PDF can carry: drawn as an image, as the
+// preview's painter draws it, in a Type 3 font of its own, so that it is still text that readers give back.
+struct ColourGlyph {
+  QByteArray resource;
+  QImage image;                                 // ARGB, at kColourPixels to the em
+  double advance = 0, ascent = 0, descent = 0;  // thousandths of the size
+  QString text;                                 // its first showing's characters, in page order
+  bool used = false;
+  bool blank = false;  // no ink at all: a space
+};
+
+constexpr int kColourPixels = 128;
+
+class ColourGlyphs {
+ public:
+  ColourGlyph* of(const QRawFont& raw, const Typeface& face, quint32 glyph) {
+    QByteArray key = face.resource;
+    key += ':';
+    integer(key, glyph);
+    std::lock_guard lock(mutex_);
+    auto& slot = byKey_[key];
+    if (!slot) {
+      slot = std::make_unique<ColourGlyph>();
+      slot->resource =
+          "C" + QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(8).toUpper();
+      render(raw, glyph, *slot);
+    }
+    return slot.get();
+  }
+  std::vector<ColourGlyph*> used() {
+    std::lock_guard lock(mutex_);
+    std::vector<ColourGlyph*> glyphs;
+    for (auto& [key, glyph] : byKey_) {
+      if (glyph->used) glyphs.push_back(glyph.get());
+    }
+    std::sort(glyphs.begin(), glyphs.end(), [](auto* a, auto* b) { return a->resource < b->resource; });
+    return glyphs;
+  }
+
+ private:
+  static void render(QRawFont raw, quint32 glyph, ColourGlyph& out) {
+    raw.setPixelSize(kColourPixels);
+    QPointF advance;
+    raw.advancesForGlyphIndexes(&glyph, &advance, 1);
+    const double ascent = raw.ascent(), descent = raw.descent();
+    QImage image(std::max(1, int(std::ceil(advance.x()))), std::max(1, int(std::ceil(ascent + descent))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter painter(&image);
+      QGlyphRun run;
+      run.setRawFont(raw);
+      run.setGlyphIndexes({glyph});
+      run.setPositions({QPointF(0, ascent)});
+      painter.drawGlyphRun(QPointF(), run);
+    }
+    out.image = image.convertToFormat(QImage::Format_ARGB32);
+    out.blank = true;
+    for (int y = 0; y < out.image.height() && out.blank; ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(out.image.constScanLine(y));
+      out.blank = std::all_of(line, line + out.image.width(), [](QRgb p) { return qAlpha(p) == 0; });
+    }
+    out.advance = advance.x() * 1000 / kColourPixels;
+    out.ascent = ascent * 1000 / kColourPixels;
+    out.descent = descent * 1000 / kColourPixels;
+  }
+
+  std::mutex mutex_;
+  std::map<QByteArray, std::unique_ptr<ColourGlyph>> byKey_;
+};
+
 hb_blob_t* referenceTable(hb_face_t*, hb_tag_t t, void* user) {
   const auto* face = static_cast<const Typeface*>(user);
   const auto it = face->tables.constFind(t);
@@ -299,6 +372,7 @@ struct Texted {
 struct PageContent {
   QByteArray stream;
   std::vector<Texted> texted;
+  std::vector<std::pair<ColourGlyph*, QString>> colour;  // colour glyphs, each at its first showing
   std::exception_ptr error;
 };
 
@@ -390,8 +464,12 @@ TextOrder textOrder(const QTextLayout& layout, const QList<QGlyphRun>& runs) {
 // Builds page content in one thread at a time: the layout, its fonts and the buffers go with the builder.
 class ContentBuilder {
  public:
-  ContentBuilder(const ReportFrame& frame, const PageMetrics& metrics, Typefaces& typefaces)
-      : layout_(frame, metrics), typefaces_(typefaces), pageHeight_(frame.pageHeight) {
+  ContentBuilder(const ReportFrame& frame, const PageMetrics& metrics, Typefaces& typefaces,
+                 ColourGlyphs& colourGlyphs)
+      : layout_(frame, metrics),
+        typefaces_(typefaces),
+        colourGlyphs_(colourGlyphs),
+        pageHeight_(frame.pageHeight) {
     for (int s = 0; s < kStyles; ++s) styleFaces_[size_t(s)] = typefaces_.of(layout_.face(Style(s)).raw());
   }
 
@@ -399,6 +477,7 @@ class ContentBuilder {
     layout_.layOut(page);
     out_.clear();
     seen_.clear();
+    seenColour_.clear();
     PageContent content;
 
     const QList<QLineF>& rules = layout_.rules();
@@ -529,8 +608,25 @@ class ContentBuilder {
       const quint32 glyph = run.glyphIndexes()[ref.index];
       const QPointF at = run.positions()[ref.index] + origin;
       const auto text = order.texts.find(ref);
+      const bool hasText = text != order.texts.end() && !text->second.isEmpty();
+      if (face->colour && glyph != 0) {
+        ColourGlyph* colour = colourGlyphs_.of(raw, *face, glyph);
+        // A space of the colour face draws nothing; the gap it leaves is what readers take for a space.
+        if (colour->blank) continue;
+        if (!current) out_ += "BT\n";
+        current = nullptr;  // the colour glyph's font is in force now
+        out_ += '/' + colour->resource + ' ';
+        number(out_, raw.pixelSize());
+        out_ += " Tf 1 0 0 1 ";
+        point(at.x(), at.y());
+        out_ += "Tm <01> Tj\n";
+        if (seenColour_.insert(colour).second)
+          content.colour.emplace_back(colour, hasText ? text->second : QString());
+        out_ += "ET\n";
+        continue;
+      }
       // A glyph that stands for no character, or the font's "missing" glyph, is no text: it is drawn.
-      if (!face->embedded() || glyph == 0 || text == order.texts.end() || text->second.isEmpty()) {
+      if (!face->embedded() || glyph == 0 || !hasText) {
         if (current) out_ += "ET\n";
         current = nullptr;
         drawn(raw, glyph, at);
@@ -573,10 +669,12 @@ class ContentBuilder {
 
   PageLayout layout_;
   Typefaces& typefaces_;
+  ColourGlyphs& colourGlyphs_;
   const double pageHeight_;
   std::array<Typeface*, kStyles> styleFaces_{};
   QByteArray out_;
   std::map<const Typeface*, std::set<quint32>> seen_;
+  std::set<ColourGlyph*> seenColour_;
 };
 
 // ---- metadata
@@ -641,7 +739,7 @@ struct PdfWriter::State {
     std::unique_ptr<ContentBuilder> builder;
     std::exception_ptr setupError;
     try {
-      builder = std::make_unique<ContentBuilder>(frame, metrics, typefaces);
+      builder = std::make_unique<ContentBuilder>(frame, metrics, typefaces, colourGlyphs);
     } catch (...) {
       setupError = std::current_exception();
     }
@@ -761,6 +859,10 @@ struct PdfWriter::State {
     pageObjects.push_back(page);
     // The first showing of a glyph in the document gives it its characters, on every page alike.
     for (const Texted& t : content.texted) t.face->used.try_emplace(t.glyph, t.text);
+    for (const auto& [glyph, text] : content.colour) {
+      if (!glyph->used || glyph->text.isEmpty()) glyph->text = text;
+      glyph->used = true;
+    }
   }
 
   QByteArray toUnicode(const Typeface& face) {
@@ -866,6 +968,84 @@ struct PdfWriter::State {
     return type0;
   }
 
+  // A colour glyph's Type 3 font: one glyph, code 1, whose procedure draws the glyph's image (colours and
+  // transparency) over its advance and the face's height; its text map gives the characters back.
+  int writeColourGlyph(const ColourGlyph& glyph) {
+    const QImage& image = glyph.image;
+    QByteArray rgb, alpha;
+    rgb.reserve(qsizetype(image.width()) * image.height() * 3);
+    alpha.reserve(qsizetype(image.width()) * image.height());
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
+        rgb += char(qRed(line[x]));
+        rgb += char(qGreen(line[x]));
+        rgb += char(qBlue(line[x]));
+        alpha += char(qAlpha(line[x]));
+      }
+    }
+    QByteArray size(" /Width ");
+    integer(size, image.width());
+    size += " /Height ";
+    integer(size, image.height());
+    size += " /BitsPerComponent 8";
+    const int mask = newObject();
+    stream(mask, deflated(alpha), " /Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceGray");
+    const int picture = newObject();
+    stream(picture, deflated(rgb),
+           " /Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceRGB /SMask " + ref(mask));
+
+    QByteArray box("[0 ");
+    number(box, -glyph.descent);
+    box += ' ';
+    number(box, glyph.advance);
+    box += ' ';
+    number(box, glyph.ascent);
+    box += ']';
+    QByteArray procedure;
+    number(procedure, glyph.advance);
+    procedure += " 0 d0\nq ";
+    number(procedure, glyph.advance);
+    procedure += " 0 0 ";
+    number(procedure, glyph.ascent + glyph.descent);
+    procedure += " 0 ";
+    number(procedure, -glyph.descent);
+    procedure += " cm /I Do Q\n";
+    const int charProc = newObject();
+    stream(charProc, deflated(procedure));
+
+    int unicode = 0;
+    if (!glyph.text.isEmpty()) {
+      QByteArray cmap(
+          "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+          "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+          "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+          "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n1 beginbfchar\n<01> <");
+      for (QChar c : glyph.text) hex4(cmap, c.unicode());
+      cmap += ">\nendbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+      unicode = newObject();
+      stream(unicode, deflated(cmap));
+    }
+
+    // poppler guesses the size of a Type 3 font's text from the width of its "m", taken for 0.6 of the size
+    // (or else from some glyph's, taken for 0.5), and reads a space only where a gap is wide for that size:
+    // an "m" that no text draws, half as wide as that, keeps the space between two emoji, whose own advance
+    // would have it take them for large type.
+    const int em = newObject();
+    stream(em, deflated("300 0 d0\n"));
+    const int font = newObject();
+    QByteArray f(
+        "<< /Type /Font /Subtype /Type3 /FontBBox " + box +
+        " /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /g1 " + ref(charProc) + " /m " + ref(em) +
+        " >> /Encoding << /Type /Encoding /Differences [1 /g1 /m] >> /FirstChar 1 /LastChar 2 /Widths [");
+    number(f, glyph.advance);
+    f += " 300] /Resources << /XObject << /I " + ref(picture) + " >> >>";
+    if (unicode) f += " /ToUnicode " + ref(unicode);
+    f += " >>";
+    object(font, f);
+    return font;
+  }
+
   bool finish() {
     writeReady(true);
     if (pageObjects.empty()) {
@@ -887,6 +1067,8 @@ struct PdfWriter::State {
       }
       fonts += '/' + face->resource + ' ' + ref(id) + ' ';
     }
+    for (ColourGlyph* glyph : colourGlyphs.used())
+      fonts += '/' + glyph->resource + ' ' + ref(writeColourGlyph(*glyph)) + ' ';
     object(kResources, "<< /ProcSet [/PDF /Text /ImageB /ImageC] /Font << " + fonts + ">> >>");
 
     QByteArray kids("<< /Type /Pages /Count ");
@@ -950,6 +1132,7 @@ struct PdfWriter::State {
   const PageMetrics metrics;
   const Options options;
   Typefaces typefaces;
+  ColourGlyphs colourGlyphs;
 
   std::mutex mutex;
   std::condition_variable jobReady, pageDone;

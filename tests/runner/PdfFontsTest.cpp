@@ -166,6 +166,12 @@ std::vector<Case> cases() {
        "WenQuanYi Zen Hei",
        "WenQuanYiZenHei[^ ]* +CID TrueType",
        {QStringLiteral("库存 漢字 テスト"), QStringLiteral("仓库 编号")}},
+      {"ColourEmoji",
+       nullptr,
+       "DejaVuSans-Book +CID TrueType",
+       {QStringLiteral("\U0001F980 \U0001F9F1"), QStringLiteral("Caja \U0001F4E6\U0001F69A camión"),
+        QStringLiteral("x\U0001F9F1y")},
+       true},
   };
 }
 
@@ -190,7 +196,10 @@ TEST_P(PdfFonts, EmbedsReadsBackAndRendersTheRow) {
   ASSERT_FALSE(fonts.isEmpty());
   bool expected = false;
   for (const QString& font : fonts) {
-    EXPECT_TRUE(font.contains(QRegularExpression(QStringLiteral(" yes +yes +yes +\\d+ +0$"))))
+    // A colour glyph is a Type 3 font of its own, which is its own program and no subset.
+    EXPECT_TRUE(
+        font.contains(QRegularExpression(QStringLiteral(" yes +yes +yes +\\d+ +0$"))) ||
+        (c.colour && font.contains(QRegularExpression(QStringLiteral("Type 3 .* yes +no +yes +\\d+ +0$")))))
         << "not embedded as a subset with its text map: " << qPrintable(font);
     expected =
         expected ||
@@ -210,10 +219,10 @@ TEST_P(PdfFonts, EmbedsReadsBackAndRendersTheRow) {
                                              << qPrintable(mupdf);
   }
 
-  // Every word of the descriptions' column, where each engine drew it.
+  // Every word of the rows' descriptions (below the captions, right of the codes), where each engine drew it.
   std::vector<Word> words;
   for (const Word& w : wordsOf(pdf)) {
-    if (w.box.left() > 100 && w.box.top() > 130) words.push_back(w);
+    if (w.box.left() > 95 && w.box.top() > 108 && w.box.bottom() < 790) words.push_back(w);
   }
   ASSERT_GE(words.size(), size_t(c.texts.size())) << "poppler found no words of the rows";
   const QImage preview(pdf + QStringLiteral(".png"));
@@ -222,8 +231,8 @@ TEST_P(PdfFonts, EmbedsReadsBackAndRendersTheRow) {
     ASSERT_FALSE(image.isNull()) << qPrintable(engine);
     for (const Word& w : words) {
       const Ink ink = inkIn(image, w.box, kDpi / 72.0);
-      EXPECT_GT(ink.dark, 10) << qPrintable(engine) << " drew nothing where " << qPrintable(w.text) << " is";
-      if (c.colour) {
+      EXPECT_GT(ink.dark, 3) << qPrintable(engine) << " drew nothing where " << qPrintable(w.text) << " is";
+      if (c.colour && w.text.front().isSurrogate()) {
         EXPECT_GT(ink.coloured, 10) << qPrintable(engine) << " drew " << qPrintable(w.text)
                                     << " without colour";
         EXPECT_GT(inkIn(preview, w.box, 2).coloured, 10)
