@@ -16,6 +16,13 @@ namespace {
 // How often a cancel is repeated while the job it is meant for still runs.
 constexpr auto kCancelRepeat = std::chrono::milliseconds(25);
 
+// The job the calling thread runs, if any.
+struct CurrentJob {
+  Pool* pool = nullptr;
+  const CancelToken* token = nullptr;
+};
+thread_local CurrentJob tCurrent;
+
 }  // namespace
 
 struct Pool::Private {
@@ -92,12 +99,15 @@ bool Pool::start(const CancelToken& token, std::function<void()> work) {
     entry = d_->running.insert(d_->running.end(), Private::Running{token});
   }
   Private* d = d_.get();
-  d_->threads.start(QRunnable::create([d, entry, work = std::move(work)] {
+  d_->threads.start(QRunnable::create([this, d, entry, token, work = std::move(work)] {
+    const CurrentJob outer = tCurrent;
+    tCurrent = {this, &token};
     try {
       work();
     } catch (...) {
       // Nothing may leave a pool thread; reporting is the work's own.
     }
+    tCurrent = outer;
     {
       const std::lock_guard lock(d->mutex);
       d->running.erase(entry);
@@ -139,6 +149,14 @@ bool Pool::shutdown(std::chrono::milliseconds timeout) {
 bool Pool::isShutDown() const {
   const std::lock_guard lock(d_->mutex);
   return d_->shutDown;
+}
+
+Pool* Pool::current() {
+  return tCurrent.pool;
+}
+
+const CancelToken* Pool::currentToken() {
+  return tCurrent.token;
 }
 
 int Pool::maxThreads() const {

@@ -43,6 +43,12 @@ class Pool {
   bool shutdown(std::chrono::milliseconds timeout);
   bool isShutDown() const;
 
+  // The pool whose job the calling thread runs, and that job's token; null outside every pool's jobs. Work
+  // that hands parts of itself to further jobs starts them in that pool under that token, so that they count
+  // against the one bound and a cancel of the job reaches them.
+  static Pool* current();
+  static const CancelToken* currentToken();
+
   int maxThreads() const;
   // Jobs started and not yet returned, queued ones among them.
   int activeJobs() const;

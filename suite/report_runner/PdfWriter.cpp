@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
-#include <QThread>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -23,11 +22,11 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <thread>
 #include <tuple>
 
 #include "PageLayout_p.h"
 #include "SrgbProfile.h"
+#include "suite/jobs/Pool.h"
 
 namespace suite::report_runner {
 
@@ -718,67 +717,103 @@ constexpr int kCatalog = 1, kPages = 2, kInfo = 3, kResources = 4, kMetadata = 5
 struct PdfWriter::State {
   State(QIODevice& d, const ReportFrame& f, const PageMetrics& m, Options o)
       : device(d), frame(f), metrics(m), options(std::move(o)) {
-    int threads = options.threads > 0 ? options.threads : std::clamp(QThread::idealThreadCount(), 1, 8);
-    maxInFlight = 2 * threads + 2;
+    // The pages are built in jobs of the pool the caller's own job runs in (the program's otherwise), under
+    // the caller's token: one bound for every thread of the program, and a cancel of the export or print
+    // stops the writer's work with it.
+    jobs::Pool* current = jobs::Pool::current();
+    pool = options.pool ? options.pool : current ? current : &jobs::Pool::shared();
+    if (pool == current && jobs::Pool::currentToken()) token = *jobs::Pool::currentToken();
+    maxWorkers = options.threads > 0 ? options.threads : pool->maxThreads();
+    maxInFlight = 2 * maxWorkers + 2;
     offsets.resize(kFirstFree, 0);
     write("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n");
-    for (int i = 0; i < threads; ++i) workers.emplace_back([this] { work(); });
   }
 
+  // Waits for the jobs at work; the pages not begun are not wanted (a report given up), and a job the pool
+  // has not begun yet finds the gate closed when it does.
   ~State() {
     {
       std::lock_guard lock(mutex);
       stopping = true;
-      jobs.clear();  // a report given up: the pages not started are not wanted
+      queue.clear();
     }
-    jobReady.notify_all();
-    for (std::thread& t : workers) t.join();
+    std::unique_lock lock(gate->mutex);
+    gate->closed = true;
+    gate->ended.wait(lock, [this] { return gate->running == 0; });
   }
 
+  // What a job of the pool reaches before it knows whether the writer is still there.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool closed = false;
+    int running = 0;
+  };
+
+  // A job of the pool: builds pages while there are any waiting, then gives its thread back.
   void work() {
     std::unique_ptr<ContentBuilder> builder;
-    std::exception_ptr setupError;
-    try {
-      builder = std::make_unique<ContentBuilder>(frame, metrics, typefaces, colourGlyphs);
-    } catch (...) {
-      setupError = std::current_exception();
-    }
     for (;;) {
       std::pair<qint64, Page> job;
       {
-        std::unique_lock lock(mutex);
-        jobReady.wait(lock, [this] { return stopping || !jobs.empty(); });
-        if (jobs.empty()) return;
-        job = std::move(jobs.front());
-        jobs.pop_front();
-      }
-      PageContent content;
-      if (setupError) {
-        content.error = setupError;
-      } else {
-        try {
-          content = builder->build(job.second);
-        } catch (...) {
-          content.error = std::current_exception();
-        }
-      }
-      {
         std::lock_guard lock(mutex);
-        done.emplace(job.first, std::move(content));
+        if (queue.empty() || stopping || token.isCancelled()) {
+          if (builder) idle.push_back(std::move(builder));
+          --workers;
+          changed.notify_all();
+          return;
+        }
+        job = std::move(queue.front());
+        queue.pop_front();
       }
-      pageDone.notify_all();
+      build(job, builder);
     }
   }
 
-  // Writes the pages that are done, in order; with `all`, waits for every page handed over.
-  void writeReady(bool all) {
+  void build(std::pair<qint64, Page>& job, std::unique_ptr<ContentBuilder>& builder) {
+    PageContent content;
+    try {
+      if (!builder) {
+        {
+          std::lock_guard lock(mutex);
+          if (!idle.empty()) {
+            builder = std::move(idle.back());
+            idle.pop_back();
+          }
+        }
+        if (!builder) builder = std::make_unique<ContentBuilder>(frame, metrics, typefaces, colourGlyphs);
+      }
+      content = builder->build(job.second);
+    } catch (...) {
+      content.error = std::current_exception();
+    }
+    {
+      std::lock_guard lock(mutex);
+      done.emplace(job.first, std::move(content));
+    }
+    changed.notify_all();
+  }
+
+  // The caller builds a waiting page itself rather than wait for a thread of the pool, which may all be
+  // busy with other jobs: the writer never waits on the pool. False when no page is waiting.
+  bool help() {
+    std::pair<qint64, Page> job;
+    {
+      std::lock_guard lock(mutex);
+      if (queue.empty()) return false;
+      job = std::move(queue.front());
+      queue.pop_front();
+    }
+    build(job, callerBuilder);
+    return true;
+  }
+
+  // Writes the pages that are done, in order.
+  void writeReady() {
     for (;;) {
       PageContent content;
       {
-        std::unique_lock lock(mutex);
-        if (all) {
-          pageDone.wait(lock, [this] { return done.count(written) != 0 || written == handedOver; });
-        }
+        std::lock_guard lock(mutex);
         const auto it = done.find(written);
         if (it == done.end()) return;
         content = std::move(it->second);
@@ -790,18 +825,49 @@ struct PdfWriter::State {
     }
   }
 
-  void addPage(Page page) {
+  // Writes what is done until fewer than `inFlight` pages are left to write, building waiting pages itself
+  // when there are any.
+  void writeUntil(qint64 inFlight) {
     for (;;) {
-      writeReady(false);
+      token.throwIfCancelled();
+      writeReady();
       std::unique_lock lock(mutex);
-      if (handedOver - written < maxInFlight) break;
-      pageDone.wait(lock, [this] { return done.count(written) != 0; });
+      if (handedOver - written < inFlight) return;
+      if (!queue.empty()) {
+        lock.unlock();
+        help();
+        continue;
+      }
+      changed.wait(lock, [this] { return done.count(written) != 0; });
     }
+  }
+
+  void addPage(Page page) {
+    writeUntil(maxInFlight);
+    bool startWorker = false;
     {
       std::lock_guard lock(mutex);
-      jobs.emplace_back(handedOver++, std::move(page));
+      queue.emplace_back(handedOver++, std::move(page));
+      if (workers < maxWorkers) {
+        ++workers;
+        startWorker = true;
+      }
     }
-    jobReady.notify_one();
+    const auto job = [this, gate = gate] {
+      {
+        std::lock_guard lock(gate->mutex);
+        if (gate->closed) return;
+        ++gate->running;
+      }
+      work();
+      std::lock_guard lock(gate->mutex);
+      --gate->running;
+      gate->ended.notify_all();
+    };
+    if (startWorker && !pool->start(token, job)) {
+      std::lock_guard lock(mutex);
+      --workers;  // a pool shut down: the caller builds every page itself
+    }
   }
 
   void write(const QByteArray& bytes) {
@@ -1047,7 +1113,7 @@ struct PdfWriter::State {
   }
 
   bool finish() {
-    writeReady(true);
+    writeUntil(1);
     if (pageObjects.empty()) {
       PageContent empty;
       empty.stream = deflated(QByteArray());
@@ -1134,13 +1200,18 @@ struct PdfWriter::State {
   Typefaces typefaces;
   ColourGlyphs colourGlyphs;
 
+  jobs::Pool* pool = nullptr;
+  jobs::CancelToken token;
+  const std::shared_ptr<Gate> gate = std::make_shared<Gate>();
   std::mutex mutex;
-  std::condition_variable jobReady, pageDone;
-  std::deque<std::pair<qint64, Page>> jobs;
+  std::condition_variable changed;            // a page done, a job ended
+  std::deque<std::pair<qint64, Page>> queue;  // handed over, not begun
   std::map<qint64, PageContent> done;
   qint64 handedOver = 0, written = 0, maxInFlight = 4;
+  int workers = 0, maxWorkers = 1;  // jobs of the pool started and not ended; at most so many
   bool stopping = false;
-  std::vector<std::thread> workers;
+  std::vector<std::unique_ptr<ContentBuilder>> idle;  // builders of jobs that ended, for the next ones
+  std::unique_ptr<ContentBuilder> callerBuilder;      // the calling thread's own
 
   qint64 position = 0;
   bool failed = false;

@@ -3,13 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <atomic>
+#include <cstdio>
+#include <future>
 
+#include "suite/jobs/Pool.h"
 #include "suite/report_runner/PagePainter.h"
 #include "suite/report_runner/PdfWriter.h"
 
@@ -197,4 +203,122 @@ TEST(PdfWriter, WritesAValidFileWithSubsetFontsTheSameOnAnyNumberOfThreads) {
   EXPECT_TRUE(text.contains(QStringLiteral("Artículo número 4049 · ñandú")));
   EXPECT_TRUE(text.contains(QStringLiteral("Кириллица")));
   EXPECT_TRUE(text.contains(QStringLiteral("Página 40 de 40")));
+}
+
+namespace {
+
+std::vector<Page> manyPages(ReportFrame& frame, int count) {
+  frame.title = QStringLiteral("Planilla de control");
+  frame.columns = {column(QStringLiteral("Código"), 80), column(QStringLiteral("Descripción"), 300)};
+  frame.totalPages = count;
+  std::vector<Page> pages;
+  for (int n = 1; n <= count; ++n) {
+    Page page;
+    page.number = n;
+    for (int r = 0; r < 40; ++r) {
+      page.lines.push_back(
+          row({QStringLiteral("ART%1").arg(n * 100 + r), QStringLiteral("Artículo %1").arg(r)}));
+    }
+    pages.push_back(page);
+  }
+  return pages;
+}
+
+QByteArray written(const ReportFrame& frame, const std::vector<Page>& pages, suite::jobs::Pool* pool) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  PdfWriter::Options options;
+  options.created = QDateTime(QDate(2026, 2, 1), QTime(10, 0), Qt::UTC);
+  options.pool = pool;
+  PdfWriter writer(buffer, frame, PageMetrics::forFont(frame.fontPixels), options);
+  for (const Page& page : pages) writer.addPage(page);
+  EXPECT_TRUE(writer.finish());
+  return bytes;
+}
+
+int threadsOfTheProcess() {
+  return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+}  // namespace
+
+// The pages are built in jobs of the pool, and the writer never waits on it: with the pool's every thread
+// held by another job, the file is still written, the same as with free threads.
+TEST(PdfWriter, BuildsPagesInThePoolAndNeverWaitsOnItsThreads) {
+  ReportFrame frame;
+  const std::vector<Page> pages = manyPages(frame, 30);
+  const QByteArray free = written(frame, pages, nullptr);
+
+  suite::jobs::Pool pool(1);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  ASSERT_TRUE(pool.start(suite::jobs::CancelToken(), [released] { released.wait(); }));
+  EXPECT_TRUE(written(frame, pages, &pool) == free);
+  release.set_value();
+}
+
+// A cancel of the job that writes (the export's, the print's, or the pool's shutdown) stops the writer: its
+// next page throws, and it ends with its jobs.
+TEST(PdfWriter, ACancelOfTheWritingJobStopsTheWriter) {
+  ReportFrame frame;
+  const std::vector<Page> pages = manyPages(frame, 30);
+  suite::jobs::Pool pool(4);
+  const suite::jobs::CancelToken token;
+  std::promise<int> outcome;  // the pages handed over when the writer stopped; -1 if it never did
+  pool.start(token, [&] {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    int handed = 0;
+    try {
+      PdfWriter writer(buffer, frame, PageMetrics::forFont(frame.fontPixels), {});
+      for (const Page& page : pages) {
+        writer.addPage(page);
+        if (++handed == 5) pool.cancel(token);
+      }
+      writer.finish();
+      outcome.set_value(-1);
+    } catch (const suite::jobs::Cancelled&) {
+      outcome.set_value(handed);
+    }
+  });
+  const int handed = outcome.get_future().get();
+  EXPECT_GE(handed, 5);
+  EXPECT_LT(handed, int(pages.size()));
+}
+
+// An export beside a print: two writers at once, each in a job of the one pool, and no thread beyond the
+// pool's bound. (Each writer used to start threads of its own, up to eight.)
+TEST(PdfWriter, AnExportBesideAPrintRunsNoThreadBeyondThePool) {
+  ReportFrame frame;
+  const std::vector<Page> pages = manyPages(frame, 60);
+  suite::jobs::Pool pool(4);
+  std::promise<void> warm;
+  pool.start({}, [&] { warm.set_value(); });
+  warm.get_future().wait();
+  pool.waitForIdle(std::chrono::minutes(3));
+  const int before = threadsOfTheProcess();
+  std::atomic_int most = before;
+  std::promise<void> exportDone, printDone;
+  auto writeOne = [&](std::promise<void>& done) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    PdfWriter writer(buffer, frame, PageMetrics::forFont(frame.fontPixels), {});
+    for (const Page& page : pages) {
+      writer.addPage(page);
+      int now = threadsOfTheProcess(), seen = most;
+      while (now > seen && !most.compare_exchange_weak(seen, now)) {
+      }
+    }
+    writer.finish();
+    done.set_value();
+  };
+  pool.start({}, [&] { writeOne(exportDone); });
+  pool.start({}, [&] { writeOne(printDone); });
+  exportDone.get_future().wait();
+  printDone.get_future().wait();
+  std::printf(
+      "threads of the process: %d before, at most %d while an export and a print were written (pool of %d)\n",
+      before, most.load(), pool.maxThreads());
+  EXPECT_LE(most.load(), before + pool.maxThreads());
 }
