@@ -12,6 +12,7 @@
 #include "Catalog.h"
 #include "ConnectionHandle_p.h"
 #include "ConnectionString.h"
+#include "Environment.h"
 #include "Error.h"
 #include "Statement.h"
 #include "WideText_p.h"
@@ -156,7 +157,8 @@ bool isSqliteDriver(const QString& library) {
 // No connection can turn that off, so none is made. The driver reads the setting from the registration
 // named after itself ("PostgreSQL Unicode" for psqlodbcw, "PostgreSQL ANSI" for psqlodbca), whichever
 // registration the data source names, as a number (1 or more is on), through the driver manager's profile
-// functions, as this does.
+// functions, as this does. A connection that goes on notes where the driver's communication log goes, for the
+// environment to remove what the driver writes there at the last disconnect.
 void refuseDriverDebugLog(const QString& library) {
   const char* section =
       library.startsWith(u"psqlodbca", Qt::CaseInsensitive) ? "PostgreSQL ANSI" : "PostgreSQL Unicode";
@@ -165,7 +167,15 @@ void refuseDriverDebugLog(const QString& library) {
     std::lock_guard lock(registrationMutex());
     SQLGetPrivateProfileString(section, "Debug", "", value, sizeof(value), "ODBCINST.INI");
   }
-  if (std::atoi(value) <= 0) return;
+  if (std::atoi(value) <= 0) {
+    char folder[4096] = {};
+    {
+      std::lock_guard lock(registrationMutex());
+      SQLGetPrivateProfileString(section, "Logdir", "", folder, sizeof(folder), "ODBCINST.INI");
+    }
+    Environment::noteDriverLogFolder(QString::fromLocal8Bit(folder).trimmed());
+    return;
+  }
   refuse(
       u"El controlador de PostgreSQL está registrado con su registro de depuración encendido (Debug en "
       u"la sección [%1] de odbcinst.ini), que escribiría la contraseña en un archivo que todos los usuarios "

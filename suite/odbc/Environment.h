@@ -2,6 +2,7 @@
 
 #include <sql.h>
 
+#include <QString>
 #include <memory>
 
 namespace suite::odbc {
@@ -18,6 +19,14 @@ class Environment {
   ~Environment();
 
   SQLHENV handle() const noexcept { return handle_; }
+
+  // The PostgreSQL driver writes its communication log when the last connection goes, whatever the
+  // connections said (CommLog=0): at that moment it turns back to its registration's CommLog, which Debian's
+  // registration sets, and writes one line ("PQfinish: ...") into psqlodbc_<program>_<user><pid>.log in its
+  // registration's Logdir (/tmp when none), one file for every run of the program. Each folder the driver was
+  // seen to log to is noted, and when the environment goes, after every connection, this process's file
+  // there goes with it.
+  static void noteDriverLogFolder(const QString& folder);
 
  private:
   Environment();

@@ -7,8 +7,11 @@
 // that another password of the same length gives.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -19,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStandardPaths>
@@ -39,9 +43,11 @@
 #include "suite/data_session/LookupModel.h"
 #include "suite/icons/Icons.h"
 #include "suite/odbc/Connection.h"
+#include "suite/odbc/Environment.h"
 #include "suite/odbc/Error.h"
 #include "suite/report_runner/ReportRunner.h"
 #include "support/Doubles.h"
+#include "support/Eventually.h"
 
 namespace {
 
@@ -477,6 +483,100 @@ TEST_F(Secrets, NoMessageTellsThePasswordNotEvenByMasking) {
     // The texts are not printed: they are the ones in question.
     EXPECT_TRUE(with == withAnother) << "a password of " << password.size()
                                      << " characters changes what the user is told";
+  }
+}
+
+// ---- the driver's log at the last disconnect ----
+
+using namespace Qt::StringLiterals;
+
+// The files of the driver's communication log that a run of the program left in the folder, by pid: the
+// driver names them psqlodbc_<program>_<user><pid>.log, cut with the whole path at 79 bytes.
+QStringList driverLogsOf(const QString& folder, const QString& program, qint64 pid) {
+  const passwd* user = ::getpwuid(::getuid());
+  const QString full =
+      u"psqlodbc_%1_%2%3.log"_s.arg(program, QFile::decodeName(user ? user->pw_name : "")).arg(pid);
+  QStringList found;
+  for (const QString& name : QDir(folder).entryList({u"psqlodbc_*"_s}, QDir::Files | QDir::Hidden)) {
+    if (full.startsWith(name)) found << name;
+  }
+  return found;
+}
+
+// Registered as Debian registers it (CommLog=1), the PostgreSQL driver writes its log when the last
+// connection goes, whatever the connection said: a connection of the raw ODBC API with CommLog=0, as ours
+// are made, leaves its file. Ours leave none: when the environment goes, after every connection, the file
+// goes too.
+TEST(DriverLogs, TheLogTheDriverWritesAtTheLastDisconnectGoesWithTheEnvironment) {
+  DBTEST_SKIP_UNLESS_REGISTERED(u"STOCK_PG_LOGGED"_s);
+  const QString logs = qEnvironmentVariable("DALVEMO_DRIVER_LOGS");
+  ASSERT_FALSE(logs.isEmpty());
+  const dbtest::Login login = dbtest::login(u"STOCK_PG"_s);
+  const qint64 pid = QCoreApplication::applicationPid();
+  {
+    SQLHENV environment = SQL_NULL_HENV;
+    SQLHDBC connection = SQL_NULL_HDBC;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment)));
+    SQLSetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment, &connection)));
+    QByteArray text =
+        u"DSN=STOCK_PG_LOGGED;UID=%1;PWD={%2};CommLog=0;Debug=0;"_s.arg(login.user, login.password).toUtf8();
+    const SQLRETURN rc = SQLDriverConnect(connection, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                          SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    ASSERT_TRUE(SQL_SUCCEEDED(rc));
+    SQLDisconnect(connection);
+    SQLFreeHandle(SQL_HANDLE_DBC, connection);
+    SQLFreeHandle(SQL_HANDLE_ENV, environment);
+  }
+  const QStringList raw = driverLogsOf(logs, u"secrets_test"_s, pid);
+  ASSERT_EQ(raw.size(), 1) << "the driver wrote no log at the last disconnect: this test proves nothing ("
+                           << QDir(logs).entryList(QDir::Files).join(u' ').toStdString() << ")";
+  QFile::remove(QDir(logs).filePath(raw[0]));
+  { auto connection = suite::odbc::Connection::connect(u"STOCK_PG_LOGGED"_s, login.user, login.password); }
+  EXPECT_EQ(driverLogsOf(logs, u"secrets_test"_s, pid), QStringList());
+}
+
+// Ten runs of a process of the program's parts, each showing a report read through that registration and
+// ended by SIGTERM in order: none leaves a log of the driver's behind, so nothing accumulates run after run,
+// and nothing the driver made in the temporary folder is readable by other users.
+TEST(DriverLogs, TenRunsLeaveNoLogOfTheDriverAndNothingReadableByOthers) {
+  DBTEST_SKIP_UNLESS_REGISTERED(u"STOCK_PG_LOGGED"_s);
+  const QString logs = qEnvironmentVariable("DALVEMO_DRIVER_LOGS");
+  ASSERT_FALSE(logs.isEmpty());
+  const dbtest::Login login = dbtest::login(u"STOCK_PG"_s);
+  for (int run = 1; run <= 10; ++run) {
+    QTemporaryDir tmp;
+    QProcess subject;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"TMPDIR"_s, tmp.path());
+    env.insert(u"XDG_RUNTIME_DIR"_s, tmp.path());
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"DALVEMO_SUBJECT_CONNECTION"_s,
+               u"DSN=STOCK_PG_LOGGED; UID=%1; PWD=%2"_s.arg(login.user, login.password));
+    subject.setProcessEnvironment(env);
+    subject.start(QStringLiteral(DALVEMO_SIGNAL_SUBJECT), {u"preview"_s});
+    ASSERT_TRUE(subject.waitForStarted());
+    QString said;
+    while (said.isEmpty() && subject.waitForReadyRead(support::kHangMs)) {
+      while (subject.canReadLine()) {
+        const QString line = QString::fromUtf8(subject.readLine()).trimmed();
+        if (line == u"vista"_s || line.startsWith(u"fallo"_s)) said = line;
+      }
+    }
+    ASSERT_EQ(said, u"vista"_s) << "run " << run;
+    const qint64 pid = subject.processId();
+    ::kill(pid_t(pid), SIGTERM);
+    ASSERT_TRUE(subject.waitForFinished(support::kHangMs));
+    EXPECT_EQ(subject.exitCode(), 128 + SIGTERM) << "run " << run;
+    EXPECT_EQ(driverLogsOf(logs, u"signal_subject"_s, pid), QStringList()) << "run " << run;
+    QDirIterator made(tmp.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (made.hasNext()) {
+      const QFileInfo file(made.next());
+      struct stat st {};
+      ASSERT_EQ(::lstat(QFile::encodeName(file.filePath()).constData(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0077, 0u) << file.filePath().toStdString() << " is readable by others";
+    }
   }
 }
 
