@@ -51,6 +51,13 @@ QString UnsendableReason(const Login& login) {
       return u"%1 no puede contener «;» ni «=»: el sistema no los transmite al iniciar el programa."_s.arg(
           field.name);
     }
+    // Start-up takes a key's first occurrence wherever it stands, also inside another key's value.
+    for (const char* key : {"@ParametroAdicional", "@Menu", "@Server", "@DbName", "@Usuario", "@Password"}) {
+      if (field.value.contains(QLatin1StringView(key), Qt::CaseInsensitive)) {
+        return u"%1 no puede contener «%2»: el sistema lo leería como uno de sus parámetros."_s.arg(
+            field.name, QLatin1StringView(key));
+      }
+    }
     if (field.value != field.value.trimmed()) {
       return u"%1 no puede empezar ni terminar con espacios: el sistema no los transmite al iniciar el "
              u"programa."_s.arg(field.name);

@@ -16,8 +16,9 @@ struct Login {
 // "@Server=; @DbName=STOCK; @Usuario=ana; @Password=...;". The data source defines its server.
 QString CommandLineOf(const Login& login);
 
-// What the command line cannot carry as it is typed: a ";" ends a value, an "=" is dropped and blanks at a
-// value's ends are trimmed. The Spanish reason for the user, naming the field; empty when every value passes.
+// What the command line cannot carry as it is typed: a ";" ends a value, an "=" is dropped, blanks at a
+// value's ends are trimmed, and a key's name inside a value would be read as that key. The Spanish reason for
+// the user, naming the field; empty when every value passes.
 QString UnsendableReason(const Login& login);
 
 // The data source and user remembered for this user of the machine (never the password), and remembering

@@ -112,18 +112,14 @@ Login LoginDialog::login() const {
   return {dataSource_->currentText(), user_->text(), password_->text()};
 }
 
-bool LoginDialog::isTrying() const {
-  return trying_;
-}
-
+// While a try runs the login cannot change: the fields are read-only rather than disabled, which keeps the
+// focus where it was (a disabled field would hand it on, to "Cancelar" as likely as not); "Conectar" does
+// nothing meanwhile.
 void LoginDialog::setTrying(bool trying) {
   trying_ = trying;
   dataSource_->setEnabled(!trying);
-  user_->setEnabled(!trying);
-  password_->setEnabled(!trying);
-  for (QAbstractButton* button : buttons_->buttons()) {
-    if (buttons_->buttonRole(button) == QDialogButtonBox::AcceptRole) button->setEnabled(!trying);
-  }
+  user_->setReadOnly(trying);
+  password_->setReadOnly(trying);
   status_->setText(trying ? u"Conectando con «%1»…"_s.arg(dataSource_->currentText()) : QString());
   status_->setVisible(trying);
 }

@@ -40,8 +40,6 @@ class LoginDialog final : public QDialog {
 
   // The login as typed; the password only until the dialog is gone.
   Login login() const;
-  // True while a try runs.
-  bool isTrying() const;
 
  private:
   void tryLogin();

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# On the virtual X server that xvfb-run starts, with a window manager (Openbox) as a desktop has one: the
+# On a virtual X server of 1280×800, with a window manager (Openbox) as a desktop has one: the
 # program started without arguments, through its login dialog on the demo's data source to the report window,
 # "Valorizado" chosen with the arrow keys. Checks that the short window shows nothing of the price frame, and
 # that the tall one lies wholly on the screen with its price frame in view; saves screenshots of the screen
 # (the login dialog, the short and the tall window) into SHOTS, named after the scale factor and the screen.
 #   desktop_test.sh DRIVER SHOTS SCALE
 set -uo pipefail
+# A virtual X server of its own, at a display number drawn at random: xvfb-run -a picks the first free one,
+# and two runs that start at once (other tests', other builds') can pick the same.
+if [[ -z ${DALVEMO_DESKTOP_SERVER:-} ]]; then
+  exec xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1280x800x24" \
+    env DALVEMO_DESKTOP_SERVER=1 bash "$0" "$@"
+fi
 driver=$1 shots=$2 scale=$3
 home=$(mktemp -d)
 wm=""
