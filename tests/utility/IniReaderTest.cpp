@@ -22,10 +22,10 @@ void writeFile(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
+// What a file's bytes give for a section and a key: the parse alone, fed the bytes as they would be read.
 struct Case {
   const char* tag;
   QByteArray contents;
-  QString fileOnDisk;  // empty: no file at all
   QString section;
   QString key;
   QString expected;
@@ -35,16 +35,11 @@ void PrintTo(const Case& c, std::ostream* os) {
   *os << c.tag;
 }
 
-class IniReaderTable : public ::testing::TestWithParam<Case> {};
+class IniParseTable : public ::testing::TestWithParam<Case> {};
 
-TEST_P(IniReaderTable, ReadsTheValueOrTheDefault) {
+TEST_P(IniParseTable, ReadsTheValueOrTheDefault) {
   const Case& c = GetParam();
-  QTemporaryDir folder;
-  ASSERT_TRUE(folder.isValid());
-  if (!c.fileOnDisk.isEmpty()) writeFile(folder.filePath(c.fileOnDisk), c.contents);
-
-  suite::utility::IniReader reader({folder.path()});
-  EXPECT_EQ(reader.ReadValue(u"Kelvorn.INI"_s, c.section, c.key, kDefault), c.expected);
+  EXPECT_EQ(suite::utility::parseIni(c.contents).value(c.section, c.key).value_or(kDefault), c.expected);
 }
 
 const QByteArray kWorkstation =
@@ -78,49 +73,68 @@ const char kBinary[] =
     "ELF\x02\x01\x01\0\0[S]\nKey=1\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, IniReaderTable,
+    Cases, IniParseTable,
     ::testing::Values(
-        Case{"KeyInItsSection", kWorkstation, u"Kelvorn.INI"_s, u"Iconos"_s, u"IconoDelSistema"_s,
-             u"CLIENTES"_s},
-        Case{"SectionAndKeyIgnoreCase", kWorkstation, u"Kelvorn.INI"_s, u"host1|ana"_s, u"FLATTOOLBARS"_s,
-             u"0"_s},
-        Case{"BlanksAroundNamesAndValueTrimmed", kWorkstation, u"Kelvorn.INI"_s, u"HOST1|ANA"_s,
-             u"flattoolbars"_s, u"0"_s},
-        Case{"EmptyValueIsAValue", kWorkstation, u"Kelvorn.INI"_s, u"HOST1|ANA"_s, u"Empty"_s, u""_s},
-        Case{"QuotesAroundValueRemoved", kWorkstation, u"Kelvorn.INI"_s, u"HOST1|ANA"_s, u"Quoted"_s,
-             u"  spaced  "_s},
-        Case{"SemicolonAfterValueKept", kWorkstation, u"Kelvorn.INI"_s, u"HOST1|ANA"_s, u"Inline"_s,
+        Case{"KeyInItsSection", kWorkstation, u"Iconos"_s, u"IconoDelSistema"_s, u"CLIENTES"_s},
+        Case{"SectionAndKeyIgnoreCase", kWorkstation, u"host1|ana"_s, u"FLATTOOLBARS"_s, u"0"_s},
+        Case{"BlanksAroundNamesAndValueTrimmed", kWorkstation, u"HOST1|ANA"_s, u"flattoolbars"_s, u"0"_s},
+        Case{"EmptyValueIsAValue", kWorkstation, u"HOST1|ANA"_s, u"Empty"_s, u""_s},
+        Case{"QuotesAroundValueRemoved", kWorkstation, u"HOST1|ANA"_s, u"Quoted"_s, u"  spaced  "_s},
+        Case{"SemicolonAfterValueKept", kWorkstation, u"HOST1|ANA"_s, u"Inline"_s,
              u"1 ; not a comment on Windows"_s},
-        Case{"DuplicateKeyFirstWins", kWorkstation, u"Kelvorn.INI"_s, u"HOST1|ANA"_s, u"TWICE"_s, u"first"_s},
-        Case{"RepeatedSectionReadAsOne", kWorkstation, u"Kelvorn.INI"_s, u"HOST1|ANA"_s, u"Later"_s,
-             u"appended"_s},
-        Case{"KeyOfAnotherSectionNotSeen", kWorkstation, u"Kelvorn.INI"_s, u"HOST1|ANA"_s, u"Only"_s,
-             kDefault},
-        Case{"CommentLineIsNoKey", "[S]\n;Key=1\n#Hash=2\n", u"Kelvorn.INI"_s, u"S"_s, u";Key"_s, kDefault},
-        Case{"HashCommentIsNoKey", "[S]\n;Key=1\n#Hash=2\n", u"Kelvorn.INI"_s, u"S"_s, u"#Hash"_s, kDefault},
-        Case{"MissingFile", {}, {}, u"Iconos"_s, u"IconoDelSistema"_s, kDefault},
-        Case{"MissingSection", kWorkstation, u"Kelvorn.INI"_s, u"NOPE|NADIE"_s, u"FlatToolbars"_s, kDefault},
-        Case{"MissingKey", kWorkstation, u"Kelvorn.INI"_s, u"Iconos"_s, u"Otro"_s, kDefault},
-        Case{"KeyBeforeAnySectionUnreachable", "Loose=1\n[S]\n", u"Kelvorn.INI"_s, u""_s, u"Loose"_s,
-             kDefault},
-        Case{"LineWithoutEqualsIgnored", "[S]\nJustWords\nKey=1\n", u"Kelvorn.INI"_s, u"S"_s, u"JustWords"_s,
-             kDefault},
-        Case{"UnixLineEnds", "[S]\nKey=unix\n", u"Kelvorn.INI"_s, u"S"_s, u"Key"_s, u"unix"_s},
-        Case{"OldMacLineEnds", "[S]\rKey=mac\r", u"Kelvorn.INI"_s, u"S"_s, u"Key"_s, u"mac"_s},
-        Case{"NoNewlineAtEnd", "[S]\nKey=last", u"Kelvorn.INI"_s, u"S"_s, u"Key"_s, u"last"_s},
-        Case{"Utf8", "[Descripci\xC3\xB3n]\nA\xC3\xB1o=se\xC3\xB1or\n", u"Kelvorn.INI"_s,
-             u"DESCRIPCI\u00D3N"_s, u"A\u00D1O"_s, u"se\u00F1or"_s},
-        Case{"Utf8ByteOrderMarkSkipped", "\xEF\xBB\xBF[S]\nKey=bom\n", u"Kelvorn.INI"_s, u"S"_s, u"Key"_s,
-             u"bom"_s},
+        Case{"DuplicateKeyFirstWins", kWorkstation, u"HOST1|ANA"_s, u"TWICE"_s, u"first"_s},
+        Case{"RepeatedSectionReadAsOne", kWorkstation, u"HOST1|ANA"_s, u"Later"_s, u"appended"_s},
+        Case{"KeyOfAnotherSectionNotSeen", kWorkstation, u"HOST1|ANA"_s, u"Only"_s, kDefault},
+        Case{"CommentLineIsNoKey", "[S]\n;Key=1\n#Hash=2\n", u"S"_s, u";Key"_s, kDefault},
+        Case{"HashCommentIsNoKey", "[S]\n;Key=1\n#Hash=2\n", u"S"_s, u"#Hash"_s, kDefault},
+        Case{"MissingSection", kWorkstation, u"NOPE|NADIE"_s, u"FlatToolbars"_s, kDefault},
+        Case{"MissingKey", kWorkstation, u"Iconos"_s, u"Otro"_s, kDefault},
+        Case{"KeyBeforeAnySectionUnreachable", "Loose=1\n[S]\n", u""_s, u"Loose"_s, kDefault},
+        Case{"LineWithoutEqualsIgnored", "[S]\nJustWords\nKey=1\n", u"S"_s, u"JustWords"_s, kDefault},
+        Case{"UnixLineEnds", "[S]\nKey=unix\n", u"S"_s, u"Key"_s, u"unix"_s},
+        Case{"OldMacLineEnds", "[S]\rKey=mac\r", u"S"_s, u"Key"_s, u"mac"_s},
+        Case{"NoNewlineAtEnd", "[S]\nKey=last", u"S"_s, u"Key"_s, u"last"_s},
+        Case{"Utf8", "[Descripci\xC3\xB3n]\nA\xC3\xB1o=se\xC3\xB1or\n", u"DESCRIPCI\u00D3N"_s, u"A\u00D1O"_s,
+             u"se\u00F1or"_s},
+        Case{"Utf8ByteOrderMarkSkipped", "\xEF\xBB\xBF[S]\nKey=bom\n", u"S"_s, u"Key"_s, u"bom"_s},
         Case{"Windows1252File",
              "[Descripci\xF3n]\nMoneda=\x80 \x93"
              "cita\x94\n",
-             u"Kelvorn.INI"_s, u"descripci\u00F3n"_s, u"moneda"_s, u"\u20AC \u201Ccita\u201D"_s},
-        Case{"Utf16WithByteOrderMark", bytesOf(kUtf16), u"Kelvorn.INI"_s, u"S"_s, u"K"_s, u"\u00F1"_s},
-        Case{"BinaryGarbageIsMissing", bytesOf(kBinary), u"Kelvorn.INI"_s, u"S"_s, u"Key"_s, kDefault},
-        Case{"FileNameInOtherLetterCase", "[S]\nKey=found\n", u"kelvorn.ini"_s, u"S"_s, u"Key"_s, u"found"_s},
-        Case{"HugeFileIsMissing", "[S]\nKey=1\n" + QByteArray(suite::utility::kMaxIniFileSize, ' '),
-             u"Kelvorn.INI"_s, u"S"_s, u"Key"_s, kDefault}),
+             u"descripci\u00F3n"_s, u"moneda"_s, u"\u20AC \u201Ccita\u201D"_s},
+        Case{"Utf16WithByteOrderMark", bytesOf(kUtf16), u"S"_s, u"K"_s, u"\u00F1"_s},
+        Case{"BinaryGarbageIsMissing", bytesOf(kBinary), u"S"_s, u"Key"_s, kDefault}),
+    [](const auto& info) { return std::string(info.param.tag); });
+
+// What only a file on disk shows: its name matched in any letter case, and a file of no INI's size or none at
+// all read as missing.
+struct FileCase {
+  const char* tag;
+  QString fileOnDisk;  // empty: no file at all
+  QByteArray contents;
+  QString expected;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) {
+  *os << c.tag;
+}
+
+class IniFileTable : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(IniFileTable, ReadsTheValueOrTheDefault) {
+  const FileCase& c = GetParam();
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  if (!c.fileOnDisk.isEmpty()) writeFile(folder.filePath(c.fileOnDisk), c.contents);
+  suite::utility::IniReader reader({folder.path()});
+  EXPECT_EQ(reader.ReadValue(u"Kelvorn.INI"_s, u"S"_s, u"Key"_s, kDefault), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IniFileTable,
+    ::testing::Values(FileCase{"MissingFile", {}, {}, kDefault},
+                      FileCase{"FileNameInOtherLetterCase", u"kelvorn.ini"_s, "[S]\nKey=found\n", u"found"_s},
+                      FileCase{"HugeFileIsMissing", u"Kelvorn.INI"_s,
+                               "[S]\nKey=1\n" + QByteArray(suite::utility::kMaxIniFileSize, ' '), kDefault}),
     [](const auto& info) { return std::string(info.param.tag); });
 
 TEST(IniReader, DefaultIsTheVariantsTextAndEmptyWhenLeftOut) {
