@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <optional>
 
 #include "DataSessionConnection.h"
+#include "DatabaseWait.h"
 #include "LookupDialog.h"
 #include "LookupQuery.h"
 #include "LookupRecovery.h"
@@ -68,12 +70,21 @@ QString DataSession::CatalogSetting() const {
 
 void DataSession::Connect(int16_t /*promptMode*/, int32_t loginTimeoutSeconds) {
   connection_.reset();
+  std::unique_ptr<DataSessionConnection> opened;
+  const DataSessionConnection::Login login{dbName_, user_, password_, std::max(0, loginTimeoutSeconds)};
   try {
-    connection_ = std::make_unique<DataSessionConnection>(
-        DataSessionConnection::Login{dbName_, user_, password_, std::max(0, loginTimeoutSeconds)});
+    const bool cancelled = DatabaseWait(waitText()).run([&](const jobs::CancelToken&) {
+      opened = std::make_unique<DataSessionConnection>(login);
+    });
+    // The user gave the wait up: no session, and nothing to tell of it.
+    if (!cancelled) connection_ = std::move(opened);
   } catch (const odbc::Error& e) {
     showMessage_(u"Conexión a la base de datos"_s, failureText(e.description()));
   }
+}
+
+QString DataSession::waitText() const {
+  return u"Esperando la base de datos \"%1\"…"_s.arg(dbName_);
 }
 
 // The driver's reason is shown as the driver wrote it: the ODBC layer hands the password over where no
@@ -133,12 +144,18 @@ void DataSession::OpenRecordset(const QString& select, runtime::Recordset& recor
         u"this context."_s);
   }
   try {
-    odbc::Statement statement(target->odbc());
-    statement.execute(select);
-    if (statement.columns().empty()) {
+    // Run off the window's thread, so that a read that waits (a lock, a server that does not answer) is told
+    // and can be cancelled; a cancelled read fails as the driver says, and prompts as any failed read.
+    std::optional<odbc::Statement> statement;
+    DatabaseWait(waitText()).run([&](const jobs::CancelToken& token) {
+      statement.emplace(target->odbc());
+      const auto stop = token.onCancel([&statement] { statement->cancel(); });
+      statement->execute(select);
+    });
+    if (statement->columns().empty()) {
       return;  // a statement without rows leaves the record set closed, as ADO does
     }
-    recordset.Open(std::make_unique<OdbcRecordset>(std::move(statement)));
+    recordset.Open(std::make_unique<OdbcRecordset>(std::move(*statement)));
   } catch (const odbc::Error& e) {
     target->noteFailure(e);
     throw providerError(e);

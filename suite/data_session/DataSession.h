@@ -48,7 +48,8 @@ class DataSession final : public components::DataSession {
   // is what the program passes; every value is treated so). loginTimeoutSeconds: how long the driver may try
   // to reach the database; 0 or less leaves the driver's default. Closes an open session first. A failure
   // leaves the session closed and is shown to the user, naming the data source, the user and the driver's
-  // reason, never the password.
+  // reason, never the password. A connect that takes long says that it waits for the database, and its
+  // Cancelar leaves the session closed without a word.
   void Connect(int16_t promptMode, int32_t loginTimeoutSeconds) override;
 
   // Throws RuntimeError kObjectNotSet while the session is closed.
@@ -80,6 +81,7 @@ class DataSession final : public components::DataSession {
  private:
   DataSessionConnection& openConnection();
   QString failureText(const QString& reason) const;
+  QString waitText() const;
 
   QString server_;
   QString dbName_;

@@ -11,14 +11,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <tuple>
 
@@ -28,6 +35,7 @@
 #include "runtime/Resources.h"
 #include "session/ModGlobal.h"
 #include "suite/data_session/DataSession.h"
+#include "suite/data_session/DatabaseWait.h"
 #include "suite/icons/Icons.h"
 #include "suite/odbc/Connection.h"
 #include "suite/odbc/Statement.h"
@@ -553,6 +561,119 @@ TEST_P(LockedOwnDatabase, TheLookupSaysItIsLockedAndItsRetryAfterTheLockBringsTh
   EXPECT_EQ(w.prompts.size(), 1);
   EXPECT_TRUE(w.window->txtFields(0).text().startsWith(u"A"_s)) << "the retry brought the rows";
   EXPECT_EQ(w.d.platform->endedWith, std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- waiting for the database ----
+
+// The notice, shown at once, says what is awaited; Cancelar cancels the work's token, whose canceller is what
+// ends a driver's call, and the wait returns once the work has returned, saying it was cancelled; a failure
+// of the work reaches the caller.
+TEST(DatabaseWait, TellsTheWaitAndItsCancelStopsTheWork) {
+  using suite::data_session::DatabaseWait;
+  DatabaseWait::setNoticeDelay(std::chrono::milliseconds(0));
+  QStringList told;
+  DatabaseWait::setOnNotice([&](QWidget& notice) {
+    for (const QLabel* label : notice.findChildren<QLabel*>()) told << label->text();
+    EXPECT_TRUE(notice.isModal());
+    QTimer::singleShot(0, notice.findChild<QPushButton*>(u"cancelButton"_s), &QPushButton::click);
+  });
+  const auto reset = qScopeGuard([] {
+    DatabaseWait::setNoticeDelay(DatabaseWait::kNoticeDelay);
+    DatabaseWait::setOnNotice({});
+  });
+
+  std::atomic_bool stopped = false;
+  const bool cancelled =
+      DatabaseWait(u"Esperando la base de datos \"STOCK\"…"_s)
+          .run([&](const suite::jobs::CancelToken& token) {
+            std::mutex mutex;
+            std::condition_variable wake;
+            const auto stop = token.onCancel([&] {
+              const std::lock_guard lock(mutex);
+              stopped = true;
+              wake.notify_all();
+            });
+            std::unique_lock lock(mutex);
+            wake.wait(lock, [&] { return stopped.load(); });  // a call that only its canceller ends
+          });
+  EXPECT_TRUE(cancelled);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(told, QStringList{u"Esperando la base de datos \"STOCK\"…"_s});
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    EXPECT_FALSE(w->objectName() == u"DatabaseWait"_s && w->isVisible()) << "the notice is still shown";
+  }
+
+  DatabaseWait::setOnNotice({});
+  EXPECT_THROW(
+      DatabaseWait(u"x"_s).run([](const suite::jobs::CancelToken&) { throw std::runtime_error("no"); }),
+      std::runtime_error);
+}
+
+// Start-up while another connection holds the database locked: the session's connect and reads say that they
+// wait for the database, each in a notice of its own; Cancelar at the connect leaves the session closed and
+// start-up ends the program without a message, as for no session at all.
+TEST_P(LockedOwnDatabase, StartupSaysItWaitsForTheDatabaseAndItsCancelEndsTheProgramQuietly) {
+  using suite::data_session::DatabaseWait;
+  const bool postgres = GetParam().label == "PostgreSQL";
+  const QString dataSource = postgres ? kOwnServer + u"_TEST"_s : u"STOCK_FAULTS"_s;
+  DBTEST_SKIP_UNLESS_REGISTERED(dataSource);
+  if (postgres) ownServer("resume");
+  suite::odbc::Connection holder = suite::odbc::Connection::connect(dataSource, {}, {});
+  if (postgres) {
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(holder.handle(), SQL_ATTR_AUTOCOMMIT,
+                                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)));
+    holder.execute(u"LOCK TABLE TA_CONFIGURACION IN ACCESS EXCLUSIVE MODE"_s);
+  } else {
+    holder.execute(u"BEGIN EXCLUSIVE"_s);
+  }
+  DatabaseWait::setNoticeDelay(std::chrono::milliseconds(0));
+  const auto reset = qScopeGuard([] {
+    DatabaseWait::setNoticeDelay(DatabaseWait::kNoticeDelay);
+    DatabaseWait::setOnNotice({});
+  });
+  const QString waiting = u"Esperando la base de datos \""_s + dataSource + u"\"…"_s;
+
+  // Waited for, then asked about: a notice for the connect and one for the first read, whose lock prompts.
+  {
+    InstalledDoubles d;
+    RealSession real;
+    ScriptedPrompt& prompts = InstallScriptedPrompt();
+    QStringList told;
+    DatabaseWait::setOnNotice(
+        [&](QWidget& notice) { told << notice.findChild<QLabel*>(u"waitLabel"_s)->text(); });
+    real.session->SetDbName(dataSource);
+    real.session->Connect(0, dbtest::kLoginSeconds);
+    ASSERT_TRUE(real.session->IsConnected());
+    EXPECT_EQ(ModGlobal::Cfg(u"PIVA"_s), QString()) << "abort gives empty text";
+    ASSERT_EQ(prompts.prompts.size(), 1u);
+    EXPECT_EQ(told, (QStringList{waiting, waiting}));
+  }
+
+  // Cancelar at the connect.
+  InstalledDoubles d;
+  RealSession real;
+  d.platform->commandLine = CommandLineFor(dataSource, dbtest::login(dataSource));
+  DatabaseWait::setOnNotice(
+      [](QWidget& notice) { notice.findChild<QPushButton*>(u"cancelButton"_s)->click(); });
+  std::optional<int> ended;
+  try {
+    ModGlobal::StartSession();
+  } catch (const doubles::ProgramEnded& e) {
+    ended = e.exitCode;
+  }
+  EXPECT_EQ(ended, ModGlobal::kExitNoSession);
+  EXPECT_FALSE(real.session->IsConnected());
+  EXPECT_TRUE(real.messages.isEmpty()) << "a cancel is no failure to announce";
+  EXPECT_TRUE(d.platform->messages.empty());
+  if (postgres) {
+    SQLEndTran(SQL_HANDLE_DBC, holder.handle(), SQL_ROLLBACK);
+  } else {
+    holder.execute(u"ROLLBACK"_s);
+  }
 }
 
 }  // namespace
