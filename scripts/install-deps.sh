@@ -45,6 +45,8 @@ case "$purpose" in
                fonts-dejavu-extra fonts-urw-base35 fonts-wqy-zenhei fonts-noto-color-emoji mupdf-tools
                python3-pikepdf
                desktop-file-utils appstream groff-base
+               # the VNC session's test: its server, and openssl's DES for a viewer's answer
+               x11vnc openssl
                clang-14 libclang-rt-14-dev libtsan2)
     ;;
   vnc)

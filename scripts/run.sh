@@ -3,7 +3,8 @@
 # the data source STOCK, the way the suite's menu starts it.
 #
 #   scripts/run.sh          on your display; without one, under a virtual X server, saving a screenshot
-#   scripts/run.sh --vnc    without a display: a virtual desktop to use through a VNC viewer
+#   scripts/run.sh --vnc    without a display: a virtual desktop to use through a VNC viewer, for you alone
+#                           (a password made for the run; scripts/vnc_session.sh)
 #
 # On a machine without a display, the window is drawn on a virtual X server (Xvfb) with a window manager
 # (Openbox) and a desktop background, and a screenshot of the screen is saved to build/dalvemo-window.png.
@@ -56,18 +57,7 @@ desktop='
 '
 
 if [[ $mode == vnc ]]; then
-  echo "Starting a virtual desktop with the program on it, for a VNC viewer on port 5900 of this machine's"
-  echo "loopback address. From another machine, tunnel to it and connect a viewer to localhost:5900:"
-  echo "    ssh -L 5900:localhost:5900 $(hostname)"
-  echo "It has no password: while it runs, any account on this machine can reach it. Closing the window ends it."
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$desktop"'
-    x11vnc -display "$DISPLAY" -localhost -rfbport 5900 -nopw -forever -shared -quiet >/dev/null 2>&1 &
-    vnc=$!
-    "$DALVEMO_PROGRAM" "$DALVEMO_ARGS"
-    status=$?
-    kill "$vnc" 2>/dev/null || true
-    exit $status
-  '
+  exec "$root/scripts/vnc_session.sh" "$program" "$args"
 fi
 
 shot="$root/build/dalvemo-window.png"
