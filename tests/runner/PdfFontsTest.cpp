@@ -316,3 +316,55 @@ print('ok')
 }
 
 }  // namespace
+
+// The font descriptors are the face's own: read beside the tables of the font program embedded with them,
+// for a proportional TrueType face and a fixed-pitch CFF one, in regular and bold.
+TEST(PdfFontDescriptors, AreReadFromTheFacesOwnTables) {
+  const char* script = R"(
+import sys, struct, pikepdf
+def tables(data):
+    n = struct.unpack('>H', data[4:6])[0]
+    out = {}
+    for i in range(n):
+        tag, _, offset, length = struct.unpack('>4sIII', data[12 + 16 * i:28 + 16 * i])
+        out[tag.decode('latin-1')] = data[offset:offset + length]
+    return out
+fixed_expected = sys.argv[2] == 'fixed'
+stems = {}
+pdf = pikepdf.open(sys.argv[1])
+for page in pdf.pages:
+    for name, font in page.Resources.Font.items():
+        d = font.DescendantFonts[0].FontDescriptor
+        program = (d.FontFile2 if '/FontFile2' in d else d.FontFile3).read_bytes()
+        t = tables(program)
+        em = struct.unpack('>H', t['head'][18:20])[0]
+        k = 1000.0 / em
+        ascent, descent = struct.unpack('>hh', t['hhea'][4:8])
+        box = struct.unpack('>hhhh', t['head'][36:44])
+        fixed = struct.unpack('>I', t['post'][12:16])[0] != 0
+        angle = struct.unpack('>i', t['post'][4:8])[0] / 65536.0
+        flags = int(d.Flags)
+        assert fixed == fixed_expected, (str(d.FontName), fixed)
+        assert bool(flags & 1) == fixed, (str(d.FontName), flags)
+        assert flags & 32 and not flags & 4, (str(d.FontName), flags)
+        assert abs(float(d.ItalicAngle) - angle) < 0.01 and not flags & 64, (str(d.FontName), float(d.ItalicAngle))
+        assert int(d.Ascent) == round(ascent * k) and int(d.Descent) == round(descent * k), str(d.FontName)
+        assert [int(v) for v in d.FontBBox] == [round(v * k) for v in box], (str(d.FontName), list(d.FontBBox))
+        if len(t['OS/2']) >= 90 and struct.unpack('>h', t['OS/2'][88:90])[0] > 0:
+            assert int(d.CapHeight) == round(struct.unpack('>h', t['OS/2'][88:90])[0] * k), str(d.FontName)
+        stems['Bold' in str(d.FontName)] = int(d.StemV)
+assert stems[True] > stems[False], stems
+print('ok')
+)";
+  const std::pair<const char*, const char*> faces[] = {{nullptr, "proportional"},
+                                                       {"Nimbus Mono PS", "fixed"}};
+  for (const auto& [family, pitch] : faces) {
+    QTemporaryDir dir;
+    Ran ran;
+    const QString pdf = writeSample(dir, family, {QStringLiteral("Tornillo ñandú")}, &ran);
+    ASSERT_EQ(ran.exitCode, 0) << qPrintable(ran.out);
+    const Ran check = run(QStringLiteral(DALVEMO_SYSTEM_PYTHON),
+                          {QStringLiteral("-c"), QString::fromUtf8(script), pdf, QString::fromLatin1(pitch)});
+    EXPECT_EQ(check.exitCode, 0) << (family ? family : "DejaVu Sans") << ": " << qPrintable(check.out);
+  }
+}
