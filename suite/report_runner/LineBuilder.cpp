@@ -22,7 +22,8 @@ LineBuilder::LineBuilder(const ReportPlan& plan, Paginator& paginator, bool with
       paginator_(paginator),
       withText_(withText),
       sums_(plan.groups.size() + 1),
-      labels_(qsizetype(plan.groups.size())) {
+      labels_(qsizetype(plan.groups.size())),
+      keyTexts_(plan.groups.size()) {
   for (Sums& s : sums_) s.columns.assign(plan.columns.size(), FigureSum());
   // A group that goes on over a page break is named again at the top of the next page.
   paginator_.setPageStart([this] {
@@ -31,7 +32,10 @@ LineBuilder::LineBuilder(const ReportPlan& plan, Paginator& paginator, bool with
       Line header;
       header.kind = LineKind::GroupHeader;
       header.level = int(g);
-      if (withText_) header.label = labels_[qsizetype(g)] + QStringLiteral(" (continuación)");
+      if (withText_) {
+        header.label = labels_[qsizetype(g)] + QStringLiteral(" (continuación)");
+        header.key = keyTexts_[g];
+      }
       lines.push_back(std::move(header));
     }
     return lines;
@@ -122,7 +126,9 @@ void LineBuilder::groups(const std::vector<QVariant>& values) {
     header.keepWithNext = double(levels - 1 - g) * plan_.metrics.groupHeaderHeight + plan_.metrics.rowHeight;
     if (withText_) {
       header.label = label(plan_.groups[g], values);
+      header.key = key(plan_.groups[g], values);
       labels_[qsizetype(g)] = header.label;
+      keyTexts_[g] = header.key;
     }
     paginator_.add(std::move(header));
     open_ = g + 1;
@@ -245,6 +251,12 @@ QString LineBuilder::label(const PlanGroup& g, const std::vector<QVariant>& valu
     text.replace(u'{' + name + u'}', values[size_t(index)].toString());
   }
   return text.trimmed();
+}
+
+QStringList LineBuilder::key(const PlanGroup& g, const std::vector<QVariant>& values) {
+  QStringList name;
+  for (int source : g.nameSources) name << values[size_t(source)].toString().trimmed();
+  return {values[size_t(g.keySource)].toString().trimmed(), name.join(u' ')};
 }
 
 // A unit as the totals tell units apart: a CHAR column's padding and a null are no unit of their own.

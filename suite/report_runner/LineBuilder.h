@@ -51,6 +51,8 @@ class LineBuilder {
   QString number(const PlanColumn& c, double value, const QString& unit) const;
   QString number(const PlanColumn& c, const FigureSum& sum, const QString& unit) const;
   static QString label(const PlanGroup& g, const std::vector<QVariant>& values);
+  // The group's code and name, for the spreadsheet exports.
+  static QStringList key(const PlanGroup& g, const std::vector<QVariant>& values);
   static QString unitOf(const QVariant& value);
 
   const ReportPlan& plan_;
@@ -60,6 +62,7 @@ class LineBuilder {
   std::vector<Sums> sums_;
   std::vector<QVariant> keys_;
   QStringList labels_;
+  std::vector<QStringList> keyTexts_;  // the key of each open group level
   bool started_ = false;
 };
 

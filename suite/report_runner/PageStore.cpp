@@ -49,9 +49,11 @@ QByteArray PageStore::encode(const Page& page) {
   };
   fields << qint32(page.number) << quint32(page.lines.size());
   for (const Line& line : page.lines) {
-    fields << quint8(line.kind) << qint32(line.level) << line.keepWithNext << quint32(line.cells.size());
+    fields << quint8(line.kind) << qint32(line.level) << line.keepWithNext << quint32(line.cells.size())
+           << quint32(line.key.size());
     put(line.label);
     for (const QString& cell : line.cells) put(cell);
+    for (const QString& part : line.key) put(part);
   }
   QByteArray bytes;
   QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -89,11 +91,13 @@ bool PageStore::decode(const QByteArray& bytes, Page& out) {
     quint8 kind = 0;
     qint32 level = 0;
     quint32 cells = 0;
-    fields >> kind >> level >> line.keepWithNext >> cells;
+    quint32 keys = 0;
+    fields >> kind >> level >> line.keepWithNext >> cells >> keys;
     line.kind = LineKind(kind);
     line.level = level;
     line.label = take();
     for (quint32 c = 0; c < cells && ok; ++c) line.cells << take();
+    for (quint32 k = 0; k < keys && ok; ++k) line.key << take();
     page.lines.push_back(std::move(line));
   }
   if (!ok || fields.status() != QDataStream::Ok || !fields.atEnd() || at != texts.size()) return false;

@@ -32,9 +32,9 @@ class PageStore {
   // The same without the cache, for a pass over every page that would otherwise push out the ones on screen.
   bool read(int number, Page& out) const;
 
-  // False when no label or cell of the page holds the text (case and accents ignored, as find does), found without a string for every
-  // cell. True may still be no line's: a text with a zero character can match across two cells; and a page
-  // that cannot be read is true, for read() to tell.
+  // False when no label or cell of the page holds the text (case and accents ignored, as find does), found
+  // without a string for every cell. True may still be no line's: a text with a zero character can match
+  // across two cells; and a page that cannot be read is true, for read() to tell.
   bool mayContain(int number, const QString& text) const;
 
   static QByteArray encode(const Page& page);

@@ -68,6 +68,8 @@ void readColumnKey(ColumnDef& c, const QString& key, const QString& value, int l
     c.vatFormula = value;
   } else if (key == u"blank") {
     c.blank = readYesNo(value, line, key);
+  } else if (key == u"counts") {
+    c.counts = value;
   } else if (key == u"total") {
     c.total = readYesNo(value, line, key);
   } else if (key == u"width") {
@@ -97,6 +99,10 @@ void readGroupKey(GroupDef& g, const QString& key, const QString& value, int lin
     g.field = value;
   else if (key == u"label")
     g.label = value;
+  else if (key == u"caption")
+    g.caption = value;
+  else if (key == u"name")
+    g.nameCaption = value;
   else
     throw ReportFileError(line, QStringLiteral("clave desconocida «%1» en [group]").arg(key));
 }
@@ -204,6 +210,16 @@ void validate(const ReportDefinition& r) {
     }
     if (!c.id.isEmpty() && c.format != CellFormat::Text) {
       ids << c.id;
+    }
+  }
+  for (const ColumnDef& c : r.columns) {
+    if (c.counts.isEmpty()) continue;
+    const bool named = std::any_of(r.columns.begin(), r.columns.end(), [&](const ColumnDef& other) {
+      return other.id == c.counts && other.format != CellFormat::Text;
+    });
+    if (!c.blank || !named) {
+      throw ReportFileError(c.line,
+                            QStringLiteral("«counts» va en una columna blank y nombra una columna numérica"));
     }
   }
   for (const GroupDef& g : r.groups) {

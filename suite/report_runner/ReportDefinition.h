@@ -34,6 +34,7 @@ struct ColumnDef {
   QStringList multiply;   // ids of two earlier columns whose values this column is the product of
   QString vatFormula;     // the named formula whose percentage raises the value
   bool blank = false;     // an empty column with a line to write on
+  QString counts;         // of a blank column: the id of the column whose count is written in it
   bool total = false;     // summed in group footers and in the report's total
   double widthMm = 20;
   Qt::Alignment align = Qt::AlignLeft;
@@ -66,6 +67,9 @@ struct GroupDef {
   QString when;   // the named formula that switches the grouping on
   QString field;  // the column the rows are grouped by
   QString label;  // the group header, "{Column}" replaced by the value in the group's first row
+  QString
+      caption;  // what the group is ("Rubro"): the page header's "Agrupado por rubro", the exports' column
+  QString nameCaption;  // the exports' column of the group's name ("Nombre del rubro")
 };
 
 struct ReportDefinition {

@@ -38,11 +38,15 @@ QString csvCell(const QString& text, bool numeric, const QLocale& locale) {
   return csvField(u'\'' + text);
 }
 
-QString csvRecord(const QStringList& cells, const ReportFrame& frame, const QLocale& locale) {
+// `first`: where the frame's columns begin among the cells (after the groups' codes and names).
+QString csvRecord(const QStringList& cells, const ReportFrame& frame, const QLocale& locale,
+                  qsizetype first = 0) {
   QStringList fields;
   fields.reserve(cells.size());
   for (qsizetype i = 0; i < cells.size(); ++i) {
-    const bool numeric = i < qsizetype(frame.columns.size()) && frame.columns[size_t(i)].numeric;
+    const qsizetype column = i - first;
+    const bool numeric =
+        column >= 0 && column < qsizetype(frame.columns.size()) && frame.columns[size_t(column)].numeric;
     fields << csvCell(cells[i], numeric, locale);
   }
   return fields.join(u',') + QStringLiteral("\r\n");
@@ -86,22 +90,29 @@ void exportCsv(const StoredReport& report, const QString& path, const ExportProg
   QTextStream out(&file.device());
   out.setEncoding(QStringConverter::Utf8);
   out.setGenerateByteOrderMark(true);  // so that spreadsheets read the accents right
+  // Each row with the code and name of its groups first, so that every record has the same fields; the
+  // groups' own lines (headers, subtotals) and the total are the workbook's and the PDF's.
+  const auto groups = qsizetype(2 * report.frame.groups.size());
   const auto columns = qsizetype(report.frame.columns.size());
   if (report.frame.incomplete) {
-    QStringList mark(std::max<qsizetype>(1, columns));
+    QStringList mark(std::max<qsizetype>(1, groups + columns));
     mark[0] = QStringLiteral("INFORME INCOMPLETO: solo las filas de las %1 páginas que se llegaron a leer")
                   .arg(report.pages);
     out << csvRecord(mark, {}, report.locale);
   }
   QStringList header;
+  for (const FrameGroup& g : report.frame.groups) header << g.caption << g.nameCaption;
   for (const FrameColumn& c : report.frame.columns) header << c.caption;
   out << csvRecord(header, {}, report.locale);
+  GroupKeys keys(report.frame.groups.size());
   readStoredPages(report, path, progress, [&](Page&& page) {
     for (const Line& line : page.lines) {
+      QStringList cells = keys.of(line);
       if (line.kind != LineKind::Row) continue;
-      QStringList cells = line.cells;
-      cells.resize(std::max(columns, cells.size()));
-      out << csvRecord(cells, report.frame, report.locale);
+      QStringList own = line.cells;
+      own.resize(columns);
+      cells += own;
+      out << csvRecord(cells, report.frame, report.locale, groups);
     }
   });
   out.flush();

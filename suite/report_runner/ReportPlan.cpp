@@ -225,6 +225,11 @@ class Builder {
       f.numeric = def.format != CellFormat::Text;
       plan.frame.columns.push_back(f);
     }
+    // A count column's counted column, once every column has its place.
+    for (size_t i = 0; i < definition_.columns.size(); ++i) {
+      const QString& counted = definition_.columns[i].counts;
+      if (!counted.isEmpty()) plan.frame.columns[i].counts = byId.at(counted);
+    }
     // The printed column that shows the totals' unit, for the lines of a total per unit.
     if (plan.totalUnitSource >= 0) {
       for (size_t i = 0; i < plan.columns.size(); ++i) {
@@ -254,8 +259,20 @@ class Builder {
       g.keySource = selectIndex(key);
       g.label = def.label;
       for (const QString& name : ReportDefinition::labelFields(def.label)) {
-        g.placeholders.emplace_back(name, selectIndex(fileColumn(name, def.line)));
+        const int source = selectIndex(fileColumn(name, def.line));
+        g.placeholders.emplace_back(name, source);
+        if (source != g.keySource) g.nameSources.push_back(source);
       }
+      // What the group is: said in the file, else the label's words before its first value ("Rubro").
+      FrameGroup shown;
+      shown.caption = def.caption.trimmed();
+      if (shown.caption.isEmpty()) shown.caption = def.label.left(def.label.indexOf(u'{')).trimmed();
+      if (shown.caption.isEmpty()) shown.caption = captionOf(def.field);
+      shown.caption = printableText(shown.caption);
+      shown.nameCaption = printableText(def.nameCaption.trimmed());
+      if (shown.nameCaption.isEmpty())
+        shown.nameCaption = QStringLiteral("Nombre de ") + shown.caption.toLower();
+      plan.frame.groups.push_back(shown);
       const QStringList order = orderTerms(sqlColumn(key), false);
       g.keyOrder = order.join(QStringLiteral(", "));
       addOrder(plan, order);
@@ -277,6 +294,16 @@ class Builder {
              printableText(caption.isEmpty() ? sortField->field.column : caption);
     }
     if (!sort.isEmpty() && sortField && sortField->descending) sort += QStringLiteral(", descendente");
+    // The grouping beside the sort: the rows' order is the groups' first.
+    if (!f.groups.empty()) {
+      QStringList groups;
+      for (const FrameGroup& g : f.groups) groups << g.caption.toLower();
+      const QString last = groups.takeLast();
+      const QString grouped =
+          QStringLiteral("Agrupado por ") +
+          (groups.isEmpty() ? last : groups.join(QStringLiteral(", ")) + QStringLiteral(" y ") + last);
+      sort = sort.isEmpty() ? grouped : sort + kPhraseSeparator.toString() + grouped;
+    }
     f.sortCaption = sort;
 
     QStringList phrases = describeSelection(tree, definition_, plan.locale);
@@ -286,6 +313,7 @@ class Builder {
 
     const QDateTime now = QDateTime::currentDateTime();
     f.printedAt = plan.locale.toString(now, QStringLiteral("dd/MM/yyyy HH:mm"));
+    f.printedWhen = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute()));
     f.documentName = documentName(definition_.title, now);
     f.footer = printableText(definition_.footer);
     const QPageSize size(definition_.paper);

@@ -39,6 +39,7 @@ struct PlanGroup {
   QString keyOrder;    // the ORDER BY terms that keep the group's rows together
   QString label;       // with "{Column}" placeholders ...
   std::vector<std::pair<QString, int>> placeholders;  // ... and the SELECT index each one reads
+  std::vector<int> nameSources;  // the label's columns besides the key: what names the group
 };
 
 // Everything one run of a report needs, checked against the database before a row is read: the SQL with its

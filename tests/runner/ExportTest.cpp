@@ -250,6 +250,92 @@ TEST(XlsxExport, WritesFiguresAsNumbersTextsAsTextsAndTotalsAsRows) {
       << "a control character reads";
 }
 
+// A control sheet grouped by category: the code and name of each row's category as columns of their own in
+// both files, the CSV rectangular and without the groups' lines, the workbook with a filter on its header,
+// its date a date, and the count column followed by its difference with the book's figure.
+TEST(Exports, EveryRowCarriesItsGroupAndTheControlSheetItsDifference) {
+  auto header = [](const QString& label, const QString& code, const QString& name) {
+    Line l = labelled(LineKind::GroupHeader, label);
+    l.key = QStringList{code, name};
+    return l;
+  };
+  const std::vector<Line> first = {
+      header(QStringLiteral("Rubro BEBI - Bebidas"), QStringLiteral("BEBI"), QStringLiteral("Bebidas")),
+      row({QStringLiteral("BEB0000001"), QStringLiteral("Agua"), QStringLiteral("12"), {}}),
+  };
+  const std::vector<Line> second = {
+      header(QStringLiteral("Rubro BEBI - Bebidas (continuación)"), QStringLiteral("BEBI"),
+             QStringLiteral("Bebidas")),
+      row({QStringLiteral("BEB0000002"), QStringLiteral("Soda"), QStringLiteral("2,500"), {}}),
+      labelled(LineKind::GroupFooter, QStringLiteral("Subtotal Rubro BEBI - Bebidas: 2 artículos"),
+               {{}, {}, QStringLiteral("14,500"), {}}),
+      header(QStringLiteral("Rubro ELEC - Eléctricos"), QStringLiteral("ELEC"), QStringLiteral("Eléctricos")),
+      row({QStringLiteral("ELE0000001"), QStringLiteral("Cable, 2 mm"), QStringLiteral("3"), {}}),
+      labelled(LineKind::GroupFooter, QStringLiteral("Subtotal Rubro ELEC - Eléctricos: 1 artículo"),
+               {{}, {}, QStringLiteral("3"), {}}),
+      labelled(LineKind::Total, QStringLiteral("Total de la planilla: 3 artículos"),
+               {{}, {}, QStringLiteral("17,500"), {}}),
+  };
+  HandMadeReport report(first, second);
+  report.frame.printedWhen = QDateTime(QDate(2024, 5, 3), QTime(10, 22));
+  report.frame.groups = {{QStringLiteral("Rubro"), QStringLiteral("Nombre del rubro")}};
+  report.frame.columns[2].caption = QStringLiteral("Stock");
+  report.frame.columns[3].caption = QStringLiteral("Contado");
+  report.frame.columns[3].numeric = report.frame.columns[3].total = false;
+  report.frame.columns[3].blank = true;
+  report.frame.columns[3].counts = 2;
+  QTemporaryDir dir;
+
+  const QString csv = dir.filePath(QStringLiteral("r.csv"));
+  exportCsv(report.stored(), csv);
+  const std::vector<QStringList> records = readCsv(readCsvText(csv));
+  QStringList read;
+  for (const QStringList& r : records) read << r.join(u'|');
+  EXPECT_EQ(read.join(u'\n').toStdString(),
+            "Rubro|Nombre del rubro|Código|Descripción|Stock|Contado\n"
+            "BEBI|Bebidas|BEB0000001|Agua|12|\n"
+            "BEBI|Bebidas|BEB0000002|Soda|2.500|\n"
+            "ELEC|Eléctricos|ELE0000001|Cable, 2 mm|3|")
+      << "rows only, every one with its group";
+
+  const QString xlsx = dir.filePath(QStringLiteral("r.xlsx"));
+  exportXlsx(report.stored(), xlsx);
+  const runner_test::Workbook book = readWorkbook(xlsx);
+  ASSERT_TRUE(book.read) << qPrintable(book.error);
+  const runner_test::SheetCell* date = book.cell(1, 3, 0);
+  ASSERT_NE(date, nullptr);
+  EXPECT_EQ(date->type, QStringLiteral("d"));
+  EXPECT_NEAR(date->value.toDouble(), 45415 + (10 * 60 + 22) / 1440.0, 1e-6) << "3 May 2024 10:22";
+  const int top = book.rowStarting(1, QStringLiteral("Rubro"));
+  ASSERT_GT(top, 0);
+  QStringList captions;
+  for (int c = 0; c < 7; ++c) captions << (book.cell(1, top, c) ? book.cell(1, top, c)->value : QString());
+  EXPECT_EQ(captions.join(u'|').toStdString(),
+            "Rubro|Nombre del rubro|Código|Descripción|Stock|Contado|Diferencia");
+  // Below the header: the group's header, two rows, its subtotal, the next group, the total.
+  auto at = [&](int below, int column) {
+    const runner_test::SheetCell* c = book.cell(1, top + below, column);
+    return c ? (c->type + u':' + c->value).toStdString() : std::string("-");
+  };
+  EXPECT_EQ(at(1, 0), "s:BEBI");
+  EXPECT_EQ(at(2, 0), "s:BEBI");
+  EXPECT_EQ(at(2, 1), "s:Bebidas");
+  EXPECT_EQ(at(3, 0), "s:BEBI") << "the repeated header is not a row, its group's row is";
+  EXPECT_EQ(at(3, 2), "s:BEB0000002");
+  EXPECT_EQ(at(4, 0), "s:BEBI") << "the subtotal belongs to its group";
+  EXPECT_EQ(at(6, 1), "s:Eléctricos");
+  EXPECT_EQ(at(8, 0), "-") << "the total belongs to none";
+  EXPECT_EQ(at(8, 2), "s:Total de la planilla: 3 artículos");
+  // F is the count, E the book's figure; on every row and only there.
+  const std::string f = std::to_string(top + 2);
+  EXPECT_EQ(at(2, 6), "f:F" + f + "-E" + f);
+  EXPECT_EQ(at(6, 6), "f:F" + std::to_string(top + 6) + "-E" + std::to_string(top + 6));
+  EXPECT_EQ(at(4, 6), "-");
+  EXPECT_EQ(at(8, 6), "-");
+  EXPECT_EQ(book.autofilters.count(1) ? book.autofilters.at(1).toStdString() : std::string(),
+            "A" + std::to_string(top) + ":G" + std::to_string(top + 8));
+}
+
 TEST(XlsxExport, AnIncompleteReportSaysSoAboveItsHeader) {
   HandMadeReport report({row({QStringLiteral("A1"), QStringLiteral("x"), QStringLiteral("1"), {}})}, {});
   report.frame.incomplete = true;

@@ -40,6 +40,7 @@ Page everyKind(int number) {
       line(LineKind::Total, 0, QStringLiteral("Total (1 artículo)"), {QString(), QStringLiteral("-0,01")}),
       line(LineKind::Message, 0, QStringLiteral("No hay artículos que cumplan las condiciones."), {}),
   };
+  p.lines[1].key = {QStringLiteral("TOR"), QStringLiteral("Tornillos ñ")};
   return p;
 }
 

@@ -99,7 +99,7 @@ TEST_F(WindowToPdf, ControlSheetGroupedByCategoryFromThePrinterButton) {
                              QStringLiteral("SELECT Valor FROM TA_CONFIGURACION WHERE CLAVE = 'NOMBRE'"));
   ASSERT_FALSE(company.empty());
   EXPECT_TRUE(text.contains(company[0][0].toString()));
-  EXPECT_TRUE(text.contains(QStringLiteral("Ordenado por: Código")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Ordenado por: Código · Agrupado por rubro")));
   const auto first =
       query(QStringLiteral("STOCK"),
             QStringLiteral("SELECT idrubro, DescRubro FROM V_MA_ARTICULOS WHERE IdArticulo >= 'BEB' "

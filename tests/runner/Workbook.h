@@ -21,6 +21,7 @@ struct Workbook {
   QString error;
   // By sheet (from 1), then row (from 1) and column (from 0).
   std::map<int, std::map<int, std::map<int, SheetCell>>> sheets;
+  std::map<int, QString> autofilters;  // by sheet: the range ("A8:F40")
 
   const SheetCell* cell(int sheet, int row, int column) const {
     const auto s = sheets.find(sheet);
@@ -54,6 +55,10 @@ inline Workbook readWorkbook(const QString& path) {
     if (f.size() != 4) continue;
     // "B12": the letters are the column, the digits the row.
     const QString& ref = f[1];
+    if (ref == QStringLiteral("!autofilter")) {
+      book.autofilters[f[0].toInt()] = f[3];
+      continue;
+    }
     int column = 0;
     qsizetype i = 0;
     for (; i < ref.size() && ref[i].isLetter(); ++i) column = column * 26 + (ref[i].unicode() - 'A' + 1);

@@ -38,6 +38,35 @@ bool RepeatedHeaders::isRepeat(const Line& line) {
   }
 }
 
+QStringList GroupKeys::of(const Line& line) {
+  const int levels = int(keys_.size());
+  const int level = std::clamp(line.level, 0, std::max(0, levels - 1));
+  switch (line.kind) {
+    case LineKind::GroupHeader:
+      if (levels > 0) keys_[size_t(level)] = line.key;
+      depth_ = std::min(levels, level + 1);
+      break;
+    case LineKind::Row:
+      depth_ = levels;
+      break;
+    case LineKind::GroupFooter:  // and the lines of its units after it
+      depth_ = std::min(levels, level + 1);
+      break;
+    case LineKind::Total:
+    case LineKind::Message:
+      depth_ = 0;
+      break;
+    case LineKind::UnitTotal:
+      break;
+  }
+  QStringList cells;
+  for (int g = 0; g < levels; ++g) {
+    const bool in = g < depth_;
+    cells << (in ? keys_[size_t(g)].value(0) : QString()) << (in ? keys_[size_t(g)].value(1) : QString());
+  }
+  return cells;
+}
+
 std::optional<Figure> readFigure(const QString& text, const QLocale& locale) {
   if (text.isEmpty()) return std::nullopt;
   // Only what the report's number formats write: no exponent, no "inf", no spaces.

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "../Page.h"
 #include "../ReportExport.h"
@@ -31,6 +32,19 @@ class RepeatedHeaders {
 
  private:
   QStringList open_;  // the label of each open group level
+};
+
+// The spreadsheet exports give every line the code and name of each group it belongs to, so that a sheet can
+// filter or pivot by them. Fed every line in order (repeated headers included), tells those of each line: two
+// cells a grouping of the frame, empty for a grouping the line is outside of (the total, a message).
+class GroupKeys {
+ public:
+  explicit GroupKeys(size_t groups) : keys_(groups) {}
+  QStringList of(const Line& line);
+
+ private:
+  std::vector<QStringList> keys_;  // the code and name of each open level
+  int depth_ = 0;                  // how many levels the lines that follow belong to
 };
 
 // A figure as the report wrote it, read back: its value, its decimals, and its digits as programs of any

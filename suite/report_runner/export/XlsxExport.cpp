@@ -23,6 +23,8 @@ namespace suite::report_runner {
 
 namespace {
 
+const QString kDifference = QStringLiteral("Diferencia");
+
 // What one cell may hold in a sheet.
 constexpr qsizetype kMaxCellText = 32767;
 
@@ -58,7 +60,18 @@ QString xlsxReason(lxw_error error, int systemError) {
 class Workbook {
  public:
   Workbook(const QString& file, const StoredReport& report, const QString& target)
-      : report_(report), target_(target), file_(file) {
+      : report_(report), target_(target), file_(file), keys_(report.frame.groups.size()) {
+    // The sheet's columns: each group's code and name, then the report's, a count column followed by its
+    // difference.
+    lxw_col_t next = lxw_col_t(2 * report.frame.groups.size());
+    for (const FrameColumn& c : report.frame.columns) {
+      at_.push_back(next++);
+      if (c.counts >= 0 && difference_ < 0) {
+        counting_ = int(at_.size()) - 1;
+        difference_ = int(next++);
+      }
+    }
+    last_ = next - 1;
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     QString why;
@@ -82,6 +95,7 @@ class Workbook {
   Workbook& operator=(const Workbook&) = delete;
 
   void close() {
+    endSheet();
     lxw_workbook* book = std::exchange(book_, nullptr);
     errno = 0;
     check(workbook_close(book));
@@ -89,6 +103,7 @@ class Workbook {
 
   // The sheet's top: the page header's texts, then the column captions. A further sheet repeats the captions.
   void startSheet() {
+    endSheet();
     ++sheets_;
     const QByteArray name =
         (sheets_ == 1 ? QStringLiteral("Informe") : QStringLiteral("Informe %1").arg(sheets_)).toUtf8();
@@ -96,9 +111,18 @@ class Workbook {
     if (!sheet_) throw OutputError(target_, QStringLiteral("no se pudo agregar una hoja al libro"));
     row_ = 0;
     const ReportFrame& f = report_.frame;
+    for (size_t g = 0; g < f.groups.size(); ++g) {
+      check(worksheet_set_column(sheet_, lxw_col_t(2 * g), lxw_col_t(2 * g),
+                                 double(f.groups[g].caption.size()) + 6, nullptr));
+      check(worksheet_set_column(sheet_, lxw_col_t(2 * g + 1), lxw_col_t(2 * g + 1),
+                                 std::max(24.0, double(f.groups[g].nameCaption.size()) + 2), nullptr));
+    }
     for (size_t i = 0; i < f.columns.size(); ++i) {
-      check(worksheet_set_column(sheet_, lxw_col_t(i), lxw_col_t(i), sheetWidth(f.columns[i], f.fontPixels),
-                                 nullptr));
+      check(worksheet_set_column(sheet_, at_[i], at_[i], sheetWidth(f.columns[i], f.fontPixels), nullptr));
+    }
+    if (difference_ >= 0) {
+      check(worksheet_set_column(sheet_, lxw_col_t(difference_), lxw_col_t(difference_),
+                                 double(kDifference.size()) + 4, nullptr));
     }
     if (sheets_ == 1) {
       auto line = [&](const QString& text, lxw_format* format) {
@@ -108,7 +132,16 @@ class Workbook {
       };
       line(f.company, bold());
       line(f.title, titleFormat());
-      line(f.printedAt, nullptr);
+      if (f.printedWhen.isValid()) {
+        // A date a sheet can compute with, shown as the page shows it.
+        const QDate d = f.printedWhen.date();
+        const QTime t = f.printedWhen.time();
+        lxw_datetime when{d.year(), d.month(), d.day(), t.hour(), t.minute(), 0};
+        check(worksheet_write_datetime(sheet_, row_, 0, &when, dateFormat()));
+        ++row_;
+      } else {
+        line(f.printedAt, nullptr);
+      }
       line(f.sortCaption, nullptr);
       for (const QString& criteria : f.criteriaLines) line(criteria, nullptr);
       if (f.incomplete) {
@@ -119,10 +152,23 @@ class Workbook {
       }
       ++row_;  // a blank row between the report's header and its table
     }
+    for (size_t g = 0; g < f.groups.size(); ++g) {
+      string(lxw_col_t(2 * g), f.groups[g].caption, headerFormat(false));
+      string(lxw_col_t(2 * g + 1), f.groups[g].nameCaption, headerFormat(false));
+    }
     for (size_t i = 0; i < f.columns.size(); ++i)
-      string(lxw_col_t(i), f.columns[i].caption, headerFormat(f.columns[i]));
+      string(at_[i], f.columns[i].caption, headerFormat(f.columns[i].numeric));
+    if (difference_ >= 0) string(lxw_col_t(difference_), kDifference, headerFormat(true));
+    header_ = row_;
     ++row_;
     worksheet_freeze_panes(sheet_, row_, 0);
+  }
+
+  // The filter on the header row, over the rows the sheet has.
+  void endSheet() {
+    if (!sheet_) return;
+    check(worksheet_autofilter(sheet_, header_, 0, std::max(header_, row_ - 1), last_));
+    sheet_ = nullptr;
   }
 
   // One line of the report as a row.
@@ -132,6 +178,10 @@ class Workbook {
     const bool totals = line.kind == LineKind::GroupFooter || line.kind == LineKind::Total;
     const bool strong = totals || line.kind == LineKind::GroupHeader;
     bool labelPlaced = line.label.isEmpty();
+    const QStringList keys = keys_.of(line);
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+      if (!keys[k].isEmpty()) string(lxw_col_t(k), keys[k], nullptr);
+    }
     for (qsizetype i = 0; i < line.cells.size() && i < qsizetype(f.columns.size()); ++i) {
       const QString& text = line.cells[i];
       if (text.isEmpty()) continue;
@@ -144,26 +194,40 @@ class Workbook {
             string(lxw_col_t(i), text, numberFormat(-1, strong, totals && column.total));
             continue;
           }
-          check(worksheet_write_number(sheet_, row_, lxw_col_t(i), figure->value,
+          check(worksheet_write_number(sheet_, row_, at_[size_t(i)], figure->value,
                                        numberFormat(figure->decimals, strong, totals && column.total)));
           continue;
         }
       }
-      string(lxw_col_t(i), text, strong ? bold() : nullptr);
+      string(at_[size_t(i)], text, strong ? bold() : nullptr);
     }
+    if (difference_ >= 0 && line.kind == LineKind::Row) addDifference(line);
     if (!labelPlaced) {
       // The label goes where the line has no figure, as the page shows it at the left.
       qsizetype at = 0;
       while (at < line.cells.size() && !line.cells[at].isEmpty()) ++at;
-      at = std::min(at, qsizetype(f.columns.size()));
+      const lxw_col_t column = at < qsizetype(at_.size()) ? at_[size_t(at)] : last_ + 1;
       lxw_format* format = line.kind == LineKind::Message ? italic() : strong ? bold() : nullptr;
       if (line.kind == LineKind::GroupHeader && line.level > 0) format = indented(line.level);
-      string(lxw_col_t(at), line.label, format);
+      string(column, line.label, format);
     }
     ++row_;
   }
 
  private:
+  // The count typed into the sheet less the report's figure; until a count is typed, the figure's negative.
+  void addDifference(const Line& line) {
+    const int counted = report_.frame.columns[size_t(counting_)].counts;
+    const std::optional<Figure> figure = readFigure(line.cells.value(counted), report_.locale);
+    char count[LXW_MAX_CELL_NAME_LENGTH], book[LXW_MAX_CELL_NAME_LENGTH];
+    lxw_rowcol_to_cell(count, row_, at_[size_t(counting_)]);
+    lxw_rowcol_to_cell(book, row_, at_[size_t(counted)]);
+    const QByteArray formula = QByteArray("=") + count + '-' + book;
+    check(worksheet_write_formula_num(sheet_, row_, lxw_col_t(difference_), formula.constData(),
+                                      numberFormat(figure ? figure->decimals : 0, false, false),
+                                      figure ? -figure->value : 0));
+  }
+
   void check(lxw_error error) const {
     if (error != LXW_NO_ERROR) throw OutputError(target_, xlsxReason(error, errno));
   }
@@ -214,15 +278,23 @@ class Workbook {
     }
     return f;
   }
-  lxw_format* headerFormat(const FrameColumn& column) {
-    lxw_format*& f = column.numeric ? headerRight_ : headerLeft_;
+  lxw_format* headerFormat(bool numeric) {
+    lxw_format*& f = numeric ? headerRight_ : headerLeft_;
     if (!f) {
       f = make();
       format_set_bold(f);
       format_set_bottom(f, LXW_BORDER_THIN);
-      if (column.numeric) format_set_align(f, LXW_ALIGN_RIGHT);
+      if (numeric) format_set_align(f, LXW_ALIGN_RIGHT);
     }
     return f;
+  }
+  lxw_format* dateFormat() {
+    if (!date_) {
+      date_ = make();
+      format_set_num_format(date_, "dd/mm/yyyy hh:mm");
+      format_set_align(date_, LXW_ALIGN_LEFT);
+    }
+    return date_;
   }
   // "#,##0.00": the sheet's reader shows it with its own locale's separators. Decimals -1: a figure written
   // as text, right-aligned as the numbers are.
@@ -250,7 +322,14 @@ class Workbook {
   lxw_workbook* book_ = nullptr;
   lxw_worksheet* sheet_ = nullptr;
   lxw_row_t row_ = 0;
+  lxw_row_t header_ = 0;  // the column captions' row
   int sheets_ = 0;
+  GroupKeys keys_;
+  std::vector<lxw_col_t> at_;  // the sheet column of each report column
+  int counting_ = -1;          // the report column a count is typed into, followed by ...
+  int difference_ = -1;        // ... the sheet column of its difference
+  lxw_col_t last_ = 0;
+  lxw_format* date_ = nullptr;
   lxw_format* bold_ = nullptr;
   lxw_format* italic_ = nullptr;
   lxw_format* title_ = nullptr;
