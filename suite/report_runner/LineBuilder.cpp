@@ -10,6 +10,9 @@ namespace {
 
 // Whether a figure is written exactly with that many decimals, so that a unit's shorter format never hides a
 // digit the data has (2,5 units stay 2,5).
+// The rows that go over to the page of the total when it would stand there alone.
+constexpr int kRowsWithTheTotal = 2;
+
 bool exactWith(double value, int decimals) {
   const double scaled = value * std::pow(10.0, decimals);
   return std::abs(scaled - std::round(scaled)) < 1e-6;
@@ -144,6 +147,19 @@ void LineBuilder::finish() {
     paginator_.add(std::move(message));
     return;
   }
+  // The last subtotals and the total keep some of the rows they sum with them on their page.
+  const double unitLine = plan_.metrics.height(LineKind::UnitTotal);
+  auto unitLines = [&](const Sums& s) {
+    return s.byUnit.size() > 1 ? double(s.byUnit.size()) * unitLine : 0.0;
+  };
+  double closing = 0;
+  for (size_t g = 0; g < plan_.groups.size(); ++g) {
+    closing += plan_.metrics.height(LineKind::GroupFooter) + unitLines(sums_[g]);
+  }
+  if (!plan_.definition.totalLabel.isEmpty()) {
+    closing += plan_.metrics.height(LineKind::Total) + unitLines(sums_.back());
+  }
+  paginator_.keepLastRowsWith(closing, kRowsWithTheTotal);
   for (size_t g = plan_.groups.size(); g-- > 0;) closeGroup(g);
   if (!plan_.definition.totalLabel.isEmpty()) {
     addTotals(LineKind::Total, 0, plan_.definition.totalLabel, sums_.back());

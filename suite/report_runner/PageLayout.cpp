@@ -321,6 +321,7 @@ void PageLayout::layOut(const Page& page) {
   y += 2;
 
   // Body.
+  bool summed = false;  // rows or figures stand above on this page, for a footer's rule to close
   for (const Line& line : page.lines) {
     const double h = m.height(line.kind);
     switch (line.kind) {
@@ -341,7 +342,8 @@ void PageLayout::layOut(const Page& page) {
       case LineKind::UnitTotal: {
         x = left;
         for (const FrameColumn& c : frame.columns) {
-          if (c.total && line.kind != LineKind::UnitTotal) rule(x + 2, y + 1, x + c.widthPoints - 2, y + 1);
+          if (c.total && line.kind != LineKind::UnitTotal && summed)
+            rule(x + 2, y + 1, x + c.widthPoints - 2, y + 1);
           x += c.widthPoints;
         }
         lineTexts(Bold, line, y);
@@ -351,6 +353,7 @@ void PageLayout::layOut(const Page& page) {
         text(Bold, QRectF(left, y, width, h), Qt::AlignHCenter, line.label);
         break;
     }
+    summed = line.kind != LineKind::GroupHeader && line.kind != LineKind::Message;
     y += h;
   }
 

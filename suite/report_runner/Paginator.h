@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "Page.h"
 
@@ -35,12 +36,18 @@ class Paginator {
   void setPageStart(std::function<std::vector<Line>()> pageStart) { pageStart_ = std::move(pageStart); }
 
   void add(Line line);
+  // Lines of `height` points come next that end the report (the last subtotals and the total): when they
+  // would not fit on this page, its last rows (up to `rows`, with the group headers right above them) go on
+  // to the next page first, so that the total never stands there alone. The page keeps at least one line.
+  void keepLastRowsWith(double height, int rows);
   // Hands over the last page; a report without lines still has one (empty) page.
   void finish();
   int pageCount() const { return page_.number; }
 
  private:
   void flush();
+  void release();
+  void takeRowsBack(double height, int rows);
 
   PageMetrics metrics_;
   double body_;
@@ -49,6 +56,11 @@ class Paginator {
   Page page_;
   double used_ = 0;
   bool pending_ = false;
+  // The page before this one, handed over once this one has lines of its own: until then the end of the
+  // report may take its last rows (takeRowsBack).
+  std::optional<Page> held_;
+  size_t startLines_ = 0;  // this page's opening lines, from pageStart
+  static constexpr size_t kHeldFor = 2;
 };
 
 }  // namespace suite::report_runner

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "suite/report_runner/FigureSum.h"
@@ -166,6 +167,62 @@ TEST(LineBuilder, TheCountPassBreaksPagesWhereTheRowsDo) {
   }
   ASSERT_GT(produced.size(), 3u);
   EXPECT_EQ(counted, produced);
+}
+
+// However many rows there are, the last page never holds the total (and the last subtotals) alone: at least
+// two of the rows they sum go with them, and the count pass breaks its pages in the same places.
+TEST(LineBuilder, TheTotalNeverStandsAloneOnThePage) {
+  struct Case {
+    const char* tag;
+    bool grouped;
+    int units;  // 2: a line per unit under the footer and the total
+  };
+  for (const Case c :
+       {Case{"Plain", false, 1}, Case{"Grouped", true, 1}, Case{"GroupedInTwoUnits", true, 2}}) {
+    ReportPlan p = plan(c.grouped);
+    p.metrics = PageMetrics{};
+    const QString units[] = {QStringLiteral("un"), QStringLiteral("kg")};
+    int alone = 0;
+    for (int n = 40; n <= 160; ++n) {
+      std::vector<std::vector<QVariant>> rows;
+      std::map<std::pair<QString, QString>, qint64> counts;
+      for (int i = 0; i < n; ++i) {
+        const QString category = i < n / 3 ? QStringLiteral("A") : QStringLiteral("B");
+        const QString unit = units[i % c.units];
+        rows.push_back({QStringLiteral("X"), unit, 1.0, 1.0, category});
+        ++counts[{category, unit}];
+      }
+      std::vector<std::vector<LineKind>> produced, counted;
+      auto pass = [&](bool withText, std::vector<std::vector<LineKind>>& pages) {
+        Paginator paginator(p.metrics, 842, [&](Page&& page) {
+          pages.emplace_back();
+          for (const Line& l : page.lines) pages.back().push_back(l.kind);
+        });
+        LineBuilder builder(p, paginator, withText);
+        if (withText) {
+          for (const auto& r : rows) builder.row(r);
+        } else {
+          std::vector<QVariant> values(p.selectSql.size());
+          for (const auto& [keys, count] : counts) {
+            values[4] = keys.first;
+            values[1] = keys.second;
+            for (qint64 i = 0; i < count; ++i) builder.row(values);
+          }
+        }
+        builder.finish();
+        paginator.finish();
+      };
+      pass(true, produced);
+      pass(false, counted);
+      ASSERT_EQ(counted, produced) << c.tag << ", " << n << " rows";
+      const auto& last = produced.back();
+      const auto rowsOnIt = std::count(last.begin(), last.end(), LineKind::Row);
+      EXPECT_GE(rowsOnIt, 2) << c.tag << ", " << n << " rows";
+      // Pages that would have ended full with the last row, leaving the total to the next.
+      if (produced.size() > 1 && rowsOnIt <= 2) ++alone;
+    }
+    EXPECT_GT(alone, 0) << c.tag << ": some count of rows ends a page with its last rows";
+  }
 }
 
 }  // namespace

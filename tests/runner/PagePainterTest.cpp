@@ -16,6 +16,7 @@
 #include <future>
 
 #include "suite/jobs/Pool.h"
+#include "suite/report_runner/PageLayout_p.h"
 #include "suite/report_runner/PagePainter.h"
 #include "suite/report_runner/PdfWriter.h"
 
@@ -162,6 +163,27 @@ INSTANTIATE_TEST_SUITE_P(Both, PageToPdf, ::testing::Values(Output::Painted, Out
 
 // Our writer's file: valid to qpdf, its fonts embedded as subsets with their text maps, and the same bytes
 // whatever the number of threads that built its pages.
+// A subtotal's rule closes the figures above it: on a page that opens with its group's subtotal (after the
+// group's "(continuación)"), there are none, and no rule is drawn.
+TEST(PageLayout, ASubtotalsRuleOnlyUnderFiguresOnItsPage) {
+  ReportFrame frame;
+  frame.columns = {column(QStringLiteral("Código"), 80),
+                   column(QStringLiteral("Stock"), 60, Qt::AlignRight, true)};
+  frame.columns[1].total = true;
+  const PageMetrics metrics;
+  auto rulesOf = [&](std::vector<Line> lines) {
+    PageLayout layout(frame, metrics);
+    layout.layOut(Page{1, std::move(lines)});
+    return layout.rules().size();
+  };
+  const Line footer = labelled(LineKind::GroupFooter, QStringLiteral("Subtotal Rubro A: 2 artículos"),
+                               {{}, QStringLiteral("3")});
+  const auto page = rulesOf({});
+  EXPECT_EQ(rulesOf({labelled(LineKind::GroupHeader, QStringLiteral("Rubro A (continuación)")), footer}),
+            page);
+  EXPECT_EQ(rulesOf({row({QStringLiteral("A1"), QStringLiteral("3")}), footer}), page + 1);
+}
+
 TEST(PdfWriter, WritesAValidFileWithSubsetFontsTheSameOnAnyNumberOfThreads) {
   ReportFrame frame;
   frame.title = QStringLiteral("Planilla de control");
