@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QLocale>
+#include <QMessageBox>
 #include <cstdio>
 #include <future>
 #include <optional>
@@ -108,6 +109,16 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget& window)>
   // Started without a command line (the desktop's menu): the login is asked for, and start-up gets it as the
   // suite's menu would have passed it.
   if (request == app::Request::Login && !suite::login::AskAndInstall()) return 0;
+  // A line whose keys start-up cannot reach would open the window without a session: said here, in Spanish.
+  if (const QString beyond = app::commandLineBeyondLimit(components::platform().CommandLine());
+      !beyond.isEmpty()) {
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), beyond,
+                    QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("CommandLineTooLong"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return app::kCommandLineTooLongStatus;
+  }
   // Creating the window runs its load handler, which opens the session or ends the program. The window lives
   // until its unload handler ends the program.
   TheDalvemo = new Dalvemo;

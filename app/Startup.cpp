@@ -147,6 +147,27 @@ QString versionText() {
   return u"dalvemo "_s + QStringLiteral(DALVEMO_VERSION) + u'\n';
 }
 
+QString commandLineBeyondLimit(const QString& commandLine) {
+  constexpr qsizetype kLimit = 32767;
+  const QLocale spanish(QLocale::Spanish);
+  for (const QString& key :
+       {u"@ParametroAdicional"_s, u"@Menu"_s, u"@Server"_s, u"@DbName"_s, u"@Usuario"_s, u"@Password"_s}) {
+    const qsizetype at = commandLine.indexOf(key, 0, Qt::CaseInsensitive);
+    if (at < 0) continue;
+    const qsizetype semicolon = commandLine.indexOf(u';', at);
+    const qsizetype length = semicolon < 0 ? 0 : semicolon - at - key.size();
+    if (at + 1 <= kLimit && length <= kLimit) continue;
+    const QString where = at + 1 > kLimit
+                              ? u"«%1» empieza en el carácter %2"_s.arg(key, spanish.toString(at + 1))
+                              : u"el valor de «%1» tiene %2 caracteres"_s.arg(key, spanish.toString(length));
+    return u"No se puede iniciar la sesión: la línea de órdenes tiene %1 caracteres y el inicio lee sus "
+           u"datos "
+           u"solo hasta el carácter 32.767; %2. Pida al administrador que acorte los parámetros del menú."_s
+               .arg(spanish.toString(commandLine.size()), where);
+  }
+  return {};
+}
+
 std::vector<QTranslator*> installQtTranslations(QCoreApplication& application, const QLocale& system) {
   const QLocale spanish = system.language() == QLocale::Spanish ? system : QLocale(QLocale::Spanish);
   std::vector<QTranslator*> installed;

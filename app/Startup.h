@@ -24,6 +24,13 @@ QString badOptionText(int argc, const char* const* argv);
 // The exit status of a refused command line.
 inline constexpr int kBadOptionStatus = 2;
 
+// Start-up reads each of its keys by a 16-bit position and length, as the suite's programs do: a key that
+// begins past the 32,767th character of the command line, or a value longer than that, cannot be read, and
+// the session would not open. The Spanish text that says so (which key, the line's length), or empty text
+// when every key that the line holds can be read.
+QString commandLineBeyondLimit(const QString& commandLine);
+inline constexpr int kCommandLineTooLongStatus = 1;
+
 // While it lives, a toolkit that cannot start its display (no X server, no DISPLAY) ends the process with a
 // Spanish message on the terminal and status 1, instead of the toolkit's English abort. What the toolkit says
 // meanwhile is held back, and passed on when the display opened.

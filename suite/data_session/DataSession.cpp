@@ -101,9 +101,8 @@ QString DataSession::failureText(const QString& reason) const {
 
 DataSessionConnection& DataSession::openConnection() {
   if (!connection_) {
-    throw RuntimeError(
-        runtime::errors::kObjectNotSet,
-        u"Object variable or With block variable not set: the data session is not connected."_s);
+    throw RuntimeError(runtime::errors::kObjectNotSet,
+                       u"No hay sesión con la base de datos: no se abrió al iniciar el programa."_s);
   }
   return *connection_;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "FaultsSupport.h"
+#include "app/Startup.h"
 #include "odbc/DataSources.h"
 #include "report_window/Dalvemo.h"
 #include "report_window/HandlerGuard.h"
@@ -502,8 +503,38 @@ TEST(LongCommandLine, KeysBeyondTheLimitStopStartupAndTheFirstReadPrompts) {
   ASSERT_EQ(d.tools->prompts.size(), 1u);
   EXPECT_EQ(d.tools->prompts[0].context, u"Cfg"_s);
   EXPECT_EQ(d.tools->prompts[0].number, runtime::errors::kObjectNotSet);
-  EXPECT_TRUE(d.tools->prompts[0].description.contains(u"not connected"_s))
+  EXPECT_TRUE(d.tools->prompts[0].description.contains(u"No hay sesión con la base de datos"_s))
       << d.tools->prompts[0].description.toStdString();
+}
+
+// What start-up says, in Spanish and before the window, of a line whose keys it cannot reach: the key that
+// begins past the 32,767th character or whose value is longer, and the line's length; nothing of a line whose
+// keys are all within reach, however long it is after them.
+TEST(LongCommandLine, KeysStartUpCannotReachAreToldInSpanishBeforeTheWindow) {
+  const struct {
+    QString line;
+    const char* told;  // empty: nothing to tell
+  } cases[] = {
+      {u"@Server=127.0.0.1; @DbName=STOCK; @Usuario=ana; @Menu=7; "_s + Filler(40000), ""},
+      {Filler(32766) + u"@DbName=STOCK;"_s, ""},  // begins at character 32,767: read
+      {Filler(32767) + u" @DbName=STOCK; @Usuario=ana; @Password=pw;"_s,
+       "«@DbName» empieza en el carácter 32.769"},
+      {u"@DbName=STOCK; @Password="_s + Filler(32768) + u";"_s,
+       "el valor de «@Password» tiene 32.769 caracteres"},
+      {u"@DbName=STOCK; "_s + Filler(50000), ""},
+  };
+  for (const auto& c : cases) {
+    const QString told = app::commandLineBeyondLimit(c.line);
+    if (*c.told == '\0') {
+      EXPECT_EQ(told, QString()) << told.toStdString();
+      continue;
+    }
+    EXPECT_TRUE(told.startsWith(u"No se puede iniciar la sesión: la línea de órdenes tiene "_s))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QString::fromUtf8(c.told))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QLocale(QLocale::Spanish).toString(c.line.size()))) << told.toStdString();
+    EXPECT_FALSE(told.contains(u"pw"_s) || told.contains(Filler(10))) << "no value is repeated";
+  }
 }
 
 // ---- the INI file: corrupt, unreadable, naming an icon the program lacks ----
