@@ -251,6 +251,26 @@ for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
             ratio(runner, floor)]) + " |")
     emit("")
 
+    two = []
+    for size in sizes:
+        p = proc_medians(os.path.join(results, f"proc-{tag}-{size}.txt"))
+        for kind, label in (("control", "control sheet"), ("valued", "valued report")):
+            rp, xp = p.get(f"two-cores-runner-pdf-{kind}"), p.get(f"two-cores-fetch-only-{kind}")
+            size_bytes = p.get(f"pdf-bytes-{kind}")
+            if rp and xp:
+                r = rp[0] / xp[0]
+                two.append(f"| {size:,} | {label} | {secs(xp[0])} | {secs(rp[0])} | {r:.2f} × | ≤ 2.5 × | "
+                           f"{verdict(r <= 2.5)} | {size_bytes[0] / 1e6:.1f} MB | {load_of(tag, size)} |")
+    if two:
+        emit("On two processors (`taskset -c 0,1`), whole processes: the driver's limit and the runner, with the "
+             "PDF's size (zlib at the writer's level).")
+        emit("")
+        emit("| articles | report | driver process | runner process | ratio | goal | | PDF | load |")
+        emit("|---|---|---|---|---|---|---|---|---|")
+        for r in two:
+            emit(r)
+        emit("")
+
     if tag == "sqlite":
         office_rows = []
         for size in sizes:

@@ -156,6 +156,18 @@ report_figures() {  # tag, size, data source, the program's user
       fi
     done
   done >>"$results/proc-$tag-$size.txt"
+  # Few cores: the runner and the driver's limit pinned to two processors, at the largest size, with the PDF's
+  # size beside its time.
+  if ((size == largest)); then
+    for ((r = 0; r < n; r++)); do
+      for kind in control valued; do
+        BENCH_DSN=$dsn timed "two-cores-fetch-only-$kind" taskset -c 0,1 "$bin/bench_report_proc" fetch-only "$kind"
+        BENCH_DSN=$dsn timed "two-cores-runner-pdf-$kind" taskset -c 0,1 "$bin/bench_report_proc" runner-pdf "$kind" \
+          "$work/two-cores-$kind.pdf"
+        echo "pdf-bytes-$kind $(stat -c %s "$work/two-cores-$kind.pdf") 0"
+      done
+    done >>"$results/proc-$tag-$size.txt"
+  fi
   # LibreOffice takes minutes for a million rows: the reference is run below that.
   if ((with_office)) && [[ $tag == sqlite ]] && ((size < 1000000)); then
     for kind in control valued; do
