@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Round trips to PostgreSQL for a clerk's first minute, counted and timed: the session's start-up, the report
+# window's load, the lookup dialog's rows and one keystroke in its search, page 1 of the report on screen
+# (bench_program phases). Every connection of the program goes through a counting proxy on loopback
+# (bench/round_trips.py), once as it is and once holding every chunk for half of DELAY_MS in each direction,
+# so that each round trip costs DELAY_MS more, as behind a slow link. Prints a Markdown table.
+#
+#   bench/round_trips.sh BUILD_DIR PG_DIR [DELAY_MS] [RUNS]
+#
+# BUILD_DIR: a bench build (bench_program in BUILD_DIR/bench); PG_DIR: a PostgreSQL test server's folder
+# (tests/fixtures/postgres_test_server.sh start PG_DIR), its odbc.ini with the data source STOCK_PG. The
+# program runs on the offscreen platform: what it says to the server is the same on any display.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+pg=$(cd "$2" && pwd)
+delay=${3:-20}
+runs=${4:-3}
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+server_port=$(sed -n 's/^Port = //p' "$pg/odbc.ini" | head -n 1)
+proxy_port=$((server_port + 1000))
+sed "s/^Port = .*/Port = $proxy_port/" "$pg/odbc.ini" >"$work/odbc.ini"
+chmod 600 "$work/odbc.ini"
+args="@Server=localhost; @DbName=STOCK_PG; @Usuario=; @Password=; @Menu=Stock;"
+for d in 0 "$delay"; do
+  for ((r = 0; r < runs; r++)); do
+    rm -rf "$work/home" && mkdir -p "$work/home"
+    HOME=$work/home ODBCINI=$work/odbc.ini QT_QPA_PLATFORM=offscreen \
+      timeout 120 python3 "$root/bench/round_trips.py" --listen "$proxy_port" --server "$server_port" \
+      --delay-ms "$d" --log "$work/trips-$d-$r.txt" -- "$build/bench/bench_program" phases control "$args" \
+      2>"$work/marks-$d-$r.txt" >/dev/null || true
+  done
+done
+python3 - "$work" "$delay" "$runs" <<'PY'
+import statistics, sys
+work, delay, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
+steps = [("start-up: the session and the window made", "start", "session"),
+         ("the window's first paint", "session", "window"),
+         ("lookup dialog's rows", "window", "lookup"), ("one keystroke (after the 250 ms typing pause)", "typed", "keystroke"),
+         ("page 1 of the report on screen", "report", "page1")]
+def run(d, r):
+    marks = {}
+    for line in open(f"{work}/marks-{d}-{r}.txt", encoding="utf-8"):
+        p = line.split()
+        if len(p) == 3 and p[0] == "mark":
+            marks[p[1]] = float(p[2])
+    trips = [float(l.split()[0]) for l in open(f"{work}/trips-{d}-{r}.txt", encoding="utf-8") if l.strip()]
+    out = {}
+    for name, a, b in steps:
+        if a in marks and b in marks:
+            out[name] = (sum(1 for t in trips if marks[a] <= t < marks[b]), marks[b] - marks[a])
+    return out
+rows = {d: [run(d, r) for r in range(runs)] for d in ("0", delay)}
+print(f"| step | round trips | time on loopback | time, {delay} ms a round trip | round trips × {delay} ms | added |")
+print("|---|---|---|---|---|---|")
+for name, _, _ in steps:
+    fast = [x[name] for x in rows["0"] if name in x]
+    slow = [x[name] for x in rows[delay] if name in x]
+    if not fast or not slow:
+        print(f"| {name} | — | — | — | — | — |")
+        continue
+    n = statistics.median(t for t, _ in fast)
+    f = statistics.median(s for _, s in fast)
+    s = statistics.median(s for _, s in slow)
+    ns = statistics.median(t for t, _ in slow)
+    print(f"| {name} | {n:.0f} ({ns:.0f} slow) | {f * 1000:.0f} ms | {s * 1000:.0f} ms | {n * float(delay):.0f} ms | {(s - f) * 1000:.0f} ms |")
+PY
