@@ -16,8 +16,9 @@ namespace suite::report_runner {
 // pool, so that the thread handing them over (the one reading the rows) does nothing else. The queue between
 // them is bounded, which keeps memory that of a few items.
 //
-// The pool is bounded and shared, so the job may start late or not at all: when the queue is full and the job
-// is not consuming, the thread handing over consumes an item itself, and finish() consumes whatever is left.
+// The pool is bounded and shared, so the job may start late or not at all (it is not asked for when the pool
+// is nearly busy): until it runs, the thread handing over consumes an item itself when the queue is full, and
+// finish() consumes whatever is left.
 // Only one thread consumes at a time, always the oldest item, so the order holds whoever does it. Nothing
 // waits for the job to start, and no step can wait for a pool thread that another step holds.
 //
@@ -28,12 +29,19 @@ template <class T>
 class Handoff {
  public:
   using Consume = std::function<void(T&&)>;
+  static constexpr int kThreadsLeftFree = 2;
 
   Handoff(size_t capacity, Consume consume, const jobs::CancelToken& token)
       : state_(std::make_shared<State>()) {
     state_->capacity = capacity;
     state_->consume = std::move(consume);
-    jobs::Pool::shared().start(token, [state = state_] { run(*state); });
+    // A step's job holds its thread while it waits for the next item, so it takes one only while others
+    // stay free for the program's other work (a count, a lookup, another report); else the handing thread
+    // does the step's work itself.
+    jobs::Pool& pool = jobs::Pool::shared();
+    if (pool.activeJobs() + kThreadsLeftFree < pool.maxThreads()) {
+      pool.start(token, [state = state_] { run(*state); });
+    }
   }
   ~Handoff() { close(); }
   Handoff(const Handoff&) = delete;
