@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <tuple>
 
 #include "PageLayout_p.h"
@@ -752,13 +753,11 @@ struct PdfWriter::State {
 
   // A job of the pool: builds pages while there are any waiting, then gives its thread back.
   void work() {
-    std::unique_ptr<ContentBuilder> builder;
     for (;;) {
       std::pair<qint64, Page> job;
       {
         std::lock_guard lock(mutex);
         if (queue.empty() || stopping || token.isCancelled()) {
-          if (builder) idle.push_back(std::move(builder));
           --workers;
           changed.notify_all();
           return;
@@ -766,24 +765,28 @@ struct PdfWriter::State {
         job = std::move(queue.front());
         queue.pop_front();
       }
-      build(job, builder);
+      build(job);
     }
   }
 
-  void build(std::pair<qint64, Page>& job, std::unique_ptr<ContentBuilder>& builder) {
+  // The calling thread's builder. A builder stays with the thread that made it: its fonts are that thread's
+  // font engines, which the thread's other work (another builder of it, the text engine) shares, and which
+  // are no more safe from two threads at once than the font files behind them.
+  ContentBuilder& builderOfThisThread() {
+    const std::thread::id thread = std::this_thread::get_id();
+    {
+      std::lock_guard lock(mutex);
+      if (const auto it = builders.find(thread); it != builders.end()) return *it->second;
+    }
+    auto builder = std::make_unique<ContentBuilder>(frame, metrics, typefaces, colourGlyphs);
+    std::lock_guard lock(mutex);
+    return *builders.emplace(thread, std::move(builder)).first->second;
+  }
+
+  void build(std::pair<qint64, Page>& job) {
     PageContent content;
     try {
-      if (!builder) {
-        {
-          std::lock_guard lock(mutex);
-          if (!idle.empty()) {
-            builder = std::move(idle.back());
-            idle.pop_back();
-          }
-        }
-        if (!builder) builder = std::make_unique<ContentBuilder>(frame, metrics, typefaces, colourGlyphs);
-      }
-      content = builder->build(job.second);
+      content = builderOfThisThread().build(job.second);
     } catch (...) {
       content.error = std::current_exception();
     }
@@ -804,7 +807,7 @@ struct PdfWriter::State {
       job = std::move(queue.front());
       queue.pop_front();
     }
-    build(job, callerBuilder);
+    build(job);
     return true;
   }
 
@@ -1210,8 +1213,7 @@ struct PdfWriter::State {
   qint64 handedOver = 0, written = 0, maxInFlight = 4;
   int workers = 0, maxWorkers = 1;  // jobs of the pool started and not ended; at most so many
   bool stopping = false;
-  std::vector<std::unique_ptr<ContentBuilder>> idle;  // builders of jobs that ended, for the next ones
-  std::unique_ptr<ContentBuilder> callerBuilder;      // the calling thread's own
+  std::map<std::thread::id, std::unique_ptr<ContentBuilder>> builders;  // by the thread that made each
 
   qint64 position = 0;
   bool failed = false;
