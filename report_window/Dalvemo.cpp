@@ -42,6 +42,8 @@ constexpr int kTallOuterHeight = 5865;   // "Valorizado": the price-class frame 
 // The outer height that the program asked for, kept so that the client area can follow once the window system
 // reports the real frame.
 constexpr char kOuterHeightProperty[] = "OuterHeightTwips";
+// The window manager's frame (left, top, right and bottom) when it was last looked at.
+constexpr char kFrameProperty[] = "FrameMarginsSeen";
 
 void place(QWidget& control, const report_window::ControlEntry& entry) {
   const int dpiX = control.logicalDpiX();
@@ -214,17 +216,34 @@ int frameHeight(const QWidget& window) {
 }
 
 // Moves the window up as far as needed for its frame to lie within the available area of its screen, and no
-// higher than the area's top: a window grown below the screen's edge would hide the controls it grew for.
-void keepOnScreen(QWidget& window) {
+// higher than the area's top: a window grown below the screen's edge would hide the controls it grew for. (A
+// frame beyond the area's left or right edge is brought in as well.) True when it moved the window.
+bool keepOnScreen(QWidget& window) {
   const QScreen* screen = window.screen();
-  if (!window.isVisible() || screen == nullptr) return;
+  if (!window.isVisible() || screen == nullptr) return false;
   const QRect area = screen->availableGeometry();
   const QWindow* handle = window.windowHandle();
   const QMargins frame = handle ? handle->frameMargins() : QMargins();
-  const int outer = window.height() + frame.top() + frame.bottom();
+  const QSize outer = window.size().grownBy(frame);
   const QPoint at = window.pos();
-  const int top = std::max(area.top(), std::min(at.y(), area.y() + area.height() - outer));
-  if (top != at.y()) window.move(at.x(), top);
+  const auto within = [](int from, int length, int areaFrom, int areaLength) {
+    return std::max(areaFrom, std::min(from, areaFrom + areaLength - length));
+  };
+  const QPoint to(within(at.x(), outer.width(), area.x(), area.width()),
+                  within(at.y(), outer.height(), area.y(), area.height()));
+  if (to == at) return false;
+  window.move(to);
+  return true;
+}
+
+// Whether the frame the window system reports differs from the one seen last; remembers it.
+bool frameChanged(QWidget& window) {
+  const QWindow* handle = window.windowHandle();
+  const QMargins margins = handle ? handle->frameMargins() : QMargins();
+  const QRect frame(QPoint(margins.left(), margins.top()), QPoint(margins.right(), margins.bottom()));
+  if (window.property(kFrameProperty).toRect() == frame) return false;
+  window.setProperty(kFrameProperty, frame);
+  return true;
 }
 
 bool isShort(const QWidget& window) {
@@ -248,9 +267,20 @@ bool fitToOuterHeight(QWidget& window) {
   return true;
 }
 
+// Set while the window is being placed after it was shown or grew: a window manager reports the place it gave
+// the window only in steps (a frame, a move), and the place is checked again at each until it holds.
+constexpr char kPlacingProperty[] = "PlacingOnScreen";
+
+void placeOnScreen(QWidget& window) {
+  window.setProperty(kPlacingProperty, keepOnScreen(window));
+}
+
 void setOuterHeight(QWidget& window, int twips) {
   window.setProperty(kOuterHeightProperty, twips);
-  if (fitToOuterHeight(window)) keepOnScreen(window);
+  if (fitToOuterHeight(window) && window.isVisible()) {
+    window.setProperty(kPlacingProperty, true);
+    placeOnScreen(window);
+  }
 }
 
 // The unload handler ignores every failure of a step (failures are exceptions derived from std::exception).
@@ -329,12 +359,31 @@ void Dalvemo::OptTipoReporte_Click(int16_t Index) {
 
 bool Dalvemo::eventFilter(QObject* watched, QEvent* event) {
   if (watched == this) {
-    // The window manager's frame becomes known only after the window is shown, with its first moves.
-    if (event->type() == QEvent::Show) {
-      fitToOuterHeight(*this);
-      keepOnScreen(*this);
-    } else if (event->type() == QEvent::Move && fitToOuterHeight(*this)) {
-      keepOnScreen(*this);
+    // The window manager's frame becomes known only after the window is shown: with its first moves, or,
+    // where the manager leaves the window where it was, by the time the framed window is painted or
+    // activated. The size and the place follow it once the event is handled.
+    switch (event->type()) {
+      case QEvent::Show:
+        frameChanged(*this);
+        fitToOuterHeight(*this);
+        setProperty(kPlacingProperty, true);
+        placeOnScreen(*this);
+        break;
+      case QEvent::Move:
+      case QEvent::Paint:
+      case QEvent::WindowActivate:
+        if (frameChanged(*this) || property(kPlacingProperty).toBool()) {
+          QMetaObject::invokeMethod(
+              this,
+              [this] {
+                fitToOuterHeight(*this);
+                placeOnScreen(*this);
+              },
+              Qt::QueuedConnection);
+        }
+        break;
+      default:
+        break;
     }
     return false;
   }

@@ -8,12 +8,15 @@
 //                                                    one, and whether any of the price frame shows
 //   tall frame=X,Y,W,H area=X,Y,W,H onscreen=0|1 price=0|1
 //                                                    "Valorizado" chosen with the arrow keys
+//   opened tall=0|1 frame=X,Y,W,H area=X,Y,W,H [offscreen]
+//                                                    the window as it opened, once it lies on the screen
 // Never a password. Driven by the environment:
 //   DALVEMO_DRIVE_SOURCE     the data source to choose with the arrow keys (else the one preselected)
 //   DALVEMO_DRIVE_USER       the user to type over the one shown (else the one shown)
 //   DALVEMO_DRIVE_PASSWORDS  one password per try, separated by line feeds; once they are used up, Esc
 //   DALVEMO_DRIVE_CANCEL     1: Esc at the first dialog
 //   DALVEMO_DRIVE_TALL       1: at the window, the report type's checks above
+//   DALVEMO_DRIVE_OPENED     1: at the window, wait for it to lie wholly on its screen, and tell it
 //   DALVEMO_DRIVE_SHOTS      a folder for screenshots of the screen (ImageMagick's import, on an X server),
 //                            named with DALVEMO_DRIVE_SUFFIX
 #include <QApplication>
@@ -185,6 +188,21 @@ void reportType(Dalvemo& window) {
   shoot(u"dalvemo-tall"_s);
 }
 
+// A window that does not come to lie on its screen is told as "offscreen" once the wait gives up.
+void opened(Dalvemo& window) {
+  const QRect area = window.screen()->availableGeometry();
+  // A frame the window system reports in full: as large as the window and its margins.
+  const auto on = [&] {
+    const QRect frame = window.frameGeometry();
+    return frame.size() == window.size().grownBy(window.windowHandle()->frameMargins()) &&
+           area.contains(frame);
+  };
+  const bool placed = QTest::qWaitFor(on, kHangMs);
+  say(u"opened tall=%1 frame=%2 area=%3%4"_s.arg(window.OptTipoReporte(1).isChecked() ? 1 : 0)
+          .arg(rectText(window.frameGeometry()), rectText(area), placed ? QString() : u" offscreen"_s));
+  shoot(u"dalvemo-opened"_s);
+}
+
 void installDriver() {
   auto* driver = new Driver;
   driver->setParent(qApp);
@@ -203,6 +221,7 @@ int main(int argc, char** argv) {
       if (!window) return;
       say(u"window"_s);
       activate(*window);
+      if (qEnvironmentVariable("DALVEMO_DRIVE_OPENED") == u"1"_s) opened(static_cast<Dalvemo&>(*window));
       if (qEnvironmentVariable("DALVEMO_DRIVE_TALL") == u"1"_s) reportType(static_cast<Dalvemo&>(*window));
       window->close();
     });

@@ -46,5 +46,15 @@ grep -q '^shot-failed' <<<"$out" && fail "a screenshot could not be saved"
 for shot in login short tall; do
   [[ -s $shots/dalvemo-$shot-scale-$scale-$screen.png ]] || fail "no screenshot dalvemo-$shot-scale-$scale-$screen.png"
 done
+
+# The window remembered "Valorizado": the next start opens tall, and wholly on the screen.
+again=$(DALVEMO_DRIVE_SHOTS=$shots DALVEMO_DRIVE_SUFFIX="-scale-$scale-$screen" DALVEMO_DRIVE_OPENED=1 \
+  DALVEMO_DRIVE_PASSWORDS="" QT_SCALE_FACTOR=$scale "$driver")
+status=$?
+echo "$again"
+((status == 0)) || fail "the second start ended with status $status"
+grep -q '^dialog 1 .*source=STOCK user=demo focus=Contrasena' <<<"$again" || fail "the login was not remembered"
+grep -q '^opened tall=1 .*[0-9]$' <<<"$again" || fail "the window remembered as tall did not open tall on the screen"
+
 ((failures == 0)) || exit 1
-echo "Screenshots: $shots/dalvemo-{login,short,tall}-scale-$scale-$screen.png"
+echo "Screenshots: $shots/dalvemo-{login,short,tall,opened}-scale-$scale-$screen.png"

@@ -90,7 +90,9 @@ TEST_F(ReportType, TheGrownWindowStaysWithinItsScreen) {
   } else {
     EXPECT_EQ(frame.top(), area.top()) << "taller than the screen: at its top";
   }
-  EXPECT_EQ(frame.left(), area.left() + 10) << "only moved up";
+  // Moved up only, unless it is wider than the screen too (at scale factor 2 on the offscreen platform's
+  // 800×600): then at the screen's left edge.
+  EXPECT_EQ(frame.left(), frame.width() <= area.width() ? area.left() + 10 : area.left());
 }
 
 }  // namespace
