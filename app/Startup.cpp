@@ -12,6 +12,8 @@
 #include <initializer_list>
 #include <mutex>
 
+#include "MissingTranslations.h"
+
 using namespace Qt::StringLiterals;
 
 namespace app {
@@ -171,6 +173,13 @@ QString commandLineBeyondLimit(const QString& commandLine) {
 std::vector<QTranslator*> installQtTranslations(QCoreApplication& application, const QLocale& system) {
   const QLocale spanish = system.language() == QLocale::Spanish ? system : QLocale(QLocale::Spanish);
   std::vector<QTranslator*> installed;
+  // What Qt's translation lacks, asked after it (the last installed is asked first).
+  auto* missing = new MissingTranslations(&application);
+  if (QCoreApplication::installTranslator(missing)) {
+    installed.push_back(missing);
+  } else {
+    delete missing;
+  }
   // qtbase holds the texts of every dialog the program opens; "qtbase_es_AR" is tried before "qtbase_es".
   auto* translator = new QTranslator(&application);
   if (translator->load(spanish, u"qtbase"_s, u"_"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&

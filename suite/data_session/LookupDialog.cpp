@@ -7,9 +7,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -22,6 +24,12 @@
 namespace suite::data_session {
 
 namespace {
+
+// Figures as the reports write them, whatever the system's language.
+const QLocale& spanish() {
+  static const QLocale locale(QLocale::Spanish, QLocale::Argentina);
+  return locale;
+}
 
 bool isBlank(const QString& text) {
   return text.trimmed().isEmpty();
@@ -53,6 +61,12 @@ LookupDialog::LookupDialog(LookupQuery& query, const QString& initialSearch, QWi
       rows_(new QTableView(this)),
       count_(new QLabel(this)) {
   setObjectName(QStringLiteral("LookupDialog"));
+  // In the letters of the window it was opened from.
+  if (parent) {
+    QFont letters = font();
+    letters.setFamily(parent->window()->font().family());
+    setFont(letters);
+  }
   const QString words = tableWords(query.tableName());
   setWindowTitle(lookupTitle(query.tableName()));
   resize(620, 440);
@@ -61,6 +75,10 @@ LookupDialog::LookupDialog(LookupQuery& query, const QString& initialSearch, QWi
   searchLabel->setBuddy(search_);
   search_->setObjectName(QStringLiteral("searchBox"));
   search_->setClearButtonEnabled(true);
+  // The box's own clear button is a tool button of the box's, without a name until it is given one.
+  for (QToolButton* clear : search_->findChildren<QToolButton*>()) {
+    clear->setAccessibleName(QStringLiteral("Borrar la búsqueda"));
+  }
   search_->setMaxLength(LookupQuery::kLongestSearch);
   search_->installEventFilter(this);
   // What a screen reader says of each part: the box by what it searches, the rows by what they are, the count
@@ -158,7 +176,7 @@ void LookupDialog::showCount() {
   count_->setText(rows < 0    ? QStringLiteral("contando…")
                   : rows == 0 ? QStringLiteral("Ningún registro")
                   : rows == 1 ? QStringLiteral("1 registro")
-                              : QStringLiteral("%L1 registros").arg(rows));
+                              : QStringLiteral("%1 registros").arg(spanish().toString(rows)));
 }
 
 void LookupDialog::accept() {

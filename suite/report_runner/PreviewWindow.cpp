@@ -90,6 +90,12 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
     : QMainWindow(parent), production_(std::move(production)), name_(name) {
   setAttribute(Qt::WA_DeleteOnClose);
   setObjectName(QStringLiteral("reportPreview"));
+  // In the report window's letters, as a window of the same program.
+  if (const QWidget* reference = programWindow()) {
+    QFont letters = font();
+    letters.setFamily(reference->font().family());
+    setFont(letters);
+  }
   setWindowTitle(name);
 
   // The view paints from the production's frame, so the total filled in later reaches it at its next paint.
@@ -380,7 +386,7 @@ PreviewWindow::~PreviewWindow() {
   QTimer::singleShot(0, QCoreApplication::instance(), [] { malloc_trim(0); });
 }
 
-QScreen* PreviewWindow::screenForPreview() {
+QWidget* PreviewWindow::programWindow() {
   QWidget* reference = QApplication::activeWindow();
   if (!reference || qobject_cast<PreviewWindow*>(reference)) {
     reference = nullptr;
@@ -391,6 +397,11 @@ QScreen* PreviewWindow::screenForPreview() {
       }
     }
   }
+  return reference;
+}
+
+QScreen* PreviewWindow::screenForPreview() {
+  QWidget* reference = programWindow();
   QScreen* screen = reference ? reference->screen() : nullptr;
   return screen ? screen : QGuiApplication::primaryScreen();
 }
@@ -534,17 +545,19 @@ void PreviewWindow::pagesAdded(int count) {
 
 void PreviewWindow::ended() {
   const PageProduction& p = *production_;
+  // Figures as the report writes them, whatever the system's language.
+  const QLocale& locale = p.stored().locale;
   switch (p.state()) {
     case PageProduction::State::Finished:
-      status_->setText(QStringLiteral("%1 artículos.").arg(p.rowCount()));
+      status_->setText(QStringLiteral("%1 artículos.").arg(locale.toString(p.rowCount())));
       break;
     case PageProduction::State::Cancelled:
-      status_->setText(
-          QStringLiteral("Cancelado: el informe está incompleto, con %1 páginas.").arg(p.pageCount()));
+      status_->setText(QStringLiteral("Cancelado: el informe está incompleto, con %1 páginas.")
+                           .arg(locale.toString(p.pageCount())));
       break;
     case PageProduction::State::Failed:
-      status_->setText(
-          QStringLiteral("El informe está incompleto, con %1 páginas: %2").arg(p.pageCount()).arg(error()));
+      status_->setText(QStringLiteral("El informe está incompleto, con %1 páginas: %2")
+                           .arg(locale.toString(p.pageCount()), error()));
       break;
     case PageProduction::State::Opening:
     case PageProduction::State::Producing:

@@ -112,6 +112,8 @@ class PreviewWindow : public QMainWindow {
   // The screen the preview opens on: that of the report window (the active window, or the program's other
   // window), the primary screen when there is none.
   static QScreen* screenForPreview();
+  // That window: the active one, or the program's other window; null when there is none.
+  static QWidget* programWindow();
 
  signals:
   void pageAdded(int count);

@@ -5,9 +5,12 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTranslator>
 
 #include "app/Startup.h"
@@ -55,6 +58,23 @@ TEST_P(QtTranslations, SpeakSpanishInMessageFileAndPrintDialogs) {
   for (const QLabel* l : labels) texts << l->text();
   EXPECT_TRUE(spanish) << "the file dialog's labels: " << texts.join(u" | "_s).toStdString();
   EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print").toStdString(), "Imprimir");
+
+  // The print dialog and its printer's properties, whole: what Qt's translation lacks ("Pages", two-sided
+  // printing) is the program's own.
+  QPrinter printer;
+  QPrintDialog print(&printer);
+  print.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
+                   QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintCurrentPage);
+  QStringList shown;
+  for (const QAbstractButton* b : print.findChildren<QAbstractButton*>()) shown << b->text();
+  for (const QGroupBox* g : print.findChildren<QGroupBox*>()) shown << g->title();
+  for (const QLabel* l : print.findChildren<QLabel*>()) shown << l->text();
+  for (const char* english :
+       {"Pages", "Off", "Long side binding", "Short side binding", "Double Sided Printing"}) {
+    EXPECT_FALSE(shown.contains(QString::fromLatin1(english))) << english;
+  }
+  EXPECT_TRUE(shown.contains(u"Páginas"_s)) << shown.join(u" | "_s).toStdString();
+  EXPECT_EQ(QCoreApplication::translate("QPrintPropertiesDialog", "Advanced").toStdString(), "Avanzado");
 }
 
 INSTANTIATE_TEST_SUITE_P(, QtTranslations,

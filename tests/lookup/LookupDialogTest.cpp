@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -278,9 +279,17 @@ TEST_P(WindowTableLookup, SpeaksInWordsToTheEyeAndToAssistiveTechnology) {
   QString description, key, extra;
   Def_QConsulta::LookupColumns(table, description, key, extra);
   suite::data_session::LookupQuery query(connection, table, key, description, extra);
-  suite::data_session::LookupDialog dialog(query, {});
+  // Opened from a window of other letters, on a system whose language is not the program's.
+  QWidget window;
+  window.setFont(QFont(QStringLiteral("Liberation Sans"), 8));
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  struct Restore {
+    ~Restore() { QLocale::setDefault(QLocale::system()); }
+  } restore;
+  suite::data_session::LookupDialog dialog(query, {}, &window);
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_EQ(dialog.font().family(), window.font().family());
 
   EXPECT_EQ(dialog.windowTitle(), QString::fromUtf16(c.title));
   const QAbstractItemModel& model = dialog.model();
@@ -300,6 +309,21 @@ TEST_P(WindowTableLookup, SpeaksInWordsToTheEyeAndToAssistiveTechnology) {
   QLabel& count = *dialog.findChild<QLabel*>(QStringLiteral("countLabel"));
   ASSERT_EVENTUALLY(dialog.model().counted());
   EXPECT_EQ(name(&count), count.text()) << "the count is told as it reads";
+  const qint64 matching = dialog.model().matchingRows();
+  if (matching > 1) {
+    EXPECT_EQ(count.text(),
+              QLocale(QStringLiteral("es_AR")).toString(matching) + QStringLiteral(" registros"));
+  }
+  // Every control a user reaches has a name, the search box's clear button too.
+  for (QWidget* w : dialog.findChildren<QWidget*>()) {
+    if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(&dialog)) continue;
+    EXPECT_FALSE(name(w).trimmed().isEmpty())
+        << w->metaObject()->className() << " " << w->objectName().toStdString();
+  }
+  searchBox(dialog).setText(QStringLiteral("x"));  // the clear button shows with a text
+  for (QToolButton* b : searchBox(dialog).findChildren<QToolButton*>()) {
+    EXPECT_EQ(name(b), QStringLiteral("Borrar la búsqueda"));
+  }
   QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(&rowsView(dialog));
   ASSERT_NE(rows->tableInterface(), nullptr);
   EXPECT_EQ(rows->tableInterface()->columnDescription(1), QStringLiteral("Descripción"));
@@ -495,7 +519,7 @@ TEST_P(DemoLookup, WithTheLoginTheCountComesFromItsOwnConnectionAndOnlyForTheNew
   ASSERT_TRUE(support::waitForExposed(&dialog));
   ASSERT_EVENTUALLY(model.counted());
   EXPECT_EQ(model.matchingRows(), all);
-  EXPECT_EQ(label.text(), QStringLiteral("%L1 registros").arg(all));
+  EXPECT_EQ(label.text(), QLocale(QStringLiteral("es_AR")).toString(all) + QStringLiteral(" registros"));
 
   // Both counts are under way before either result can be taken in: the older one must be dropped.
   model.setSearch({});
@@ -799,7 +823,8 @@ TEST(LookupOnOddData, RowsAndKeysComeBeforeTheCountAndAnOlderCountNeverReplacesA
   settleCounts();
   EXPECT_EQ(model.matchingRows(), kRows / 2);
   EXPECT_EQ(model.rowCount(), kRows / 2);
-  EXPECT_EQ(label.text(), QStringLiteral("%L1 registros").arg(kRows / 2));
+  EXPECT_EQ(label.text(),
+            QLocale(QStringLiteral("es_AR")).toString(kRows / 2) + QStringLiteral(" registros"));
 
   // Enter picks while the count of the search is still held.
   model.holdCount(true);

@@ -946,6 +946,29 @@ TEST_P(Preview, EveryCommandIsAKeyAwayInTheMenusTheToolbarsAndThePagesMenu) {
   }
 }
 
+// Opened from a window of other letters on a system of another language: the report window's letters, and
+// the status bar's figures written as the report writes them.
+TEST_P(Preview, WritesFiguresAsTheReportDoesInTheWindowsLetters) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  struct Restore {
+    ~Restore() { QLocale::setDefault(QLocale::system()); }
+  } restore;
+  QWidget window;
+  window.setFont(QFont(QStringLiteral("Liberation Sans"), 8));
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  gate.release(100000);
+  run(runner, request);
+  PreviewWindow* preview = previews().at(0);
+  ASSERT_EVENTUALLY(preview->isFinished());
+  EXPECT_EQ(preview->font().family(), window.font().family());
+  const qint64 rows = preview->production().rowCount();
+  ASSERT_GT(rows, 999);
+  EXPECT_EQ(preview->findChild<QLabel*>(QStringLiteral("status"))->text(),
+            QLocale(QStringLiteral("es_AR")).toString(rows) + QStringLiteral(" artículos."));
+}
+
 INSTANTIATE_TEST_SUITE_P(, Preview, ::testing::ValuesIn(dbtest::dataSources()), dbtest::rowName);
 
 }  // namespace
