@@ -20,12 +20,11 @@ void bindAll(odbc::Statement& statement, const QVariantList& parameters) {
 // stopped by the statement's cancel.
 constexpr qint64 kRowsBetweenLooks = 256;
 
-// The rows handed from one step to the next at a time, and how many such blocks, and pages, may wait between
-// the steps: enough to ride out a step's hiccup, few enough for the memory of a few pages. The reading runs
-// at most about 2,300 rows ahead of the page being handed over.
+// The rows handed from the reading thread to the next step at a time, and how many such blocks may wait
+// between them: enough to ride out a step's hiccup, few enough for the memory of a few pages. The reading
+// runs at most about a thousand rows ahead of the page being handed over.
 constexpr qint64 kRowsPerBlock = 256;
 constexpr size_t kBlocksInFlight = 2;
-constexpr size_t kPagesInFlight = 8;
 
 // Rows on their way from the reading thread to the lines' step. The texts are copied into one buffer for the
 // block and become strings only in the lines' step: memory taken in one thread and given back in another
@@ -55,12 +54,6 @@ struct RowBlock {
     if (c.text < 0) return std::move(c.value);
     return QVariant(QStringView(texts.data() + c.text, c.length).toString());
   }
-};
-
-// A row read and its cells made, on its way to the lines' step.
-struct Built {
-  std::vector<QVariant> values;
-  LineBuilder::RowCells cells;
 };
 
 }  // namespace
@@ -117,42 +110,28 @@ void ReportProducer::produce(const std::function<void(Page&&)>& sink, const jobs
   odbc::BlockReader reader(statement, blocks);
   const size_t columns = size_t(reader.columnCount());
 
-  // Four steps, each in a thread of its own where the pool has one free: this one reads the rows, the next
-  // formats their cells, the next builds their lines (groups and totals) and breaks them into pages, the last
-  // hands the pages over (to the PDF writer, to the preview's store). The order of rows and pages is kept
-  // throughout. Declared in this order so that each step stops before the one it hands its work to.
-  Handoff<Page> pages(
-      kPagesInFlight, [&](Page&& page) { sink(std::move(page)); }, token);
+  // Two steps: this thread reads the rows, and a job of the pool (where one is free) formats their cells,
+  // builds their lines (groups and totals), breaks them into pages and hands the pages over (to the PDF
+  // writer, to the preview's store), in order. One step, not more: the pool's other threads are the PDF
+  // writer's, whose pages cost far more than any of these parts.
   qint64 laidOut = 0;
   Paginator paginator(plan_.metrics, plan_.frame.pageHeight, [&](Page&& page) {
     token.throwIfCancelled();
-    pages.push(std::move(page));
+    sink(std::move(page));
     if (progress) progress(laidOut);
   });
   LineBuilder layout(plan_, paginator, true);
   std::vector<bool> textColumns(columns);
   for (size_t i = 0; i < columns; ++i) textColumns[i] = reader.columns()[i].kind() == odbc::ValueKind::Text;
-  Handoff<std::vector<Built>> lines(
-      kBlocksInFlight,
-      [&](std::vector<Built>&& built) {
-        for (Built& row : built) {
-          ++laidOut;
-          layout.row(row.values, std::move(row.cells));
-        }
-      },
-      token);
-  // The cells of each row, formatted ahead of the lines' step (which keeps the groups, totals and pages, in
-  // order) in a step of their own.
-  Handoff<RowBlock> cells(
+  std::vector<QVariant> values(columns);
+  Handoff<RowBlock> lines(
       kBlocksInFlight,
       [&](RowBlock&& block) {
-        std::vector<Built> built(block.cells.size() / columns);
-        for (size_t r = 0; r < built.size(); ++r) {
-          built[r].values.resize(columns);
-          for (size_t i = 0; i < columns; ++i) built[r].values[i] = block.take(r * columns + i);
-          built[r].cells = layout.cellsOf(built[r].values);
+        for (size_t at = 0; at < block.cells.size(); at += columns) {
+          for (size_t i = 0; i < columns; ++i) values[i] = block.take(at + i);
+          ++laidOut;
+          layout.row(values);
         }
-        lines.push(std::move(built));
       },
       token);
 
@@ -170,17 +149,15 @@ void ReportProducer::produce(const std::function<void(Page&&)>& sink, const jobs
     ++rows;
     if (rows % kRowsPerBlock == 0) {
       token.throwIfCancelled();
-      cells.push(std::move(block));
+      lines.push(std::move(block));
       block = {};
       block.reserve(kRowsPerBlock, columns);
     }
   }
-  if (!block.cells.empty()) cells.push(std::move(block));
-  cells.finish();
+  if (!block.cells.empty()) lines.push(std::move(block));
   lines.finish();
   layout.finish();
   paginator.finish();
-  pages.finish();
   rowCount_ = rows;
 }
 
