@@ -51,6 +51,10 @@
 
 namespace {
 
+// How long a login may take before the driver gives up: what only a hang outlasts, so that a login the server
+// is slow to answer on a loaded machine fails as it would on an idle one, never by a time-out of its own.
+constexpr int kLoginWait = 180;
+
 using runtime::RuntimeError;
 
 // Everything that reaches the screen or an output channel while the test runs.
@@ -391,7 +395,7 @@ TEST_F(Secrets, ARegistrationWithTheDebugLogOnGetsNoLogin) {
   session.SetDbName(QStringLiteral("STOCK_PG_LOGGED"));
   session.SetUsuario(login.user);
   session.SetPassword(password_);
-  session.Connect(0, 3);
+  session.Connect(0, kLoginWait);
   const bool sessionOpened = session.IsConnected();
   components::ReportRunner& runner = components::reportRunner();
   runner.SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
@@ -407,7 +411,7 @@ TEST_F(Secrets, ARegistrationWithTheDebugLogOnGetsNoLogin) {
        {QStringLiteral("DSN=STOCK_PG_LOGGED;UID=%1;PWD={%2};UseDeclareFetch=1"),
         QStringLiteral("DRIVER={PostgreSQL Unicode};Servername=127.0.0.1;Port=1;UID=%1;PWD={%2}")}) {
     try {
-      suite::odbc::Connection::connectWithString(connection.arg(login.user, password_), 3);
+      suite::odbc::Connection::connectWithString(connection.arg(login.user, password_), kLoginWait);
       states << QStringLiteral("connected");
     } catch (const suite::odbc::Error& error) {
       states << error.sqlState();
@@ -450,7 +454,7 @@ QStringList MessagesWith(const QString& password) {
     session.SetDbName(dataSource);
     session.SetUsuario(user);
     session.SetPassword(password);
-    session.Connect(0, 3);
+    session.Connect(0, kLoginWait);
     if (session.IsConnected()) messages << dataSource + QStringLiteral(" connected");
     try {
       runner.PrintReport(QStringLiteral("MA_Inv1"), {QStringLiteral("+{V_MA_ARTICULOS.idArticulo}")},
