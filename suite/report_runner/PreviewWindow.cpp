@@ -836,7 +836,10 @@ void PreviewWindow::startPrint(const QPrinter& printer) {
     const int job = printPages(report, order, *submitter, p);
     if (!order.file.isEmpty())
       return QStringLiteral("Impreso en %1").arg(QDir::toNativeSeparators(order.file));
-    return QStringLiteral("Enviado a la impresora %1 (trabajo %2)").arg(order.job.printer).arg(job);
+    const QString sent =
+        QStringLiteral("Enviado a la impresora %1 (trabajo %2)").arg(order.job.printer).arg(job);
+    const QString notice = submitter->queueNotice(order.job.printer);
+    return notice.isEmpty() ? sent : sent + QStringLiteral(". ") + notice;
   });
 }
 

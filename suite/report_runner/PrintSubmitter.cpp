@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPrinterInfo>
 #include <mutex>
 
@@ -33,7 +34,17 @@ QByteArray PrintJob::option(const QByteArray& name) const {
 }
 
 QString CupsSubmitter::defaultPrinter() const {
-  return QPrinterInfo::defaultPrinterName();
+  if (server_.isEmpty()) return QPrinterInfo::defaultPrinterName();
+  const QByteArray server = server_.toLocal8Bit();
+  cupsSetServer(server.constData());
+  cups_dest_t* dests = nullptr;
+  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  QString name;
+  for (int i = 0; i < count; ++i) {
+    if (dests[i].is_default) name = QString::fromUtf8(dests[i].name);
+  }
+  cupsFreeDests(count, dests);
+  return name;
 }
 
 int CupsSubmitter::submit(const QString& pdf, const PrintJob& job) {
@@ -65,6 +76,38 @@ int CupsSubmitter::submit(const QString& pdf, const PrintJob& job) {
     }
   }
   return id;
+}
+
+QString pausedPrinterNotice(const QString& printer) {
+  return QStringLiteral("La impresora %1 está en pausa: el trabajo quedó en cola").arg(printer);
+}
+
+bool CupsSubmitter::serviceAnswers() const {
+  const QByteArray chosen = server_.toLocal8Bit();
+  const QByteArray server = chosen.isEmpty() ? QByteArray(cupsServer()) : chosen;
+  // The local scheduler's socket where the print service was never installed: no printer, as before.
+  if (chosen.isEmpty() && server.startsWith('/') &&
+      !QFileInfo::exists(QStringLiteral("/etc/cups/cupsd.conf")) &&
+      qEnvironmentVariableIsEmpty("CUPS_SERVER")) {
+    return true;
+  }
+  http_t* http = httpConnect2(server.constData(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED,
+                              1, 5000, nullptr);
+  if (!http) return false;
+  httpClose(http);
+  return true;
+}
+
+QString CupsSubmitter::queueNotice(const QString& printer) const {
+  const QByteArray server = server_.toLocal8Bit();
+  cupsSetServer(server.isEmpty() ? nullptr : server.constData());
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.toLocal8Bit().constData(), nullptr);
+  if (!dest) return {};
+  // IPP's printer-state: 3 idle, 4 processing, 5 stopped (paused by its administrator).
+  const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+  const bool paused = state && QByteArray(state) == "5";
+  cupsFreeDests(1, dest);
+  return paused ? pausedPrinterNotice(printer) : QString();
 }
 
 std::shared_ptr<PrintSubmitter> printSubmitter() {

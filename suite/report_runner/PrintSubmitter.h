@@ -30,7 +30,19 @@ class PrintSubmitter {
   // Queues the file (which may be removed once this returns) and returns the job's number. Throws
   // OutputError (with no path) when the printing system refuses it. Called in a background thread.
   virtual int submit(const QString& pdf, const PrintJob& job) = 0;
+  // Whether the printing system answers at all: a machine whose print service is installed but stopped (or
+  // whose print server is away) has no default printer either, and is told so instead of "no printer".
+  virtual bool serviceAnswers() const { return true; }
+  // What the user should know of a queue once a job went to it, in Spanish: that the printer is paused and
+  // the job waits in its queue; empty when nothing stands in its way. Called in a background thread.
+  virtual QString queueNotice(const QString& printer) const {
+    (void)printer;
+    return {};
+  }
 };
+
+// What the user is told of a paused printer.
+QString pausedPrinterNotice(const QString& printer);
 
 // Through libcups, to the scheduler the system is set up with, or to `server` (a host or a socket path).
 class CupsSubmitter : public PrintSubmitter {
@@ -38,6 +50,8 @@ class CupsSubmitter : public PrintSubmitter {
   explicit CupsSubmitter(QString server = {}) : server_(std::move(server)) {}
   QString defaultPrinter() const override;
   int submit(const QString& pdf, const PrintJob& job) override;
+  bool serviceAnswers() const override;
+  QString queueNotice(const QString& printer) const override;
 
  private:
   QString server_;

@@ -175,10 +175,13 @@ void ReportRunner::PrintReport(const QString& reportFile, const QStringList& sor
     return;
   }
   if (destination_ == kPrinter) {
-    if (const QString printer = printSubmitter()->defaultPrinter(); !printer.isEmpty()) {
+    const std::shared_ptr<PrintSubmitter> printing = printSubmitter();
+    if (const QString printer = printing->defaultPrinter(); !printer.isEmpty()) {
       render(report, printer, {});
       return;
     }
+    // No printer: none set up, or a print service that does not answer, which lists none either.
+    const bool answers = printing->serviceAnswers();
     if (!QDir().mkpath(pdfFolder_)) {
       throw RuntimeError(kOutputFailed,
                          QStringLiteral("No se puede crear la carpeta %1 para el PDF del informe.")
@@ -189,7 +192,9 @@ void ReportRunner::PrintReport(const QString& reportFile, const QStringList& sor
           return uniquePdfPath(folder, frame.documentName);
         });
     if (out) {
-      notifier_(QStringLiteral("Este equipo no tiene impresora. El informe se guardó en:\n%1")
+      notifier_((answers
+                     ? QStringLiteral("Este equipo no tiene impresora. El informe se guardó en:\n%1")
+                     : QStringLiteral("El servicio de impresión no responde. El informe se guardó en:\n%1"))
                     .arg(QDir::toNativeSeparators(*out)));
     }
     return;
@@ -225,6 +230,7 @@ std::optional<QString> ReportRunner::render(const PreparedReport& report, const 
     int total = 0;
     int pages = 0;
     std::optional<QString> done;  // the PDF file written, empty for a printer
+    QString notice;               // what the printer's queue asks the user to know (a paused printer)
     std::optional<RuntimeError> failure;
   };
   QObject owner;
@@ -304,6 +310,7 @@ std::optional<QString> ReportRunner::render(const PreparedReport& report, const 
           if (submitter) {
             submitter->submit(pdfPath, defaultPrintJob(printer, frame));
             pdfPath.clear();
+            outcome.notice = submitter->queueNotice(printer);  // read once the job has returned
           }
         } catch (const odbc::Error& e) {
           throw readFailure(e);
@@ -343,6 +350,7 @@ std::optional<QString> ReportRunner::render(const PreparedReport& report, const 
   // What the job posted before it returned.
   QCoreApplication::sendPostedEvents(&owner);
   if (outcome.failure) throw *outcome.failure;
+  if (!outcome.notice.isEmpty()) notifier_(outcome.notice + u'.');
   return outcome.done;
 }
 

@@ -17,8 +17,10 @@
 #include <optional>
 
 #include "FaultsSupport.h"
+#include "runner/RecordingSubmitter.h"
 #include "suite/report_runner/PageProduction.h"
 #include "suite/report_runner/PreviewWindow.h"
+#include "suite/report_runner/PrintSubmitter.h"
 #include "support/Doubles.h"
 #include "support/Eventually.h"
 
@@ -211,5 +213,65 @@ INSTANTIATE_TEST_SUITE_P(Faults, FullDisk,
                            return std::string(std::get<0>(info.param).tag) +
                                   (std::get<1>(info.param) == Disk::Tmpfs ? "_Tmpfs" : "_FileSizeLimit");
                          });
+
+// ---- the print service: stopped, or its printer paused ----
+
+class PrintService : public testing::TestWithParam<dbtest::DataSource> {
+ protected:
+  void SetUp() override { DBTEST_SKIP_UNLESS_REGISTERED(GetParam().readOnly); }
+  runner_test::Request request() const {
+    runner_test::Request r;
+    r.connection = dbtest::windowConnectionString(GetParam().readOnly);
+    r.criteria[1].From = u"BEB"_s;
+    r.criteria[1].To = u"BEB9"_s;
+    return r;
+  }
+};
+
+// The printer button where the print service does not answer (its scheduler's socket there, nothing
+// listening, as when CUPS is stopped): the report is kept as a PDF, and the user is told that the service
+// does not answer, not that the machine has no printer.
+TEST_P(PrintService, AStoppedServiceIsSaidAsSuchAndTheReportIsKept) {
+  QTemporaryDir dir;
+  QDir().mkpath(dir.filePath(u"cups"_s));
+  const runner_test::InstalledSubmitter installed(
+      std::make_shared<suite::report_runner::CupsSubmitter>(dir.filePath(u"cups/cups.sock"_s)));
+  suite::report_runner::ReportRunner runner(dir.filePath(u"informes"_s));
+  runner.SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
+  runner.SetDestination(runner.PrinterDestination());
+  QStringList told;
+  runner.setNotifier([&](const QString& text) { told << text; });
+  runner_test::run(runner, request());
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].startsWith(u"El servicio de impresión no responde. El informe se guardó en:\n"_s))
+      << told[0].toStdString();
+  const QStringList pdfs = QDir(dir.filePath(u"informes"_s)).entryList({u"*.pdf"_s});
+  EXPECT_EQ(pdfs.size(), 1);
+}
+
+// A printer whose queue is paused takes the job, which waits there: the printer button says so, naming the
+// printer (the queue's state as the print service gives it stands in a double: this machine runs none).
+TEST_P(PrintService, APausedPrinterIsSaidAsSuchOnceTheJobIsQueued) {
+  class Paused : public runner_test::RecordingSubmitter {
+   public:
+    using RecordingSubmitter::RecordingSubmitter;
+    QString queueNotice(const QString& printer) const override {
+      return suite::report_runner::pausedPrinterNotice(printer);
+    }
+  };
+  auto printers = std::make_shared<Paused>(u"Deposito"_s);
+  const runner_test::InstalledSubmitter installed(printers);
+  QTemporaryDir dir;
+  suite::report_runner::ReportRunner runner(dir.path());
+  runner.SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
+  runner.SetDestination(runner.PrinterDestination());
+  QStringList told;
+  runner.setNotifier([&](const QString& text) { told << text; });
+  runner_test::run(runner, request());
+  EXPECT_EQ(told, QStringList{u"La impresora Deposito está en pausa: el trabajo quedó en cola."_s});
+  EXPECT_EQ(printers->submissions().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PrintService, testing::ValuesIn(dbtest::dataSources()), dbtest::rowName);
 
 }  // namespace
