@@ -36,10 +36,10 @@ QString plain(QString text) {
 }
 
 // The fonts a case gives the writer: the machine's; when `family` is set, without the report's own family
-// and with that one put first, so that fontconfig hands it over for the report's face. Type 1 files, which
-// the writer draws as outlines with no text to read back, are left out, so that the OpenType file of a family
-// that has both is the one handed over.
-QString fontconfigFile(const QString& dir, const char* family) {
+// and with that one put first, so that fontconfig hands it over for the report's face, and without the files
+// `leftOut` matches: by default the Type 1 files, which the writer draws as outlines with no text to read
+// back, so that the OpenType file of a family that has both is the one handed over.
+QString fontconfigFile(const QString& dir, const char* family, const char* leftOut) {
   const QString path = dir + QStringLiteral("/fonts.conf");
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return {};
@@ -49,7 +49,9 @@ QString fontconfigFile(const QString& dir, const char* family) {
   if (family) {
     conf += QByteArray(
                 "  <selectfont><rejectfont><pattern><patelt name=\"family\"><string>DejaVu Sans</string>"
-                "</patelt></pattern><glob>*.t1</glob><glob>*.pfb</glob></rejectfont></selectfont>\n"
+                "</patelt></pattern>" +
+                QByteArray(leftOut) +
+                "</rejectfont></selectfont>\n"
                 "  <match target=\"pattern\"><edit name=\"family\" mode=\"prepend\" binding=\"strong\">") +
             "<string>" + family + "</string></edit></match>\n";
   }
@@ -60,10 +62,12 @@ QString fontconfigFile(const QString& dir, const char* family) {
 
 // A one-page report of `texts` written by the sample writer with those fonts; the preview's drawing of it is
 // at PATH.png.
+constexpr const char* kTypeOneFiles = "<glob>*.t1</glob><glob>*.pfb</glob>";
+
 QString writeSample(const QTemporaryDir& dir, const char* family, const QStringList& texts,
-                    Ran* ran = nullptr) {
+                    Ran* ran = nullptr, const char* leftOut = kTypeOneFiles) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("FONTCONFIG_FILE"), fontconfigFile(dir.path(), family));
+  env.insert(QStringLiteral("FONTCONFIG_FILE"), fontconfigFile(dir.path(), family, leftOut));
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   const QString path = dir.filePath(QStringLiteral("report.pdf"));
   const Ran r = run(QStringLiteral(DALVEMO_PDF_SAMPLE), QStringList{path} + texts, env);
@@ -366,5 +370,38 @@ print('ok')
     const Ran check = run(QStringLiteral(DALVEMO_SYSTEM_PYTHON),
                           {QStringLiteral("-c"), QString::fromUtf8(script), pdf, QString::fromLatin1(pitch)});
     EXPECT_EQ(check.exitCode, 0) << (family ? family : "DejaVu Sans") << ": " << qPrintable(check.out);
+  }
+}
+
+// A face that no PDF embeds (here the Type 1 file of a family, its OpenType one left out) is drawn as
+// outlines: the page shows the text, and no page names a font that the file lacks.
+TEST(PdfFontsOutlines, AFaceNoPdfEmbedsIsDrawnAsOutlinesNeverAsAMissingFont) {
+  QTemporaryDir dir;
+  Ran ran;
+  const QString pdf = writeSample(dir, "Nimbus Sans", {QStringLiteral("Tornillo autoperforante galvanizado")},
+                                  &ran, "<glob>*.otf</glob>");
+  ASSERT_EQ(ran.exitCode, 0) << qPrintable(ran.out);
+  const Ran check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+  EXPECT_EQ(check.exitCode, 0) << qPrintable(check.out);
+  EXPECT_FALSE(run(QStringLiteral("pdffonts"), {pdf}).out.contains(QStringLiteral("Nimbus")));
+  // The description is outlines, no text: the Type 1 face was the one drawn, not some embedded fallback.
+  EXPECT_FALSE(
+      run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out.contains(QStringLiteral("Tornillo")));
+  const char* script = R"(
+import re, sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+for page in pdf.pages:
+    fonts = set(page.Resources.get('/Font', {}).keys())
+    for name in re.findall(rb'/(\S+) [\d.]+ Tf', page.Contents.read_bytes()):
+        assert '/' + name.decode() in fonts, name
+print('ok')
+)";
+  const Ran named =
+      run(QStringLiteral(DALVEMO_SYSTEM_PYTHON), {QStringLiteral("-c"), QString::fromUtf8(script), pdf});
+  EXPECT_EQ(named.exitCode, 0) << qPrintable(named.out);
+  // The row's description: from the column's left edge along one line, below the captions.
+  const QRectF row(QPointF(100, 110), QSizeF(150, 14));
+  for (const auto& [engine, image] : renderings(dir, pdf)) {
+    EXPECT_GT(inkIn(image, row, kDpi / 72.0).dark, 200) << qPrintable(engine) << " drew no text in the row";
   }
 }
