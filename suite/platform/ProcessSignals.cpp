@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <atomic>
 #include <cerrno>
@@ -57,15 +59,35 @@ void endOnSignals(std::function<void(int signal)> end) {
   });
 }
 
-mode_t usualFileMode() {
+namespace {
+
+mode_t startingMask() {
   int mask = startMask.load();
   if (mask < 0) {
-    // Not prepared (a test, a tool): the mask in force is the user's.
     const mode_t current = ::umask(077);
     ::umask(current);
     mask = int(current);
   }
-  return 0666 & ~mode_t(mask);
+  return mode_t(mask);
+}
+
+}  // namespace
+
+bool makeUsersFolders(const QString& path) {
+  const QFileInfo wanted(path);
+  if (wanted.isDir()) return true;
+  if (path.isEmpty()) return false;
+  const QString parent = wanted.absolutePath();
+  if (parent != wanted.absoluteFilePath() && !makeUsersFolders(parent)) return false;
+  const QByteArray name = QFile::encodeName(wanted.absoluteFilePath());
+  if (::mkdir(name.constData(), 0700) != 0) return errno == EEXIST && QFileInfo(path).isDir();
+  // Made private first, then opened to what the user's mask allows: no moment with more.
+  ::chmod(name.constData(), 0777 & ~startingMask());
+  return true;
+}
+
+mode_t usualFileMode() {
+  return 0666 & ~startingMask();
 }
 
 }  // namespace suite::platform

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <QString>
 #include <functional>
 
 namespace suite::platform {
@@ -25,5 +26,9 @@ void endOnSignals(std::function<void(int signal)> end);
 
 // The mode a new file of the user's gets: 0666 less the mask the process started with.
 mode_t usualFileMode();
+
+// Makes the folder and the missing ones above it, each with the mode a folder of the user's gets (0777 less
+// the mask the process started with), as the user's own tools would. True when the folder is there.
+bool makeUsersFolders(const QString& path);
 
 }  // namespace suite::platform

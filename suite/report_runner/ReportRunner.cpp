@@ -24,6 +24,7 @@
 #include "suite/jobs/Pool.h"
 #include "suite/jobs/Tracker.h"
 #include "suite/odbc/Error.h"
+#include "suite/platform/ProcessSignals.h"
 
 namespace suite::report_runner {
 
@@ -182,7 +183,7 @@ void ReportRunner::PrintReport(const QString& reportFile, const QStringList& sor
     }
     // No printer: none set up, or a print service that does not answer, which lists none either.
     const bool answers = printing->serviceAnswers();
-    if (!QDir().mkpath(pdfFolder_)) {
+    if (!platform::makeUsersFolders(pdfFolder_)) {
       throw RuntimeError(kOutputFailed,
                          QStringLiteral("No se puede crear la carpeta %1 para el PDF del informe.")
                              .arg(QDir::toNativeSeparators(pdfFolder_)));

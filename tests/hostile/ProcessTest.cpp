@@ -174,6 +174,29 @@ TEST_P(SignalsDuringAnExport, AFileSizeLimitIsAFailureThatNamesTheFileAndTheLimi
   EXPECT_EQ(names(everythingIn(subject.out())), QFileInfo(target).fileName().toStdString());
 }
 
+// The process makes its files private (its drivers' logs among them), but what it exports for the user gets
+// the user's usual mode (0666 less the mask the program was started with), and a file it replaces keeps its
+// own.
+TEST_P(SignalsDuringAnExport, AnExportGetsTheUsersModeOrKeepsTheReplacedFilesMode) {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  for (const mode_t before : {mode_t(0), mode_t(0640)}) {
+    Subject subject;
+    const QString target = subject.target(output().mode);
+    if (before != 0) {
+      write(target, "el informe de ayer");
+      ::chmod(QFile::encodeName(target).constData(), before);
+    }
+    subject.start({QString::fromLatin1(output().mode), target}, source().readOnly, u"1073741824"_s);
+    const QString said = subject.line({u"fin"_s, u"fallo"_s});
+    EXPECT_TRUE(said.startsWith(u"fin: 1 "_s)) << said.toStdString();
+    EXPECT_EQ(subject.end(), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, before != 0 ? before : (0666 & ~mask)) << std::oct << (st.st_mode & 07777);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Hostile, SignalsDuringAnExport,
                          testing::Combine(testing::ValuesIn(dbtest::dataSources()),
                                           testing::ValuesIn(kOutputs)),
