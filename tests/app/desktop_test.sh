@@ -22,12 +22,12 @@ export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home/run KELVOR
 
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
-# The window manager is up once it has announced itself on the root window.
-for _ in $(seq 1 600); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+# The window manager is up once it has announced itself on the root window; however long a loaded machine takes
+# to start it, only its end tells that it will not (CTest's time-out is the net for a hang).
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+  kill -0 "$wm" 2>/dev/null || { echo "Openbox did not start" >&2; exit 1; }
   sleep 0.1
 done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || { echo "Openbox did not start" >&2; exit 1; }
 xsetroot -solid "#3a6ea5"
 
 screen=$(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9x]*\) pixels.*/\1/p')
