@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QTransform>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -253,38 +254,42 @@ class Typefaces {
   std::map<QByteArray, std::unique_ptr<Typeface>> byKey_;
 };
 
-// A glyph of a colour face (emoji), which no font program of a PDF can carry: drawn as an image, as the
-// preview's painter draws it, in a Type 3 font of its own, so that it is still text that readers give back.
-struct ColourGlyph {
+// A glyph that no font program of the document carries: of a colour face (emoji), drawn as an image as the
+// preview's painter draws it; of a face the writer cannot embed (Type 1, CFF2, bitmaps), drawn as its
+// outline, or as an image where it has none. Each is a Type 3 font of its own, so that it is still text that
+// readers give back, and whose resource name, made from the face and the glyph, does not depend on which
+// thread met it first.
+struct DrawnGlyph {
   QByteArray resource;
-  QImage image;                                 // ARGB, at kColourPixels to the em
+  QPainterPath path;  // the outline, in thousandths of the size, y up; empty: the image
+  QImage image;       // ARGB, at kImagePixels to the em
   double advance = 0, ascent = 0, descent = 0;  // thousandths of the size
   QString text;                                 // its first showing's characters, in page order
   bool used = false;
   bool blank = false;  // no ink at all: a space
 };
 
-constexpr int kColourPixels = 128;
+constexpr int kImagePixels = 128;
 
-class ColourGlyphs {
+class DrawnGlyphs {
  public:
-  ColourGlyph* of(const QRawFont& raw, const Typeface& face, quint32 glyph) {
+  DrawnGlyph* of(const QRawFont& raw, const Typeface& face, quint32 glyph) {
     QByteArray key = face.resource;
     key += ':';
     integer(key, glyph);
     std::lock_guard lock(mutex_);
     auto& slot = byKey_[key];
     if (!slot) {
-      slot = std::make_unique<ColourGlyph>();
+      slot = std::make_unique<DrawnGlyph>();
       slot->resource =
           "C" + QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(8).toUpper();
-      render(raw, glyph, *slot);
+      if (face.colour || !outline(raw, glyph, *slot)) render(raw, glyph, *slot);
     }
     return slot.get();
   }
-  std::vector<ColourGlyph*> used() {
+  std::vector<DrawnGlyph*> used() {
     std::lock_guard lock(mutex_);
-    std::vector<ColourGlyph*> glyphs;
+    std::vector<DrawnGlyph*> glyphs;
     for (auto& [key, glyph] : byKey_) {
       if (glyph->used) glyphs.push_back(glyph.get());
     }
@@ -293,8 +298,22 @@ class ColourGlyphs {
   }
 
  private:
-  static void render(QRawFont raw, quint32 glyph, ColourGlyph& out) {
-    raw.setPixelSize(kColourPixels);
+  // False when the glyph has no outline (a bitmap face's, or a space's).
+  static bool outline(QRawFont raw, quint32 glyph, DrawnGlyph& out) {
+    raw.setPixelSize(1000);
+    const QPainterPath path = raw.pathForGlyph(glyph);
+    if (path.isEmpty()) return false;
+    out.path = QTransform::fromScale(1, -1).map(path);
+    QPointF advance;
+    raw.advancesForGlyphIndexes(&glyph, &advance, 1);
+    out.advance = advance.x();
+    out.ascent = raw.ascent();
+    out.descent = raw.descent();
+    return true;
+  }
+
+  static void render(QRawFont raw, quint32 glyph, DrawnGlyph& out) {
+    raw.setPixelSize(kImagePixels);
     QPointF advance;
     raw.advancesForGlyphIndexes(&glyph, &advance, 1);
     const double ascent = raw.ascent(), descent = raw.descent();
@@ -315,13 +334,13 @@ class ColourGlyphs {
       const auto* line = reinterpret_cast<const QRgb*>(out.image.constScanLine(y));
       out.blank = std::all_of(line, line + out.image.width(), [](QRgb p) { return qAlpha(p) == 0; });
     }
-    out.advance = advance.x() * 1000 / kColourPixels;
-    out.ascent = ascent * 1000 / kColourPixels;
-    out.descent = descent * 1000 / kColourPixels;
+    out.advance = advance.x() * 1000 / kImagePixels;
+    out.ascent = ascent * 1000 / kImagePixels;
+    out.descent = descent * 1000 / kImagePixels;
   }
 
   std::mutex mutex_;
-  std::map<QByteArray, std::unique_ptr<ColourGlyph>> byKey_;
+  std::map<QByteArray, std::unique_ptr<DrawnGlyph>> byKey_;
 };
 
 hb_blob_t* referenceTable(hb_face_t*, hb_tag_t t, void* user) {
@@ -372,7 +391,7 @@ struct Texted {
 struct PageContent {
   QByteArray stream;
   std::vector<Texted> texted;
-  std::vector<std::pair<ColourGlyph*, QString>> colour;  // colour glyphs, each at its first showing
+  std::vector<std::pair<DrawnGlyph*, QString>> drawn;  // drawn glyphs, each at its first showing
   std::exception_ptr error;
 };
 
@@ -461,14 +480,43 @@ TextOrder textOrder(const QTextLayout& layout, const QList<QGlyphRun>& runs) {
   return result;
 }
 
+// A path's operators as they stand, filled.
+QByteArray pathOperators(const QPainterPath& path) {
+  QByteArray out;
+  auto point = [&out](double x, double y) {
+    number(out, x);
+    out += ' ';
+    number(out, y);
+    out += ' ';
+  };
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    if (e.isMoveTo()) {
+      point(e.x, e.y);
+      out += "m\n";
+    } else if (e.isLineTo()) {
+      point(e.x, e.y);
+      out += "l\n";
+    } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+      point(e.x, e.y);
+      point(path.elementAt(i + 1).x, path.elementAt(i + 1).y);
+      point(path.elementAt(i + 2).x, path.elementAt(i + 2).y);
+      out += "c\n";
+      i += 2;
+    }
+  }
+  out += path.fillRule() == Qt::WindingFill ? "f\n" : "f*\n";
+  return out;
+}
+
 // Builds page content in one thread at a time: the layout, its fonts and the buffers go with the builder.
 class ContentBuilder {
  public:
   ContentBuilder(const ReportFrame& frame, const PageMetrics& metrics, Typefaces& typefaces,
-                 ColourGlyphs& colourGlyphs)
+                 DrawnGlyphs& drawnGlyphs)
       : layout_(frame, metrics),
         typefaces_(typefaces),
-        colourGlyphs_(colourGlyphs),
+        drawnGlyphs_(drawnGlyphs),
         pageHeight_(frame.pageHeight) {
     for (int s = 0; s < kStyles; ++s) styleFaces_[size_t(s)] = typefaces_.of(layout_.face(Style(s)).raw());
   }
@@ -477,7 +525,7 @@ class ContentBuilder {
     layout_.layOut(page);
     out_.clear();
     seen_.clear();
-    seenColour_.clear();
+    seenDrawn_.clear();
     PageContent content;
 
     const QList<QLineF>& rules = layout_.rules();
@@ -500,9 +548,15 @@ class ContentBuilder {
       const QRawFont& raw = layout_.face(Style(s)).raw();
       const double size = raw.pixelSize();
       if (!face->embedded()) {
+        out_ += "BT\n";
         for (const PageLayout::Glyphs::Text& t : g.texts) {
-          for (qsizetype i = t.begin; i < t.end; ++i) drawn(raw, g.indexes[i], g.positions[i]);
+          for (qsizetype i = 0; i < t.end - t.begin; ++i) {
+            const bool dots = t.elided && i == t.end - t.begin - 1;
+            showDrawn(raw, *face, g.indexes[t.begin + i], g.positions[t.begin + i],
+                      dots ? QStringLiteral("\u2026") : t.text.mid(i, 1).toString(), content);
+          }
         }
+        out_ += "ET\n";
         continue;
       }
       out_ += "BT\n";
@@ -609,19 +663,11 @@ class ContentBuilder {
       const QPointF at = run.positions()[ref.index] + origin;
       const auto text = order.texts.find(ref);
       const bool hasText = text != order.texts.end() && !text->second.isEmpty();
-      if (face->colour && glyph != 0) {
-        ColourGlyph* colour = colourGlyphs_.of(raw, *face, glyph);
-        // A space of the colour face draws nothing; the gap it leaves is what readers take for a space.
-        if (colour->blank) continue;
+      // A glyph of a colour face, or one with its characters of a face the document does not embed.
+      if (glyph != 0 && (face->colour || (!face->embedded() && hasText))) {
         if (!current) out_ += "BT\n";
-        current = nullptr;  // the colour glyph's font is in force now
-        out_ += '/' + colour->resource + ' ';
-        number(out_, raw.pixelSize());
-        out_ += " Tf 1 0 0 1 ";
-        point(at.x(), at.y());
-        out_ += "Tm <01> Tj\n";
-        if (seenColour_.insert(colour).second)
-          content.colour.emplace_back(colour, hasText ? text->second : QString());
+        current = nullptr;  // the drawn glyph's font is in force now
+        showDrawn(raw, *face, glyph, at, hasText ? text->second : QString(), content);
         out_ += "ET\n";
         continue;
       }
@@ -642,39 +688,37 @@ class ContentBuilder {
     if (current) out_ += "ET\n";
   }
 
-  // A glyph of a face the document does not embed, drawn as its outline.
+  // A glyph that no font program carries, shown as its Type 3 font's one glyph, within BT and ET. A blank one
+  // (a space) draws nothing: the gap it leaves is what readers take for a space.
+  void showDrawn(const QRawFont& raw, const Typeface& face, quint32 glyph, QPointF at, const QString& text,
+                 PageContent& content) {
+    DrawnGlyph* drawn = drawnGlyphs_.of(raw, face, glyph);
+    if (drawn->blank) return;
+    out_ += '/' + drawn->resource + ' ';
+    number(out_, raw.pixelSize());
+    out_ += " Tf 1 0 0 1 ";
+    point(at.x(), at.y());
+    out_ += "Tm <01> Tj\n";
+    if (seenDrawn_.insert(drawn).second) content.drawn.emplace_back(drawn, text);
+  }
+
+  // A glyph of a face the document does not embed that stands for no character, drawn as its outline.
   void drawn(const QRawFont& raw, quint32 glyph, QPointF at) {
     outline(raw.pathForGlyph(glyph).translated(at));
   }
 
   void outline(const QPainterPath& path) {
-    for (int i = 0; i < path.elementCount(); ++i) {
-      const QPainterPath::Element e = path.elementAt(i);
-      if (e.isMoveTo()) {
-        point(e.x, e.y);
-        out_ += "m\n";
-      } else if (e.isLineTo()) {
-        point(e.x, e.y);
-        out_ += "l\n";
-      } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
-        point(e.x, e.y);
-        point(path.elementAt(i + 1).x, path.elementAt(i + 1).y);
-        point(path.elementAt(i + 2).x, path.elementAt(i + 2).y);
-        out_ += "c\n";
-        i += 2;
-      }
-    }
-    if (path.elementCount() > 0) out_ += path.fillRule() == Qt::WindingFill ? "f\n" : "f*\n";
+    if (path.elementCount() > 0) out_ += pathOperators(QTransform(1, 0, 0, -1, 0, pageHeight_).map(path));
   }
 
   PageLayout layout_;
   Typefaces& typefaces_;
-  ColourGlyphs& colourGlyphs_;
+  DrawnGlyphs& drawnGlyphs_;
   const double pageHeight_;
   std::array<Typeface*, kStyles> styleFaces_{};
   QByteArray out_;
   std::map<const Typeface*, std::set<quint32>> seen_;
-  std::set<ColourGlyph*> seenColour_;
+  std::set<DrawnGlyph*> seenDrawn_;
 };
 
 // ---- metadata
@@ -778,7 +822,7 @@ struct PdfWriter::State {
       std::lock_guard lock(mutex);
       if (const auto it = builders.find(thread); it != builders.end()) return *it->second;
     }
-    auto builder = std::make_unique<ContentBuilder>(frame, metrics, typefaces, colourGlyphs);
+    auto builder = std::make_unique<ContentBuilder>(frame, metrics, typefaces, drawnGlyphs);
     std::lock_guard lock(mutex);
     return *builders.emplace(thread, std::move(builder)).first->second;
   }
@@ -928,7 +972,7 @@ struct PdfWriter::State {
     pageObjects.push_back(page);
     // The first showing of a glyph in the document gives it its characters, on every page alike.
     for (const Texted& t : content.texted) t.face->used.try_emplace(t.glyph, t.text);
-    for (const auto& [glyph, text] : content.colour) {
+    for (const auto& [glyph, text] : content.drawn) {
       if (!glyph->used || glyph->text.isEmpty()) glyph->text = text;
       glyph->used = true;
     }
@@ -1037,10 +1081,8 @@ struct PdfWriter::State {
     return type0;
   }
 
-  // A colour glyph's Type 3 font: one glyph, code 1, whose procedure draws the glyph's image (colours and
-  // transparency) over its advance and the face's height; its text map gives the characters back.
-  int writeColourGlyph(const ColourGlyph& glyph) {
-    const QImage& image = glyph.image;
+  // An image as an RGB picture with its alpha as a soft mask; returns the picture's number.
+  int writeImage(const QImage& image) {
     QByteArray rgb, alpha;
     rgb.reserve(qsizetype(image.width()) * image.height() * 3);
     alpha.reserve(qsizetype(image.width()) * image.height());
@@ -1063,23 +1105,43 @@ struct PdfWriter::State {
     const int picture = newObject();
     stream(picture, deflated(rgb),
            " /Type /XObject /Subtype /Image" + size + " /ColorSpace /DeviceRGB /SMask " + ref(mask));
+    return picture;
+  }
 
-    QByteArray box("[0 ");
-    number(box, -glyph.descent);
-    box += ' ';
-    number(box, glyph.advance);
-    box += ' ';
-    number(box, glyph.ascent);
-    box += ']';
-    QByteArray procedure;
-    number(procedure, glyph.advance);
-    procedure += " 0 d0\nq ";
-    number(procedure, glyph.advance);
-    procedure += " 0 0 ";
-    number(procedure, glyph.ascent + glyph.descent);
-    procedure += " 0 ";
-    number(procedure, -glyph.descent);
-    procedure += " cm /I Do Q\n";
+  // A drawn glyph's Type 3 font: one glyph, code 1, whose procedure fills the glyph's outline in the text's
+  // colour, or draws its image (colours and transparency) over its advance and the face's height; its text
+  // map gives the characters back.
+  int writeDrawnGlyph(const DrawnGlyph& glyph) {
+    QByteArray box("["), procedure, resources;
+    if (!glyph.path.isEmpty()) {
+      const QRectF bounds = glyph.path.boundingRect();
+      for (const double v : {bounds.left(), bounds.top(), bounds.right(), bounds.bottom()}) {
+        number(box, v);
+        box += ' ';
+      }
+      number(procedure, glyph.advance);
+      procedure += " 0 ";
+      procedure += box.mid(1);
+      procedure += "d1\n";
+      procedure += pathOperators(glyph.path);
+    } else {
+      box += "0 ";
+      number(box, -glyph.descent);
+      box += ' ';
+      number(box, glyph.advance);
+      box += ' ';
+      number(box, glyph.ascent);
+      resources = " /Resources << /XObject << /I " + ref(writeImage(glyph.image)) + " >> >>";
+      number(procedure, glyph.advance);
+      procedure += " 0 d0\nq ";
+      number(procedure, glyph.advance);
+      procedure += " 0 0 ";
+      number(procedure, glyph.ascent + glyph.descent);
+      procedure += " 0 ";
+      number(procedure, -glyph.descent);
+      procedure += " cm /I Do Q\n";
+    }
+    box = box.trimmed() + ']';
     const int charProc = newObject();
     stream(charProc, deflated(procedure));
 
@@ -1108,7 +1170,7 @@ struct PdfWriter::State {
         " /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /g1 " + ref(charProc) + " /m " + ref(em) +
         " >> /Encoding << /Type /Encoding /Differences [1 /g1 /m] >> /FirstChar 1 /LastChar 2 /Widths [");
     number(f, glyph.advance);
-    f += " 300] /Resources << /XObject << /I " + ref(picture) + " >> >>";
+    f += " 300]" + resources;
     if (unicode) f += " /ToUnicode " + ref(unicode);
     f += " >>";
     object(font, f);
@@ -1136,8 +1198,8 @@ struct PdfWriter::State {
       }
       fonts += '/' + face->resource + ' ' + ref(id) + ' ';
     }
-    for (ColourGlyph* glyph : colourGlyphs.used())
-      fonts += '/' + glyph->resource + ' ' + ref(writeColourGlyph(*glyph)) + ' ';
+    for (DrawnGlyph* glyph : drawnGlyphs.used())
+      fonts += '/' + glyph->resource + ' ' + ref(writeDrawnGlyph(*glyph)) + ' ';
     object(kResources, "<< /ProcSet [/PDF /Text /ImageB /ImageC] /Font << " + fonts + ">> >>");
 
     QByteArray kids("<< /Type /Pages /Count ");
@@ -1201,7 +1263,7 @@ struct PdfWriter::State {
   const PageMetrics metrics;
   const Options options;
   Typefaces typefaces;
-  ColourGlyphs colourGlyphs;
+  DrawnGlyphs drawnGlyphs;
 
   jobs::Pool* pool = nullptr;
   jobs::CancelToken token;

@@ -21,10 +21,12 @@ namespace suite::report_runner {
 // whatever the number of threads. Each glyph shown as text carries the characters it was shaped from (a
 // ToUnicode map, one entry for a glyph, that of its first showing), in the characters' order, so that a
 // search or a copy reads the data, right-to-left text included. The fonts are embedded at the end, reduced to
-// the glyphs the pages use: TrueType and CFF OpenType faces, collections' faces among them; a colour glyph
-// (emoji) is an image in a Type 3 font of its own; a face that cannot be embedded (Type 1, CFF2, bitmap, or
-// one whose licence forbids it) is drawn as outlines. The file carries XMP metadata that agrees with its
-// information dictionary, an sRGB output intent and the document's language (Spanish).
+// the glyphs the pages use: TrueType and CFF OpenType faces, collections' faces among them. A glyph that no
+// font program of a PDF carries is a Type 3 font of its own, which still reads back as its characters: a
+// colour glyph (emoji) drawn as an image, a glyph of a face that cannot be embedded (Type 1, CFF2, bitmap, or
+// one whose licence forbids it) as its outline, or as an image where it has none. The file carries XMP
+// metadata that agrees with its information dictionary, an sRGB output intent and the document's language
+// (Spanish).
 //
 // QPdfWriter writes every glyph with an operator of its own and compresses every page in the painting thread;
 // this writer's pages are a fraction of the size and are compressed on every core.

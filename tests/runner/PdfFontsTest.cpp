@@ -374,19 +374,27 @@ print('ok')
 }
 
 // A face that no PDF embeds (here the Type 1 file of a family, its OpenType one left out) is drawn as
-// outlines: the page shows the text, and no page names a font that the file lacks.
-TEST(PdfFontsOutlines, AFaceNoPdfEmbedsIsDrawnAsOutlinesNeverAsAMissingFont) {
+// outlines, each glyph a Type 3 font with its characters: the page shows the text, both readers read it back,
+// and no page names a font that the file lacks.
+TEST(PdfFontsOutlines, AFaceNoPdfEmbedsIsDrawnAsOutlinesThatReadBack) {
+  const QString words = QStringLiteral("Tornillo autoperforante galvanizado");
   QTemporaryDir dir;
   Ran ran;
-  const QString pdf = writeSample(dir, "Nimbus Sans", {QStringLiteral("Tornillo autoperforante galvanizado")},
-                                  &ran, "<glob>*.otf</glob>");
+  const QString pdf = writeSample(dir, "Nimbus Sans", {words}, &ran, "<glob>*.otf</glob>");
   ASSERT_EQ(ran.exitCode, 0) << qPrintable(ran.out);
   const Ran check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
   EXPECT_EQ(check.exitCode, 0) << qPrintable(check.out);
-  EXPECT_FALSE(run(QStringLiteral("pdffonts"), {pdf}).out.contains(QStringLiteral("Nimbus")));
-  // The description is outlines, no text: the Type 1 face was the one drawn, not some embedded fallback.
-  EXPECT_FALSE(
-      run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out.contains(QStringLiteral("Tornillo")));
+  const QStringList fonts =
+      run(QStringLiteral("pdffonts"), {pdf}).out.split(u'\n', Qt::SkipEmptyParts).mid(2);
+  ASSERT_FALSE(fonts.isEmpty());
+  for (const QString& font : fonts) {
+    EXPECT_TRUE(font.contains(QRegularExpression(QStringLiteral("Type 3 .* yes +no +yes +\\d+ +0$"))))
+        << "the Type 1 face was not the one drawn, or a glyph has no text: " << qPrintable(font);
+  }
+  EXPECT_TRUE(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out.contains(words));
+  EXPECT_TRUE(run(QStringLiteral("mutool"), {QStringLiteral("draw"), QStringLiteral("-q"),
+                                             QStringLiteral("-F"), QStringLiteral("txt"), pdf})
+                  .out.contains(words));
   const char* script = R"(
 import re, sys, pikepdf
 pdf = pikepdf.open(sys.argv[1])
