@@ -944,6 +944,16 @@ TEST_P(Preview, EveryCommandIsAKeyAwayInTheMenusTheToolbarsAndThePagesMenu) {
        {"showThumbnails", "firstPage", "zoomIn", "find", "print", "exportPdf", "exportXlsx", "exportCsv"}) {
     EXPECT_TRUE(seen.count(buttonOf(preview, command))) << command << " is not in the Tab order";
   }
+  // The find bar's buttons too, once it is open.
+  QTest::keyClick(preview, Qt::Key_F, Qt::ControlModifier);
+  std::set<QString> found;
+  for (int i = 0; i < 60; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    found.insert(QApplication::focusWidget()->objectName());
+  }
+  for (const char* button : {"findPreviousButton", "findNextButton", "findCloseButton"}) {
+    EXPECT_TRUE(found.count(QString::fromLatin1(button))) << button << " is not in the Tab order";
+  }
 }
 
 // Opened from a window of other letters on a system of another language: the report window's letters, and

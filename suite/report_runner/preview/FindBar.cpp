@@ -33,6 +33,7 @@ FindBar::FindBar(QWidget* parent) : QToolBar(QStringLiteral("Buscar"), parent) {
     connect(a, &QAction::triggered, this, signal);
     widgetForAction(a)->setAccessibleName(text);
     widgetForAction(a)->setObjectName(QString::fromLatin1(name) + QStringLiteral("Button"));
+    widgetForAction(a)->setFocusPolicy(Qt::TabFocus);  // in the Tab order, as the window's toolbars are
     return a;
   };
   button("findPrevious", QStringLiteral("Coincidencia anterior (Mayús+F3)"), QStyle::SP_ArrowUp,
