@@ -158,7 +158,8 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
   QAction* fitWidth =
       command("fitWidth", QStringLiteral("Ajustar al &ancho"), {}, [this] { setZoom(Zoom::FitWidth); });
   QAction* thumbnailsToggle =
-      command("showThumbnails", QStringLiteral("&Miniaturas"), {QKeySequence(Qt::Key_F9)}, [] {});
+      command("showThumbnails", QStringLiteral("&Miniaturas"), {QKeySequence(Qt::Key_F9)},
+              [] {});  // the panel follows its toggled state, below
   thumbnailsToggle->setCheckable(true);
   thumbnailsToggle->setProperty("tip", QStringLiteral("Miniaturas de las páginas"));
   QAction* first = withIcon(command("firstPage", QStringLiteral("P&rimera página"),
