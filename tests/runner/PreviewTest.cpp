@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -923,6 +924,14 @@ TEST_P(Preview, EveryCommandIsAKeyAwayInTheMenusTheToolbarsAndThePagesMenu) {
   ASSERT_EVENTUALLY(menu("pageMenu")->isVisible());
   QTest::keyClick(menu("pageMenu"), Qt::Key_Escape);
   ASSERT_EVENTUALLY(!menu("pageMenu")->isVisible());
+  // A right click, on the page and on the area around it.
+  for (QWidget* target : {view, preview->findChild<QScrollArea*>(QStringLiteral("pageArea"))->viewport()}) {
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(target, &click);
+    ASSERT_EVENTUALLY(menu("pageMenu")->isVisible()) << target->objectName().toStdString();
+    QTest::keyClick(menu("pageMenu"), Qt::Key_Escape);
+    ASSERT_EVENTUALLY(!menu("pageMenu")->isVisible());
+  }
 
   // Tab goes round the toolbars' commands and every stop has a name.
   view->setFocus();
