@@ -781,6 +781,41 @@ TEST(LookupOnOddData, AMillionRowsOpenAtOnceAndScrollToTheEnd) {
   EXPECT_EQ(dialog.chosenKey(), QString::number(currentRow(dialog)).rightJustified(7, u'0'));
 }
 
+// Bidirectional controls and other control characters in a value are shown as marks, never applied: the rows
+// paint exactly as rows holding the replacement mark in their place ("gnp.exe" after a right-to-left override
+// would otherwise read "exe.png"), while the key handed back is the value as the database holds it.
+TEST(LookupOnOddData, BidiAndControlCharactersShowAsMarksNeverApplied) {
+  SqliteFile file;
+  file.exec(
+      "CREATE TABLE ODD (ID VARCHAR(10) PRIMARY KEY, NAME TEXT);"
+      "CREATE TABLE MARKED (ID VARCHAR(10) PRIMARY KEY, NAME TEXT);"
+      "INSERT INTO ODD VALUES ('A' || char(8238) || 'b', char(8238) || 'gnp.exe'),"
+      "  ('B', 'x' || char(8294) || 'y' || char(8297) || char(1) || 'z');"
+      "INSERT INTO MARKED VALUES ('A' || char(65533) || 'b', char(65533) || 'gnp.exe'),"
+      "  ('B', 'x' || char(65533) || 'y' || char(65533) || char(65533) || 'z');");
+  suite::odbc::Connection connection = file.connect();
+  const auto painted = [&](const QString& table, QString* firstKey) {
+    suite::data_session::LookupQuery query(connection, table, QStringLiteral("ID"), QStringLiteral("NAME"),
+                                           {});
+    suite::data_session::LookupDialog dialog(query, {});
+    dialog.resize(400, 200);
+    dialog.show();
+    EXPECT_TRUE(support::waitForExposed(&dialog));
+    QTableView& view = rowsView(dialog);
+    view.clearSelection();
+    view.setCurrentIndex({});
+    searchBox(dialog).setFocus();
+    QTest::keyClick(&dialog, Qt::Key_Return);  // picks nothing: no row is current
+    if (firstKey) *firstKey = dialog.model().key(0);
+    return view.viewport()->grab().toImage();
+  };
+  QString key;
+  const QImage odd = painted(QStringLiteral("ODD"), &key);
+  const QImage marked = painted(QStringLiteral("MARKED"), nullptr);
+  EXPECT_EQ(odd, marked);
+  EXPECT_EQ(key, QStringLiteral("A\u202eb")) << "the key as the database holds it";
+}
+
 TEST(LookupOnOddData, RowsAndKeysComeBeforeTheCountAndAnOlderCountNeverReplacesANewerOne) {
   // Enough rows for every search here to need a count; the order of events comes from holding the count, not
   // from how long it takes.
