@@ -313,7 +313,7 @@ for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
         emit(f"## Preview ({title})")
         emit("")
         emit("First page: from the request to page 1 painted in the preview window (offscreen platform), against "
-             "the time to the same page 1 in the report-to-PDF run (both in one process). Peak memory: the whole process showing the preview until its last page is in, against "
+             "the time to the same page 1 laid out in the report-to-PDF run (both in one process; the PDF's page 1 goes to the writer once its count is in). Peak memory: the whole process showing the preview until its last page is in, against "
              "the same report written to PDF.")
         emit("")
         emit("| articles | report | request | preview page 1 | PDF page 1 | ratio | goal < 100 ms | preview peak | "
