@@ -123,6 +123,16 @@ emit(f"- Command: `{command}`")
 emit("- Every figure is the median of the runs; every ratio divides two such medians.")
 emit("")
 
+def load_of(tag, size):
+    """The 1-minute load average at the report section's start and end, as "a–b"."""
+    path = os.path.join(results, "load.txt")
+    if not os.path.exists(path):
+        return "—"
+    ones = [float(line.split()[-4]) for line in open(path, encoding="utf-8")
+            if line.startswith(f"report {tag} {size} " if size != "" else f"{tag} ")]
+    return f"{min(ones):.1f}–{max(ones):.1f}" if ones else "—"
+
+
 # ---- start-up
 startup = os.path.join(results, "startup.json")
 if os.path.exists(startup):
@@ -139,7 +149,8 @@ if os.path.exists(startup):
          f"{verdict(ratio <= 1.2)} |")
     emit("")
     emit(f"{len(r['program']['times'])} runs each after 3 warm-up runs, the program and the bare window "
-         "alternating; the ratio is the median of the pairs' ratios. On the smallest demo database.")
+         "alternating; the ratio is the median of the pairs' ratios. On the smallest demo database; load average "
+         f"{load_of('startup', '').replace('—', 'not recorded')} at its start and end.")
     emit("")
 
 # ---- report to PDF
@@ -169,16 +180,6 @@ def rate(x):
     if x >= 1e5:
         return f"{x / 1000:,.0f} k"
     return f"{x:,.0f}"
-
-
-def load_of(tag, size):
-    """The 1-minute load average at the report section's start and end, as "a–b"."""
-    path = os.path.join(results, "load.txt")
-    if not os.path.exists(path):
-        return "—"
-    ones = [float(line.split()[-4]) for line in open(path, encoding="utf-8")
-            if line.startswith(f"report {tag} {size} ")]
-    return f"{min(ones):.1f}–{max(ones):.1f}" if ones else "—"
 
 
 def goal_of(size):

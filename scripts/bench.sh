@@ -229,6 +229,7 @@ lookup_figures() {  # tag, size, data source
 if ((with_startup)); then
   first_ini=$(demo_db "${size_list[0]}")
   echo "== start-up" >&2
+  load_mark "startup start"
   ODBCINI=$first_ini xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -euo pipefail
   export QT_QPA_PLATFORM=xcb
@@ -241,6 +242,7 @@ if ((with_startup)); then
   python3 "$3/bench/alternate.py" --runs "$(( $2 * 4 ))" --warmup 3 --out "$1/startup.json" \
     program "$0/bench/bench_startup \"$args\"" bare "$0/bench/bench_bare_window $kinds"
   ' "$build" "$results" "$runs" "$root"
+  load_mark "startup end"
 fi
 
 for size in "${size_list[@]}"; do

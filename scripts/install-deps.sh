@@ -56,7 +56,7 @@ case "$purpose" in
   bench)
     packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev
                postgresql postgresql-client poppler-utils qpdf time
-               libreoffice-calc-nogui valgrind)
+               libreoffice-calc-nogui valgrind libdeflate-dev util-linux)
     ;;
 esac
 
