@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "suite/report_runner/PrintSubmitter.h"
 #include "support/Doubles.h"
 #include "support/Eventually.h"
+#include "support/TempLeftovers.h"
 
 using namespace Qt::StringLiterals;
 using namespace faults_test;
@@ -213,6 +215,31 @@ INSTANTIATE_TEST_SUITE_P(Faults, FullDisk,
                            return std::string(std::get<0>(info.param).tag) +
                                   (std::get<1>(info.param) == Disk::Tmpfs ? "_Tmpfs" : "_FileSizeLimit");
                          });
+
+// The workbook is built in the temporary folder (the library's row files, then the zip): with that folder
+// full, the export fails naming the temporary folder as the one full, not the target; nothing is left in
+// either.
+TEST(FullTemporaryFolder, TheWorkbookSaysItIsTheTemporaryFolderThatIsFull) {
+  DBTEST_SKIP_UNLESS_REGISTERED(u"STOCK"_s);
+  SmallDisk disk(Disk::Tmpfs);
+  if (!disk.mounted()) GTEST_SKIP() << "this process may not mount a tmpfs";
+  FinishedPreview p;
+  ASSERT_TRUE(p.preview);
+  ASSERT_TRUE(support::waitFor([&] { return !p.preview->production().isRunning(); }));
+  QTemporaryDir out;
+  const QString target = out.filePath(u"informe.xlsx"_s);
+  const QByteArray saved = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(disk.folder()));
+  QString error;
+  const bool written = p.preview->exportXlsx(target, &error);
+  qputenv("TMPDIR", saved);
+  ASSERT_FALSE(written);
+  EXPECT_TRUE(
+      error.contains(u"en la carpeta temporal "_s + disk.folder() + u": no queda espacio en el disco"_s))
+      << error.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(target));
+  EXPECT_EQ(leftIn(disk.folder()).join(u' ').toStdString(), "");
+}
 
 // ---- the print service: stopped, or its printer paused ----
 
