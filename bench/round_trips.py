@@ -4,11 +4,12 @@ program opens goes through it, and every flight of bytes from a client that foll
 opens the connection) is one round trip. With --delay-ms it holds every chunk for half that long in each
 direction, so that a round trip costs that much more, as over a slow link.
 
-    round_trips.py --listen PORT --server PORT [--delay-ms MS] --log FILE -- COMMAND...
+    round_trips.py --listen PORT [--bind ADDRESS] --server PORT [--delay-ms MS] --log FILE -- COMMAND...
 
 Runs COMMAND with the proxy listening, then writes one line per round trip to FILE: "TIME CONNECTION" (the
 monotonic clock in seconds, the number of the connection from 1), and ends with COMMAND's exit status.
-Nothing leaves loopback. The proxy ends with COMMAND, closing every connection it holds.
+It listens on ADDRESS (loopback by default) and reaches the server on loopback. The proxy ends with COMMAND,
+closing every connection it holds.
 """
 
 import argparse
@@ -21,6 +22,7 @@ import time
 async def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--listen", type=int, required=True)
+    ap.add_argument("--bind", default="127.0.0.1")
     ap.add_argument("--server", type=int, required=True)
     ap.add_argument("--delay-ms", type=float, default=0)
     ap.add_argument("--log", required=True)
@@ -64,7 +66,7 @@ async def main():
         await asyncio.gather(pump(client_reader, server_writer, from_client),
                              pump(server_reader, client_writer, from_server))
 
-    server = await asyncio.start_server(serve, "127.0.0.1", args.listen)
+    server = await asyncio.start_server(serve, args.bind, args.listen)
     async with server:
         process = await asyncio.create_subprocess_exec(*args.command)
         code = await process.wait()

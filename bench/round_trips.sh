@@ -5,6 +5,10 @@
 # (bench/round_trips.py), once as it is and once holding every chunk for half of DELAY_MS in each direction,
 # so that each round trip costs DELAY_MS more, as behind a slow link. Prints a Markdown table.
 #
+# With LINK_CLIENT_NS, LINK_SERVER_NS and LINK_SERVER_ADDRESS set (bench/slow_link.sh sets them), the server
+# runs in the server's network namespace: the fast runs reach it on that namespace's loopback, the slow runs
+# from the client's namespace over the delayed link between the two, the proxy adding no delay.
+#
 #   bench/round_trips.sh BUILD_DIR PG_DIR [DELAY_MS] [RUNS]
 #
 # BUILD_DIR: a bench build (bench_program in BUILD_DIR/bench); PG_DIR: a PostgreSQL test server's folder
@@ -23,12 +27,23 @@ proxy_port=$((server_port + 1000))
 sed "s/^Port = .*/Port = $proxy_port/" "$pg/odbc.ini" >"$work/odbc.ini"
 chmod 600 "$work/odbc.ini"
 args="@Server=localhost; @DbName=STOCK_PG; @Usuario=; @Password=; @Menu=Stock;"
+in_ns() {  # namespace (empty: this one), command...
+  if [[ -n $1 ]]; then local ns=$1; shift; ip netns exec "$ns" "$@"; else shift; "$@"; fi
+}
 for d in 0 "$delay"; do
   for ((r = 0; r < runs; r++)); do
     rm -rf "$work/home" && mkdir -p "$work/home"
-    HOME=$work/home ODBCINI=$work/odbc.ini QT_QPA_PLATFORM=offscreen \
-      timeout 120 python3 "$root/bench/round_trips.py" --listen "$proxy_port" --server "$server_port" \
-      --delay-ms "$d" --log "$work/trips-$d-$r.txt" -- "$build/bench/bench_program" phases control "$args" \
+    proxy_ns= program_ns= bind=127.0.0.1 hold=$d
+    if [[ -n ${LINK_SERVER_NS:-} ]]; then
+      proxy_ns=$LINK_SERVER_NS program_ns=$LINK_SERVER_NS hold=0
+      if [[ $d != 0 ]]; then program_ns=$LINK_CLIENT_NS bind=$LINK_SERVER_ADDRESS; fi
+    fi
+    sed "s/^Servername = .*/Servername = $bind/" "$work/odbc.ini" >"$work/odbc-run.ini"
+    chmod 600 "$work/odbc-run.ini"
+    in_ns "$proxy_ns" timeout 120 python3 "$root/bench/round_trips.py" --bind "$bind" --listen "$proxy_port" \
+      --server "$server_port" --delay-ms "$hold" --log "$work/trips-$d-$r.txt" -- \
+      ${program_ns:+ip netns exec "$program_ns"} env HOME="$work/home" ODBCINI="$work/odbc-run.ini" \
+      QT_QPA_PLATFORM=offscreen "$build/bench/bench_program" phases control "$args" \
       2>"$work/marks-$d-$r.txt" >/dev/null || true
   done
 done

@@ -56,7 +56,8 @@ case "$purpose" in
   bench)
     packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev
                postgresql postgresql-client poppler-utils qpdf time
-               libreoffice-calc-nogui valgrind libdeflate-dev util-linux)
+               libreoffice-calc-nogui valgrind libdeflate-dev util-linux
+               vde-switch vde-wirefilter iproute2)
     ;;
 esac
 
