@@ -24,6 +24,8 @@ picked=$(sed -n 's/^lookup opened .* picks //p' <<<"$out")
 text=$(pdftotext -layout "$home/out/informe.pdf" - 2>/dev/null)
 grep -q "$picked" <<<"$text" || fail "the PDF does not hold the article picked ($picked)"
 grep -q "Artículos: desde BEB hasta $picked" <<<"$text" || fail "the PDF's criteria are not the range typed"
-python3 "$source/tests/runner/read_xlsx.py" "$home/out/informe.xlsx" | grep -q "$picked" ||
-  fail "the workbook does not hold the article picked"
+# Read whole before grep looks: grep -q leaving at the first match would break the reader's pipe, and
+# pipefail would count that as a failure.
+cells=$(python3 "$source/tests/runner/read_xlsx.py" "$home/out/informe.xlsx")
+grep -q "$picked" <<<"$cells" || fail "the workbook does not hold the article picked"
 ((failures == 0))
