@@ -98,6 +98,20 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
   }
   setWindowTitle(name);
 
+  // The order is the Tab order's and the menus': the page, the commands, then the bars that offer them.
+  buildView();
+  const Commands commands = buildActions();
+  buildMenus(commands);
+  buildToolbars(commands);
+  buildFindBar();
+  buildThumbnails(commands.thumbnails);
+  buildStatus();
+  nameOverflowButtons();
+  restoreSettings(commands.thumbnails);
+  followProduction();
+}
+
+void PreviewWindow::buildView() {
   // The view paints from the production's frame, so the total filled in later reaches it at its next paint.
   view_ = new PageView(production_->frame(), production_->metrics());
   view_->setObjectName(QStringLiteral("pageView"));
@@ -112,99 +126,27 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
   scroll_->setFocusPolicy(Qt::NoFocus);
   scroll_->setAccessibleName(QStringLiteral("Informe"));
   setCentralWidget(scroll_);
+}
 
-  // One action per command, shared by the menus, the toolbars and the page's context menu, so that a command
-  // has the same name, keys and state wherever it is offered; its keys show in the menus and its tooltip.
-  auto command = [this](const char* objectName, const QString& text, QList<QKeySequence> keys, auto slot) {
-    auto* a = new QAction(text, this);
-    a->setObjectName(QString::fromLatin1(objectName));
-    a->setShortcuts(keys);
-    connect(a, &QAction::triggered, this, slot);
-    addAction(a);  // its keys work whether or not a menu or toolbar shows it
-    return a;
-  };
-  auto withIcon = [this](QAction* a, QStyle::StandardPixmap icon) {
-    a->setIcon(style()->standardIcon(icon));
-    return a;
-  };
+// One action per command, shared by the menus, the toolbars and the page's context menu, so that a command
+// has the same name, keys and state wherever it is offered; its keys show in the menus and its tooltip.
+template <typename Slot>
+QAction* PreviewWindow::addCommand(const char* objectName, const QString& text,
+                                   const QList<QKeySequence>& keys, Slot slot) {
+  auto* a = new QAction(text, this);
+  a->setObjectName(QString::fromLatin1(objectName));
+  a->setShortcuts(keys);
+  connect(a, &QAction::triggered, this, slot);
+  addAction(a);  // its keys work whether or not a menu or toolbar shows it
+  return a;
+}
 
-  QAction* print = command("print", QStringLiteral("&Imprimir…"), {QKeySequence(Qt::CTRL | Qt::Key_P)},
-                           [this] { printWithDialog(); });
-  QAction* pdf = command("exportPdf", QStringLiteral("Exportar a &PDF…"),
-                         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_E)},
-                         [this] { exportWithDialog(Format::Pdf); });
-  pdf->setIconText(QStringLiteral("PDF…"));
-  QAction* xlsx = command("exportXlsx", QStringLiteral("Exportar a &Excel…"), {},
-                          [this] { exportWithDialog(Format::Xlsx); });
-  xlsx->setIconText(QStringLiteral("Excel…"));
-  QAction* csv =
-      command("exportCsv", QStringLiteral("Exportar a &CSV…"), {}, [this] { exportWithDialog(Format::Csv); });
-  csv->setIconText(QStringLiteral("CSV…"));
-  whenDone_ << print << pdf << xlsx << csv;
-  QAction* closeWindow = command("closePreview", QStringLiteral("&Cerrar"),
-                                 {QKeySequence(Qt::CTRL | Qt::Key_W)}, [this] { close(); });
-
-  QAction* zoomInAction =
-      command("zoomIn", QStringLiteral("A&cercar"),
-              {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)}, [this] { zoomIn(); });
-  zoomInAction->setIconText(QStringLiteral("+"));
-  QAction* zoomOutAction =
-      command("zoomOut", QStringLiteral("A&lejar"), {QKeySequence::ZoomOut}, [this] { zoomOut(); });
-  zoomOutAction->setIconText(QStringLiteral("−"));
-  QAction* actual = command("zoomActual", QStringLiteral("&Tamaño real"),
-                            {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { setZoomPercent(100); });
-  QAction* fitPage =
-      command("fitPage", QStringLiteral("Ajustar a la &página"), {}, [this] { setZoom(Zoom::FitPage); });
-  QAction* fitWidth =
-      command("fitWidth", QStringLiteral("Ajustar al &ancho"), {}, [this] { setZoom(Zoom::FitWidth); });
-  QAction* thumbnailsToggle =
-      command("showThumbnails", QStringLiteral("&Miniaturas"), {QKeySequence(Qt::Key_F9)},
-              [] {});  // the panel follows its toggled state, below
-  thumbnailsToggle->setCheckable(true);
-  thumbnailsToggle->setProperty("tip", QStringLiteral("Miniaturas de las páginas"));
-  QAction* first = withIcon(command("firstPage", QStringLiteral("P&rimera página"),
-                                    {QKeySequence(Qt::CTRL | Qt::Key_Home)}, [this] { showPage(1); }),
-                            QStyle::SP_MediaSkipBackward);
-  QAction* previous =
-      withIcon(command("previousPage", QStringLiteral("Página a&nterior"), {QKeySequence(Qt::Key_PageUp)},
-                       [this] { showPage(currentPage() - 1); }),
-               QStyle::SP_MediaSeekBackward);
-  QAction* next = withIcon(command("nextPage", QStringLiteral("Página &siguiente"),
-                                   {QKeySequence(Qt::Key_PageDown)}, [this] { showPage(currentPage() + 1); }),
-                           QStyle::SP_MediaSeekForward);
-  QAction* last = withIcon(command("lastPage", QStringLiteral("Ú&ltima página"),
-                                   {QKeySequence(Qt::CTRL | Qt::Key_End)}, [this] { showPage(pageCount()); }),
-                           QStyle::SP_MediaSkipForward);
-
-  QAction* find = command("find", QStringLiteral("&Buscar…"), {QKeySequence(Qt::CTRL | Qt::Key_F)},
-                          [this] { openFindBar(); });
-  find->setIconText(QStringLiteral("Buscar"));
-  QAction* findNextAction =
-      command("findNextMatch", QStringLiteral("Coincidencia &siguiente"), {QKeySequence(Qt::Key_F3)}, [this] {
-        if (findBar_->isHidden() && openFindBar()) return;
-        findNext();
-      });
-  QAction* findPreviousAction = command("findPreviousMatch", QStringLiteral("Coincidencia &anterior"),
-                                        {QKeySequence(Qt::SHIFT | Qt::Key_F3)}, [this] {
-                                          if (findBar_->isHidden() && openFindBar()) return;
-                                          findPrevious();
-                                        });
-  // Esc closes the find bar when it is open, and then the preview, as a document viewer does.
-  command("escape", QStringLiteral("Cerrar"), {QKeySequence(Qt::Key_Escape)}, [this] {
-    if (findBar_->isVisible()) {
-      closeFindBar();
-    } else {
-      close();
-    }
-  });
-  // F10 opens the menu bar, Shift+F10 the page's context menu, as the desktop's programs do.
-  command("openMenuBar", QStringLiteral("Menú"), {QKeySequence(Qt::Key_F10)}, [this] {
-    menuBar()->setFocus(Qt::MenuBarFocusReason);
-    menuBar()->setActiveAction(menuBar()->actions().value(0));
-  });
-  command("contextMenu", QStringLiteral("Menú contextual"), {QKeySequence(Qt::SHIFT | Qt::Key_F10)}, [this] {
-    contextMenu_->popup(view_->mapToGlobal(view_->visibleRegion().boundingRect().center()));
-  });
+PreviewWindow::Commands PreviewWindow::buildActions() {
+  Commands c;
+  addOutputCommands(c);
+  addViewCommands(c);
+  addFindCommands(c);
+  addWindowKeys();
 
   // The tooltips say the command and its first key, as the menus do.
   for (QAction* a : actions()) {
@@ -214,45 +156,140 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
       tip += QStringLiteral(" (%1)").arg(a->shortcut().toString(QKeySequence::NativeText));
     a->setToolTip(tip);
   }
+  return c;
+}
 
+void PreviewWindow::addOutputCommands(Commands& c) {
+  c.print = addCommand("print", QStringLiteral("&Imprimir…"), {QKeySequence(Qt::CTRL | Qt::Key_P)},
+                       [this] { printWithDialog(); });
+  c.pdf = addCommand("exportPdf", QStringLiteral("Exportar a &PDF…"),
+                     {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), QKeySequence(Qt::CTRL | Qt::Key_E)},
+                     [this] { exportWithDialog(Format::Pdf); });
+  c.pdf->setIconText(QStringLiteral("PDF…"));
+  c.xlsx = addCommand("exportXlsx", QStringLiteral("Exportar a &Excel…"), {},
+                      [this] { exportWithDialog(Format::Xlsx); });
+  c.xlsx->setIconText(QStringLiteral("Excel…"));
+  c.csv = addCommand("exportCsv", QStringLiteral("Exportar a &CSV…"), {},
+                     [this] { exportWithDialog(Format::Csv); });
+  c.csv->setIconText(QStringLiteral("CSV…"));
+  whenDone_ << c.print << c.pdf << c.xlsx << c.csv;
+  c.closeWindow = addCommand("closePreview", QStringLiteral("&Cerrar"), {QKeySequence(Qt::CTRL | Qt::Key_W)},
+                             [this] { close(); });
+}
+
+void PreviewWindow::addViewCommands(Commands& c) {
+  auto withIcon = [this](QAction* a, QStyle::StandardPixmap icon) {
+    a->setIcon(style()->standardIcon(icon));
+    return a;
+  };
+
+  c.zoomIn = addCommand("zoomIn", QStringLiteral("A&cercar"),
+                        {QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)}, [this] { zoomIn(); });
+  c.zoomIn->setIconText(QStringLiteral("+"));
+  c.zoomOut =
+      addCommand("zoomOut", QStringLiteral("A&lejar"), {QKeySequence::ZoomOut}, [this] { zoomOut(); });
+  c.zoomOut->setIconText(QStringLiteral("−"));
+  c.actualSize = addCommand("zoomActual", QStringLiteral("&Tamaño real"),
+                            {QKeySequence(Qt::CTRL | Qt::Key_0)}, [this] { setZoomPercent(100); });
+  c.fitPage =
+      addCommand("fitPage", QStringLiteral("Ajustar a la &página"), {}, [this] { setZoom(Zoom::FitPage); });
+  c.fitWidth =
+      addCommand("fitWidth", QStringLiteral("Ajustar al &ancho"), {}, [this] { setZoom(Zoom::FitWidth); });
+  c.thumbnails = addCommand("showThumbnails", QStringLiteral("&Miniaturas"), {QKeySequence(Qt::Key_F9)},
+                            [] {});  // the panel follows its toggled state (buildThumbnails)
+  c.thumbnails->setCheckable(true);
+  c.thumbnails->setProperty("tip", QStringLiteral("Miniaturas de las páginas"));
+  c.first = withIcon(addCommand("firstPage", QStringLiteral("P&rimera página"),
+                                {QKeySequence(Qt::CTRL | Qt::Key_Home)}, [this] { showPage(1); }),
+                     QStyle::SP_MediaSkipBackward);
+  c.previous = withIcon(addCommand("previousPage", QStringLiteral("Página a&nterior"),
+                                   {QKeySequence(Qt::Key_PageUp)}, [this] { showPage(currentPage() - 1); }),
+                        QStyle::SP_MediaSeekBackward);
+  c.next = withIcon(addCommand("nextPage", QStringLiteral("Página &siguiente"),
+                               {QKeySequence(Qt::Key_PageDown)}, [this] { showPage(currentPage() + 1); }),
+                    QStyle::SP_MediaSeekForward);
+  c.last = withIcon(addCommand("lastPage", QStringLiteral("Ú&ltima página"),
+                               {QKeySequence(Qt::CTRL | Qt::Key_End)}, [this] { showPage(pageCount()); }),
+                    QStyle::SP_MediaSkipForward);
+}
+
+void PreviewWindow::addFindCommands(Commands& c) {
+  c.find = addCommand("find", QStringLiteral("&Buscar…"), {QKeySequence(Qt::CTRL | Qt::Key_F)},
+                      [this] { openFindBar(); });
+  c.find->setIconText(QStringLiteral("Buscar"));
+  c.findNext = addCommand("findNextMatch", QStringLiteral("Coincidencia &siguiente"),
+                          {QKeySequence(Qt::Key_F3)}, [this] {
+                            if (findBar_->isHidden() && openFindBar()) return;
+                            findNext();
+                          });
+  c.findPrevious = addCommand("findPreviousMatch", QStringLiteral("Coincidencia &anterior"),
+                              {QKeySequence(Qt::SHIFT | Qt::Key_F3)}, [this] {
+                                if (findBar_->isHidden() && openFindBar()) return;
+                                findPrevious();
+                              });
+}
+
+// Keys with no menu entry or button of their own.
+void PreviewWindow::addWindowKeys() {
+  // Esc closes the find bar when it is open, and then the preview, as a document viewer does.
+  addCommand("escape", QStringLiteral("Cerrar"), {QKeySequence(Qt::Key_Escape)}, [this] {
+    if (findBar_->isVisible()) {
+      closeFindBar();
+    } else {
+      close();
+    }
+  });
+  // F10 opens the menu bar, Shift+F10 the page's context menu, as the desktop's programs do.
+  addCommand("openMenuBar", QStringLiteral("Menú"), {QKeySequence(Qt::Key_F10)}, [this] {
+    menuBar()->setFocus(Qt::MenuBarFocusReason);
+    menuBar()->setActiveAction(menuBar()->actions().value(0));
+  });
+  addCommand(
+      "contextMenu", QStringLiteral("Menú contextual"), {QKeySequence(Qt::SHIFT | Qt::Key_F10)},
+      [this] { contextMenu_->popup(view_->mapToGlobal(view_->visibleRegion().boundingRect().center())); });
+}
+
+void PreviewWindow::buildMenus(const Commands& c) {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&Archivo"));
   file->setObjectName(QStringLiteral("fileMenu"));
-  file->addAction(print);
+  file->addAction(c.print);
   file->addSeparator();
-  file->addActions({pdf, xlsx, csv});
+  file->addActions({c.pdf, c.xlsx, c.csv});
   file->addSeparator();
-  file->addAction(closeWindow);
+  file->addAction(c.closeWindow);
   QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&Ver"));
   viewMenu->setObjectName(QStringLiteral("viewMenu"));
-  viewMenu->addActions({zoomInAction, zoomOutAction, actual});
+  viewMenu->addActions({c.zoomIn, c.zoomOut, c.actualSize});
   viewMenu->addSeparator();
-  viewMenu->addActions({fitPage, fitWidth});
+  viewMenu->addActions({c.fitPage, c.fitWidth});
   viewMenu->addSeparator();
-  viewMenu->addAction(thumbnailsToggle);
+  viewMenu->addAction(c.thumbnails);
   viewMenu->addSeparator();
-  viewMenu->addActions({first, previous, next, last});
+  viewMenu->addActions({c.first, c.previous, c.next, c.last});
   QMenu* findMenu = menuBar()->addMenu(QStringLiteral("&Buscar"));
   findMenu->setObjectName(QStringLiteral("findMenu"));
-  findMenu->addActions({find, findNextAction, findPreviousAction});
+  findMenu->addActions({c.find, c.findNext, c.findPrevious});
 
   contextMenu_ = new QMenu(this);
   contextMenu_->setObjectName(QStringLiteral("pageMenu"));
-  contextMenu_->addActions({print, pdf, xlsx, csv});
+  contextMenu_->addActions({c.print, c.pdf, c.xlsx, c.csv});
   contextMenu_->addSeparator();
-  contextMenu_->addActions({zoomInAction, zoomOutAction, fitPage, fitWidth});
+  contextMenu_->addActions({c.zoomIn, c.zoomOut, c.fitPage, c.fitWidth});
   contextMenu_->addSeparator();
-  contextMenu_->addAction(find);
-  view_->installEventFilter(this);
+  contextMenu_->addAction(c.find);
+  view_->installEventFilter(this);  // the page's right click opens that menu
+}
 
-  // Two toolbars, the page's and the outputs', side by side where the window is wide enough and one above the
-  // other where it is not, so that no command ends in an overflow menu.
+// Two toolbars, the page's and the outputs', side by side where the window is wide enough and one above the
+// other where it is not, so that no command ends in an overflow menu.
+void PreviewWindow::buildToolbars(const Commands& c) {
   QToolBar* bar = new CommandBar(QStringLiteral("Informe"));
   addToolBar(bar);
   bar->setObjectName(QStringLiteral("previewToolbar"));
   bar->setMovable(false);
-  bar->addAction(thumbnailsToggle);
+  bar->addAction(c.thumbnails);
   bar->addSeparator();
-  bar->addActions({first, previous});
+  bar->addActions({c.first, c.previous});
   pageNumber_ = new QSpinBox;
   pageNumber_->setObjectName(QStringLiteral("pageNumber"));
   pageNumber_->setAccessibleName(QStringLiteral("Número de página"));
@@ -266,9 +303,9 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
   // Room for the total the count brings later, which would otherwise push the last commands out.
   pageTotal_->setMinimumWidth(pageTotal_->fontMetrics().horizontalAdvance(QStringLiteral(" de 00.000 ")));
   bar->addWidget(pageTotal_);
-  bar->addActions({next, last});
+  bar->addActions({c.next, c.last});
   bar->addSeparator();
-  bar->addAction(zoomOutAction);
+  bar->addAction(c.zoomOut);
   zoom_ = new QComboBox;
   zoom_->setObjectName(QStringLiteral("zoom"));
   zoom_->setAccessibleName(QStringLiteral("Zoom"));
@@ -279,12 +316,12 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
     applyZoom();
   });
   bar->addWidget(zoom_);
-  bar->addAction(zoomInAction);
+  bar->addAction(c.zoomIn);
   outputs_ = new CommandBar(QStringLiteral("Salida"));
   addToolBar(outputs_);
   outputs_->setObjectName(QStringLiteral("outputToolbar"));
   outputs_->setMovable(false);
-  outputs_->addActions({find, print, pdf, xlsx, csv});
+  outputs_->addActions({c.find, c.print, c.pdf, c.xlsx, c.csv});
   // The toolbars' buttons take part in the Tab order, named as their commands.
   for (QToolBar* t : {bar, outputs_}) {
     for (QAction* a : t->actions()) {
@@ -294,7 +331,9 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
       }
     }
   }
+}
 
+void PreviewWindow::buildFindBar() {
   findBar_ = new FindBar;
   addToolBar(Qt::BottomToolBarArea, findBar_);
   findBar_->hide();
@@ -307,7 +346,9 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
     resolvePending();
     updateFindCount();
   });
+}
 
+void PreviewWindow::buildThumbnails(QAction* toggle) {
   thumbnailModel_ =
       new ThumbnailModel(production_->frame(), production_->metrics(), production_->sharedStore(), this);
   thumbnails_ = new ThumbnailView(thumbnailModel_);
@@ -319,11 +360,12 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
   thumbnailDock_->setWidget(thumbnails_);
   addDockWidget(Qt::LeftDockWidgetArea, thumbnailDock_);
   resizeDocks({thumbnailDock_}, {kThumbnailPanelWidth}, Qt::Horizontal);
-  connect(thumbnailDock_, &QDockWidget::visibilityChanged, thumbnailsToggle,
-          [this, thumbnailsToggle] { thumbnailsToggle->setChecked(!thumbnailDock_->isHidden()); });
-  connect(thumbnailsToggle, &QAction::toggled, thumbnailDock_,
-          [this](bool on) { thumbnailDock_->setVisible(on); });
+  connect(thumbnailDock_, &QDockWidget::visibilityChanged, toggle,
+          [this, toggle] { toggle->setChecked(!thumbnailDock_->isHidden()); });
+  connect(toggle, &QAction::toggled, thumbnailDock_, [this](bool on) { thumbnailDock_->setVisible(on); });
+}
 
+void PreviewWindow::buildStatus() {
   status_ = new QLabel;
   status_->setObjectName(QStringLiteral("status"));
   status_->setAccessibleName(QStringLiteral("Estado"));
@@ -344,14 +386,18 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
     }
   });
   statusBar()->addPermanentWidget(cancelButton_);
+}
 
-  // The toolbars' own button for what does not fit.
+// The toolbars' own button for what does not fit; every toolbar (the find bar's too) must exist by now.
+void PreviewWindow::nameOverflowButtons() {
   for (QToolBar* t : findChildren<QToolBar*>()) {
     if (auto* more = t->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"))) {
       more->setAccessibleName(QStringLiteral("Más botones"));
     }
   }
+}
 
+void PreviewWindow::restoreSettings(QAction* thumbnailsToggle) {
   const QSettings settings(kOrganisation, kSettingsName);
   zoomIndex_ = zoomIndexOf(settings.value(kZoom).toString());
   {
@@ -365,7 +411,9 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageProduction> production, const Q
   // A size left on another screen, or at another scale, is no size for this one.
   const bool sameScreen = settings.value(kScreen).toString() == screenKey(screen);
   placeOnScreen(screen, sameScreen ? settings.value(kSize).toSize() : QSize());
+}
 
+void PreviewWindow::followProduction() {
   connect(production_.get(), &PageProduction::pagesAdded, this, &PreviewWindow::pagesAdded);
   connect(production_.get(), &PageProduction::totalChanged, this, [this] {
     updateControls();

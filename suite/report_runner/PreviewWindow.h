@@ -133,6 +133,46 @@ class PreviewWindow : public QMainWindow {
     int index = -1;  // among the page's matches
   };
   enum class Direction { None, Next, Previous };
+  // The commands the menus, the toolbars and the thumbnails' panel offer, as the constructor builds them.
+  struct Commands {
+    QAction* print = nullptr;
+    QAction* pdf = nullptr;
+    QAction* xlsx = nullptr;
+    QAction* csv = nullptr;
+    QAction* closeWindow = nullptr;
+    QAction* zoomIn = nullptr;
+    QAction* zoomOut = nullptr;
+    QAction* actualSize = nullptr;
+    QAction* fitPage = nullptr;
+    QAction* fitWidth = nullptr;
+    QAction* thumbnails = nullptr;
+    QAction* first = nullptr;
+    QAction* previous = nullptr;
+    QAction* next = nullptr;
+    QAction* last = nullptr;
+    QAction* find = nullptr;
+    QAction* findNext = nullptr;
+    QAction* findPrevious = nullptr;
+  };
+
+  // The constructor's parts, in the order it calls them.
+  void buildView();
+  Commands buildActions();
+  template <typename Slot>
+  QAction* addCommand(const char* objectName, const QString& text, const QList<QKeySequence>& keys,
+                      Slot slot);
+  void addOutputCommands(Commands& c);
+  void addViewCommands(Commands& c);
+  void addFindCommands(Commands& c);
+  void addWindowKeys();
+  void buildMenus(const Commands& c);
+  void buildToolbars(const Commands& c);
+  void buildFindBar();
+  void buildThumbnails(QAction* toggle);
+  void buildStatus();
+  void nameOverflowButtons();
+  void restoreSettings(QAction* thumbnailsToggle);
+  void followProduction();
 
   void pagesAdded(int count);
   void ended();
