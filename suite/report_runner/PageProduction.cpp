@@ -1,5 +1,7 @@
 #include "PageProduction.h"
 
+#include <atomic>
+
 #include "PageStore.h"
 #include "ReportPlan.h"
 #include "ReportProducer.h"
@@ -46,6 +48,10 @@ void PageProduction::start() {
         job.post([this, frame = producer->frame(), metrics = producer->plan().metrics,
                   plan = producer->plan(),
                   connect = producer->connectionOpener()] { opening(frame, metrics, plan, connect); });
+        // One delivery of the page count waits in the window's queue at a time, and tells the count as it is
+        // when it runs: the window hears of new pages as often as it can take them, not once per page.
+        const auto latest = std::make_shared<std::atomic<int>>(0);
+        const auto waiting = std::make_shared<std::atomic<bool>>(false);
         try {
           producer->produce(
               [&](Page&& page) {
@@ -53,7 +59,13 @@ void PageProduction::start() {
                 // the queue, in memory.
                 store->append(page);
                 const int number = store->count();
-                job.post([this, number] { pageStored(number); });
+                latest->store(number);
+                if (!waiting->exchange(true)) {
+                  job.post([this, latest, waiting] {
+                    waiting->store(false);
+                    pageStored(latest->load());
+                  });
+                }
                 if (hook) hook(number, token);
               },
               token);
