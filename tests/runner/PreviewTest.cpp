@@ -67,6 +67,37 @@ QWidget* buttonOf(QWidget* window, const char* name) {
   return nullptr;
 }
 
+// Whether a paint of the thumbnails' list has come with every picture in view drawn, none a blank sheet: the
+// screen then shows them.
+class PaintedThumbnails : public QObject {
+ public:
+  PaintedThumbnails(QListView* list, const suite::report_runner::ThumbnailModel* model)
+      : list_(list), model_(model) {
+    list->viewport()->installEventFilter(this);
+    list->viewport()->update();  // a paint to come even if the last one had them all
+  }
+  bool done() const { return done_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !done_) done_ = allInViewDrawn();
+    return false;
+  }
+
+ private:
+  bool allInViewDrawn() const {
+    const QRect shown = list_->viewport()->rect();
+    for (int row = 0; row < model_->rowCount(); ++row) {
+      if (list_->visualRect(model_->index(row)).intersects(shown) && !model_->isDrawn(row + 1)) return false;
+    }
+    return true;
+  }
+
+  QListView* list_;
+  const suite::report_runner::ThumbnailModel* model_;
+  bool done_ = false;
+};
+
 void clickAction(QWidget* window, const char* name) {
   QWidget* button = buttonOf(window, name);
   ASSERT_NE(button, nullptr) << name;
@@ -101,6 +132,23 @@ class Preview : public ::testing::TestWithParam<dbtest::DataSource> {
     ASSERT_TRUE(suite::jobs::Pool::shared().waitForIdle(support::kHang));
   }
 
+  // The whole report made and on screen, the gate open from the start; null (the test has failed) otherwise.
+  PreviewWindow* finishedPreview() {
+    gate.release(100000);
+    run(runner, request);
+    const auto open = previews();
+    if (open.size() != 1) {
+      ADD_FAILURE() << open.size() << " previews open, not one";
+      return nullptr;
+    }
+    PreviewWindow* preview = open[0];
+    if (!support::waitForExposed(preview) || !support::waitFor([preview] { return preview->isFinished(); })) {
+      ADD_FAILURE() << "the preview never showed its last page";
+      return nullptr;
+    }
+    return preview;
+  }
+
   QString label(PreviewWindow* preview) const {
     return preview->findChild<QLabel*>(QStringLiteral("pageTotal"))->text();
   }
@@ -111,7 +159,7 @@ class Preview : public ::testing::TestWithParam<dbtest::DataSource> {
   Request request;
 };
 
-TEST_P(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenPagesFindsAndExports) {
+TEST_P(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenEveryPage) {
   run(runner, request);  // returns once page 1 is on screen
 
   const auto open = previews();
@@ -139,7 +187,6 @@ TEST_P(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenPagesFindsAndExpor
   ASSERT_TRUE(shot.save(shotPath));
   // The page is drawn: the view holds dark text on white, not an empty widget.
   const QImage page = preview->findChild<QWidget*>(QStringLiteral("pageView"))->grab().toImage();
-  const QString firstCode = preview->page(1).lines.front().cells.value(0);
   int dark = 0;
   for (int y = 0; y < page.height(); y += 2)
     for (int x = 0; x < page.width(); x += 2) dark += qGray(page.pixel(x, y)) < 100;
@@ -148,6 +195,12 @@ TEST_P(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenPagesFindsAndExpor
   gate.release(100000);
   ASSERT_EVENTUALLY(preview->isFinished());
   EXPECT_EQ(preview->pageCount(), total);
+}
+
+TEST_P(Preview, PagesByItsToolbar) {
+  PreviewWindow* preview = finishedPreview();
+  ASSERT_NE(preview, nullptr);
+  const int total = preview->totalPages();
   auto* spin = preview->findChild<QSpinBox*>(QStringLiteral("pageNumber"));
 
   clickAction(preview, "nextPage");
@@ -157,13 +210,18 @@ TEST_P(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenPagesFindsAndExpor
   EXPECT_EQ(spin->value(), total);
   clickAction(preview, "firstPage");
   EXPECT_EQ(preview->currentPage(), 1);
+}
+
+TEST_P(Preview, FindsAsItIsTypedAndWrapsRoundToAPageReadBackFromTheStore) {
+  PreviewWindow* preview = finishedPreview();
+  ASSERT_NE(preview, nullptr);
+  const int total = preview->totalPages();
+  const QString firstCode = preview->page(1).lines.front().cells.value(0);
 
   // Ctrl+F and a code that only the last page holds: as it is typed, the preview goes to its first match,
   // once the count in the background has reached it.
   const QString lastCode = preview->page(total).lines.front().cells.value(0);
   ASSERT_FALSE(lastCode.isEmpty());
-  // Keyboard focus needs an active window; with no window manager to give it, the test asks for it.
-  preview->activateWindow();
   ASSERT_TRUE(support::waitForActive(preview));
   QTest::keyClick(preview, Qt::Key_F, Qt::ControlModifier);
   auto* find = preview->findChild<QLineEdit*>(QStringLiteral("findEdit"));
@@ -182,6 +240,11 @@ TEST_P(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenPagesFindsAndExpor
   for (int y = 0; y < marked.height(); ++y)
     for (int x = 0; x < marked.width(); ++x) current += marked.pixel(x, y) == qRgb(255, 160, 60);
   EXPECT_GT(current, 20);  // the match found is marked
+}
+
+TEST_P(Preview, FitsThePageOrItsWidthAndTheWidthFollowsTheWindow) {
+  PreviewWindow* preview = finishedPreview();
+  ASSERT_NE(preview, nullptr);
 
   // Zoom: fit width fills the view's width; 100 % is smaller or larger, but different.
   auto* zoom = preview->findChild<QComboBox*>(QStringLiteral("zoom"));
@@ -195,6 +258,15 @@ TEST_P(Preview, ShowsPageOneBeforeTheLastPageIsProducedAndThenPagesFindsAndExpor
   EXPECT_GT(view->width(), fitPage);
   preview->resize(preview->width() / 2, preview->height());  // fit width follows the window
   ASSERT_EVENTUALLY(view->width() < fitWidth * 3 / 4);
+}
+
+TEST_P(Preview, ExportsEveryArticleToCsvAndEveryPageToPdf) {
+  PreviewWindow* preview = finishedPreview();
+  ASSERT_NE(preview, nullptr);
+  const int total = preview->totalPages();
+  const QString firstCode = preview->page(1).lines.front().cells.value(0);
+  const QString lastCode = preview->page(total).lines.front().cells.value(0);
+  ASSERT_FALSE(lastCode.isEmpty());
 
   // CSV: a header and one line per article, as many as the database has.
   QTemporaryDir dir;
@@ -554,7 +626,8 @@ TEST_P(Preview, OnTheScreenFindsWithACountBesideItsThumbnails) {
   auto* list = preview->findChild<QListView*>(QStringLiteral("thumbnails"));
   auto* model = static_cast<suite::report_runner::ThumbnailModel*>(list->model());
   ASSERT_EVENTUALLY(model->rendered() >= 3);
-  QTest::qWait(50);  // the last thumbnails painted
+  const PaintedThumbnails painted(list, model);
+  ASSERT_EVENTUALLY(painted.done());
 
   const QString name = QStringLiteral("runner_preview_%1_scale%2_%3_%4x%5.png")
                            .arg(QGuiApplication::platformName())

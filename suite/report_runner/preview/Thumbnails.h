@@ -33,6 +33,8 @@ class ThumbnailModel : public QAbstractListModel {
   void refresh();
   QSize pictureSize() const;
   int rendered() const { return rendered_; }
+  // The page's picture is drawn and kept: the view shows it, not a blank sheet.
+  bool isDrawn(int page) const { return cache_.contains(page); }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
