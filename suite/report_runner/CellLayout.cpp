@@ -33,15 +33,11 @@ void standInRoom(Item& item) {
   item.to = item.from + w;
 }
 
-}  // namespace
-
-std::vector<PlacedText> placeLine(const ReportFrame& frame, const PageMetrics& metrics, const Line& line,
-                                  double top, const std::function<double(int column)>& width) {
+// Each filled column's text where its alignment puts it within the column, and a row's blank columns as the
+// lines they print.
+std::vector<Item> itemsInColumns(const ReportFrame& frame, const Line& line, double left,
+                                 const std::function<double(int column)>& width) {
   const bool row = line.kind == LineKind::Row;
-  const double height = metrics.height(line.kind);
-  const double left = metrics.margin;
-  const double right = frame.pageWidth - metrics.margin;
-
   std::vector<Item> items;
   double x = left;
   for (size_t i = 0; i < frame.columns.size(); ++i) {
@@ -67,20 +63,26 @@ std::vector<PlacedText> placeLine(const ReportFrame& frame, const PageMetrics& m
     }
     x += c.widthPoints;
   }
+  return items;
+}
 
-  // A footer's label, from its indent; it carries the number of articles, so it is whole too.
-  std::optional<Item> label;
-  if (!row && !line.label.isEmpty()) {
-    Item l;
-    l.from = left + kInset + 10 * (line.kind == LineKind::Total ? 0 : line.level);
-    l.natural = width(-1);
-    l.to = l.from + l.natural;
-    l.whole = true;
-    label = l;
-  }
+// A footer's label, from its indent; it carries the number of articles, so it is whole too.
+std::optional<Item> footerLabel(const Line& line, double left,
+                                const std::function<double(int column)>& width) {
+  if (line.kind == LineKind::Row || line.label.isEmpty()) return std::nullopt;
+  Item l;
+  l.from = left + kInset + 10 * (line.kind == LineKind::Total ? 0 : line.level);
+  l.natural = width(-1);
+  l.to = l.from + l.natural;
+  l.whole = true;
+  return l;
+}
 
-  // Numbers too wide for their column take the room beside it, up to the next text on either side (the
-  // label's own width counts as taken).
+// Numbers too wide for their column take the room beside it, up to the next text on either side (the
+// label's own width counts as taken), from left to right, each after the ones before it have spread. What
+// still does not fit is set narrower: the factor each text is squeezed by.
+std::vector<double> spreadWideNumbers(std::vector<Item>& items, const std::optional<Item>& label, double left,
+                                      double right) {
   auto leftLimit = [&](size_t i) {
     double limit = label ? label->from + label->natural + kGap : left + kInset;
     for (size_t j = 0; j < i; ++j) limit = std::max(limit, items[j].to + kGap);
@@ -120,23 +122,42 @@ std::vector<PlacedText> placeLine(const ReportFrame& frame, const PageMetrics& m
     item.to = to;
     if (missing > 0) squeeze[i] = (to - from) / item.natural;
   }
+  return squeeze;
+}
+
+// The label's room ends at the first text after it, wherever the numbers stand now.
+PlacedText placeLabel(const Item& label, const std::vector<Item>& items, double right, double textTop,
+                      double textHeight) {
+  double limit = right - kInset;
+  for (const Item& item : items) {
+    if (item.to > label.from) limit = std::min(limit, item.from - kGap);
+  }
+  const double room = std::max(0.0, limit - label.from);
+  PlacedText t;
+  t.box = QRectF(label.from, textTop, std::min(room, label.natural), textHeight);
+  t.align = Qt::AlignLeft;
+  t.whole = true;
+  if (label.natural > room) t.squeeze = room / label.natural;
+  return t;
+}
+
+}  // namespace
+
+std::vector<PlacedText> placeLine(const ReportFrame& frame, const PageMetrics& metrics, const Line& line,
+                                  double top, const std::function<double(int column)>& width) {
+  const bool row = line.kind == LineKind::Row;
+  const double height = metrics.height(line.kind);
+  const double left = metrics.margin;
+  const double right = frame.pageWidth - metrics.margin;
+
+  std::vector<Item> items = itemsInColumns(frame, line, left, width);
+  const std::optional<Item> label = footerLabel(line, left, width);
+  const std::vector<double> squeeze = spreadWideNumbers(items, label, left, right);
+
   const double textTop = row ? top : top + 2;
   const double textHeight = row ? height : height - 2;
   std::vector<PlacedText> placed;
-  if (label) {
-    // The label's room ends at the first text after it, wherever the numbers stand now.
-    double limit = right - kInset;
-    for (const Item& item : items) {
-      if (item.to > label->from) limit = std::min(limit, item.from - kGap);
-    }
-    const double room = std::max(0.0, limit - label->from);
-    PlacedText t;
-    t.box = QRectF(label->from, textTop, std::min(room, label->natural), textHeight);
-    t.align = Qt::AlignLeft;
-    t.whole = true;
-    if (label->natural > room) t.squeeze = room / label->natural;
-    placed.push_back(t);
-  }
+  if (label) placed.push_back(placeLabel(*label, items, right, textTop, textHeight));
   for (size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
     if (!item.isText) continue;
