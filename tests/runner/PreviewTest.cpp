@@ -87,10 +87,13 @@ class PaintedThumbnails : public QObject {
  private:
   bool allInViewDrawn() const {
     const QRect shown = list_->viewport()->rect();
+    bool any = false;  // a list with nothing in view has nothing to show either
     for (int row = 0; row < model_->rowCount(); ++row) {
-      if (list_->visualRect(model_->index(row)).intersects(shown) && !model_->isDrawn(row + 1)) return false;
+      if (!list_->visualRect(model_->index(row)).intersects(shown)) continue;
+      if (!model_->isDrawn(row + 1)) return false;
+      any = true;
     }
-    return true;
+    return any;
   }
 
   QListView* list_;
