@@ -111,27 +111,25 @@ plain_tests() {
   ctest --preset dev -j "$jobs"
 }
 
-# Stacks are unwound from the debug information, not by frame pointers, so that a leak inside a driver built
-# without frame pointers is attributed to it and matched by the suppressions, which name only libraries that
-# are not ours. That unwinding on every allocation is most of the sanitizer run's time, so it stops at ten
-# frames: enough to reach the driver from any allocation it makes, and to place any report of ours.
+# The sanitizers' options are the asan test preset's (CMakePresets.json), so that a plain `ctest --preset asan`
+# runs as this stage does. Stacks are unwound from the debug information, not by frame pointers, so that a leak
+# inside a driver built without frame pointers is attributed to it and matched by the suppressions, which name
+# only libraries that are not ours. That unwinding on every allocation is most of the sanitizer run's time, so
+# it stops at ten frames: enough to reach the driver from any allocation it makes, and to place any report of
+# ours.
 sanitizer_tests() {
   rm -f build/asan/Testing/Temporary/LastTestsFailed.log
-  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=10:detect_stack_use_after_return=1 \
-  LSAN_OPTIONS=suppressions="$root/tests/lsan.supp" \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --preset asan -j "$jobs"
+  ctest --preset asan -j "$jobs"
 }
 
-# Only the tests labelled "threads" (those whose code shares state between threads) run under ThreadSanitizer:
-# the rest would repeat the plain run at many times its cost. The suppressions name only libraries that are not
+# The tsan test preset runs only the tests labelled "threads" (those whose code shares state between threads):
+# the rest would repeat the plain run at many times its cost. Its suppressions name only libraries that are not
 # ours, each with its reason; a longer history lets a report find the stack of its older access, which is also
 # what places it in one of those libraries. The tests that start pdftotext fork a process that has threads,
 # which the sanitizer would otherwise refuse.
 thread_sanitizer_tests() {
   rm -f build/tsan/Testing/Temporary/LastTestsFailed.log
-  TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:history_size=7:die_after_fork=0:halt_on_error=0" \
-    ctest --preset tsan -L threads -j "$jobs"
+  ctest --preset tsan -j "$jobs"
 }
 
 fuzz() {
