@@ -153,6 +153,9 @@ LookupQuery::LookupQuery(odbc::Connection& connection, const QString& table, con
     if (existing >= 0) return existing;
     names_.append(column.name);
     selected_.append(connection.quoteIdentifier(column.name));
+    const bool bytes = column.kind() == odbc::ValueKind::Text && connection.cutsTextAtNul();
+    read_.append(bytes ? odbc::Connection::textAsBytes(selected_.back()) : selected_.back());
+    if (bytes) textAsBytes_.push_back(static_cast<int>(names_.size() - 1));
     return static_cast<int>(names_.size() - 1);
   };
 
@@ -216,9 +219,10 @@ std::vector<QStringList> LookupQuery::rows(qint64 offset, int limit) {
   // The page bounds are our own numbers, written into the text; only the search travels as parameters.
   const QString page = QStringLiteral(" LIMIT %1 OFFSET %2").arg(limit).arg(offset);
   odbc::Statement statement(connection_);
+  statement.readTextFromBytes(textAsBytes_);
   try {
     statement.execute(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4%5")
-                          .arg(selected_.join(QStringLiteral(", ")), from_, whereClause(), orderBy_, page),
+                          .arg(read_.join(QStringLiteral(", ")), from_, whereClause(), orderBy_, page),
                       parameters());
   } catch (const odbc::Error&) {
     if (!catalogKey_.isEmpty()) CatalogCache::instance().forget(catalogKey_);

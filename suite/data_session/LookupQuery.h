@@ -97,7 +97,11 @@ class LookupQuery {
   QString from_;
   QStringList names_;
   QStringList selected_;  // the quoted column expressions, in the order of names_
-  QString keySearch_;     // the key and description as text, for the search
+  // What the page reads select: the columns, or a text as its bytes where the driver would cut it at a NUL
+  // (the places of those in textAsBytes_); the search and the order use the columns.
+  QStringList read_;
+  std::vector<int> textAsBytes_;
+  QString keySearch_;  // the key and description as text, for the search
   QString descriptionSearch_;
   QString orderBy_;
   int descriptionIndex_ = 0;

@@ -55,6 +55,17 @@ void BlockReader::bindColumns(const Options& options) {
     const ColumnInfo& info = infos[i];
     BoundColumn& c = bound_[i];
     c.kind = info.kind();
+    c.fromBytes = info.textFromBytes;
+    if (c.fromBytes) {
+      // Bytes as wide as the text column's characters would be: UTF-8 takes as many for most of our texts.
+      c.cType = SQL_C_BINARY;
+      c.width = static_cast<SQLLEN>(
+          std::min(info.size == 0 ? options.maxTextChars : std::max(info.size, kMinTextChars),
+                   options.maxTextChars) *
+          sizeof(SQLWCHAR));
+      rowBytes += static_cast<size_t>(c.width) + sizeof(SQLLEN);
+      continue;
+    }
     switch (c.kind) {
       case ValueKind::Text: {
         SQLULEN chars = info.size == 0 ? options.maxTextChars : std::max(info.size, kMinTextChars);
@@ -121,6 +132,7 @@ void BlockReader::bindColumns(const Options& options) {
     BoundColumn& c = bound_[i];
     c.data.resize(static_cast<size_t>(c.width) * rowsPerBlock_);
     c.indicators.resize(rowsPerBlock_);
+    if (c.fromBytes) c.texts.resize(rowsPerBlock_);
     statement_.check(
         SQLBindCol(h, static_cast<SQLUSMALLINT>(i + 1), c.cType, c.data.data(), c.width, c.indicators.data()),
         "SQLBindCol");
@@ -168,8 +180,9 @@ void BlockReader::checkRows() {
       if (c.kind != ValueKind::Text && c.kind != ValueKind::Binary) {
         continue;
       }
-      const SQLLEN room =
-          c.kind == ValueKind::Text ? c.width - static_cast<SQLLEN>(sizeof(SQLWCHAR)) : c.width;
+      const SQLLEN room = c.kind == ValueKind::Text && !c.fromBytes
+                              ? c.width - static_cast<SQLLEN>(sizeof(SQLWCHAR))
+                              : c.width;
       const SQLLEN indicator = c.indicators[row];
       if (indicator != SQL_NO_TOTAL && indicator <= room) {
         continue;
@@ -190,8 +203,24 @@ void BlockReader::checkRows() {
         positioned = true;
       }
       const int index = static_cast<int>(i);
-      whole_[{row, index}] = c.kind == ValueKind::Text ? QVariant(statement_.readText(index))
-                                                       : QVariant(statement_.readBinary(index));
+      whole_[{row, index}] = c.kind == ValueKind::Text && !c.fromBytes
+                                 ? QVariant(statement_.readText(index))
+                                 : QVariant(statement_.readBinary(index));
+    }
+  }
+  for (size_t i = 0; i < bound_.size(); ++i) {
+    BoundColumn& c = bound_[i];
+    if (!c.fromBytes) continue;
+    for (SQLULEN row = 0; row < rowsFetched_; ++row) {
+      const SQLLEN indicator = c.indicators[row];
+      QString& text = c.texts[row];
+      if (indicator == SQL_NULL_DATA) {
+        text = QString();
+      } else if (const auto it = whole_.find({row, static_cast<int>(i)}); it != whole_.end()) {
+        text = detail::textOfBytes(it->second.toByteArray());
+      } else {
+        text = detail::textOfBytes(QByteArrayView(c.data.data() + row * c.width, indicator));
+      }
     }
   }
 }
@@ -212,6 +241,7 @@ QStringView BlockReader::textView(int index) const {
   if (c.kind != ValueKind::Text || indicator == SQL_NULL_DATA) {
     return {};
   }
+  if (c.fromBytes) return c.texts[currentRow_];
   if (const QVariant* text = whole(index)) {
     return QStringView(*static_cast<const QString*>(text->constData()));
   }

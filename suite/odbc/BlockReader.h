@@ -29,7 +29,9 @@ class Statement;
 // the driver can position on a row of a block (SQL_GD_BLOCK) the block stays as large as asked, elsewhere a
 // statement with text or binary columns fetches one row per call, which costs SQLite's driver nothing since
 // it steps through its rows one at a time in any case. A value that cannot be read whole fails the fetch with
-// an odbc::Error. The reader must not outlive the statement; it unbinds the columns when it goes.
+// an odbc::Error. A column the statement reads from its bytes (Statement::readTextFromBytes) is bound as
+// binary and each of its values decoded once, as a block comes. The reader must not outlive the statement; it
+// unbinds the columns when it goes.
 class BlockReader {
  public:
   struct Options {
@@ -71,6 +73,8 @@ class BlockReader {
     SQLLEN width = 0;  // bytes per row
     std::vector<char> data;
     std::vector<SQLLEN> indicators;
+    bool fromBytes = false;
+    std::vector<QString> texts;  // fromBytes: the current block's values, decoded
   };
 
   void bindColumns(const Options& options);

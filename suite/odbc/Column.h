@@ -28,6 +28,8 @@ struct ColumnInfo {
   SQLULEN size = 0;  // characters for text, precision for numbers; 0 when the driver does not know
   SQLSMALLINT decimalDigits = 0;
   Nullability nullability = Nullability::Unknown;
+  // The values come as the UTF-8 bytes of a text and read as text (Statement::readTextFromBytes).
+  bool textFromBytes = false;
 
   ValueKind kind() const;
   // The QVariant type that values of this column come as; a NULL comes as a null QVariant of this type.

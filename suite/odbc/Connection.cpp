@@ -337,6 +337,14 @@ QString Connection::dbmsName() const {
   return state_->dbmsName;
 }
 
+bool Connection::cutsTextAtNul() const {
+  return state_->dbmsName == u"SQLite"_s;
+}
+
+QString Connection::textAsBytes(const QString& quotedColumn) {
+  return u"CAST("_s + quotedColumn + u" AS BLOB)"_s;
+}
+
 QString Connection::identifierQuote() const {
   return state_->identifierQuote;
 }

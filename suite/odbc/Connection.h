@@ -71,6 +71,14 @@ class Connection {
   //   - SQLite's driver accepts a query time-out and ignores it;
   //   - LIMIT n OFFSET m, DOUBLE PRECISION, NUMERIC(p, s) and VARCHAR(n) read the same on both.
   QString dbmsName() const;
+  // Whether the driver gives a text value only up to its first NUL character: SQLite's measures every text as
+  // a C string, whatever type it is read as. Such a text is read whole as its bytes: selected as
+  // textAsBytes(column), and the column marked with Statement::readTextFromBytes.
+  bool cutsTextAtNul() const;
+  // A quoted column as its bytes: "CAST(column AS BLOB)". Never under the column's name: SQLite reads a
+  // result's name in ORDER BY and GROUP BY before the table's columns, so the rows would be sorted by the
+  // bytes, past the column's index.
+  static QString textAsBytes(const QString& quotedColumn);
   // SQL_IDENTIFIER_QUOTE_CHAR; a blank when the driver supports no quoted identifiers.
   QString identifierQuote() const;
   // The name between identifier quotes, embedded quote characters doubled, so it can only ever be read as one

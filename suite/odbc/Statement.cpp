@@ -197,6 +197,13 @@ void Statement::describeResult() {
                          : nullable == SQL_NULLABLE ? Nullability::Nullable
                                                     : Nullability::Unknown;
   }
+  for (int index : textFromBytes_) {
+    if (index < 0 || index >= count) continue;
+    // The driver describes such a column by its first value (binary, or text when there are no rows).
+    ColumnInfo& column = columns_[static_cast<size_t>(index)];
+    column.sqlType = SQL_WVARCHAR;
+    column.textFromBytes = true;
+  }
 }
 
 int Statement::columnIndex(const QString& name) const {
@@ -235,6 +242,10 @@ QVariant Statement::value(int column) {
   const QVariant null{info.metaType()};
   switch (info.kind()) {
     case ValueKind::Text: {
+      if (info.textFromBytes) {
+        const QByteArray bytes = readBinary(column);
+        return bytes.isNull() ? null : QVariant(detail::textOfBytes(bytes));
+      }
       QString text = readText(column);
       return text.isNull() ? null : QVariant(text);
     }

@@ -44,6 +44,11 @@ class Statement {
   // Prepares, binds and runs in one go; without parameters, runs the text directly.
   void execute(const QString& sql, const QVariantList& parameters = {});
 
+  // Columns (counted from 0) that the SQL selects as the bytes of a text (Connection::textAsBytes): from the
+  // next execute() on they are described as wide text and read as their bytes decoded from UTF-8, the whole
+  // value, NUL characters and all. The marks stay for every later execute() until changed.
+  void readTextFromBytes(std::vector<int> columns) { textFromBytes_ = std::move(columns); }
+
   // The result set's columns, described after execute(); empty for a statement that returns no rows.
   const std::vector<ColumnInfo>& columns() const { return columns_; }
   // The index of the column of that name, compared without regard to case; -1 when there is none.
@@ -110,6 +115,7 @@ class Statement {
   mutable std::atomic_int calls_ = 0;
   std::map<int, std::unique_ptr<Parameter>> parameters_;
   std::vector<ColumnInfo> columns_;
+  std::vector<int> textFromBytes_;
   int queryTimeoutSeconds_ = 0;
 };
 

@@ -1,12 +1,14 @@
 #pragma once
 
-// Conversions between the ODBC date and time structures and Qt's types, for Statement and BlockReader.
+// Conversions between the ODBC value structures and Qt's types, for Statement and BlockReader.
 
 #include <sql.h>
 #include <sqlext.h>
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
+#include <QString>
 #include <QTime>
 #include <QVariant>
 #include <limits>
@@ -35,6 +37,13 @@ inline QTime toQTime(const SQL_TIME_STRUCT& t) {
 inline QDateTime toQDateTime(const SQL_TIMESTAMP_STRUCT& ts) {
   return QDateTime(QDate(ts.year, ts.month, ts.day),
                    QTime(ts.hour, ts.minute, ts.second, static_cast<int>(ts.fraction / 1000000)));
+}
+
+// A text read as its bytes: decoded as UTF-8 (what SQLite holds), an empty value kept apart from NULL.
+inline QString textOfBytes(QByteArrayView bytes) {
+  QString text = QString::fromUtf8(bytes);
+  if (text.isNull()) text = QStringLiteral("");
+  return text;
 }
 
 }  // namespace suite::odbc::detail

@@ -62,4 +62,9 @@ QString printableText(QStringView text) {
   return out;
 }
 
+QString withNulMarked(QString text) {
+  if (text.contains(QChar(u'\0'))) text.replace(QChar(u'\0'), QChar(u'\ufffd'));
+  return text;
+}
+
 }  // namespace suite::report_runner

@@ -12,5 +12,9 @@ namespace suite::report_runner {
 QString printableText(QStringView text);
 // Whether printableText changes the text.
 bool needsMarks(QStringView text);
+// A text for a file that other programs read (a CSV, a workbook) keeps every character as the data holds it
+// but NUL, which those programs take for the end of the text and which XML cannot hold at all: it becomes the
+// mark "�", as on the page.
+QString withNulMarked(QString text);
 
 }  // namespace suite::report_runner

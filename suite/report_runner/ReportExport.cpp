@@ -10,6 +10,7 @@
 
 #include "PageStore.h"
 #include "PdfWriter.h"
+#include "PrintableText.h"
 #include "export/StoredLines.h"
 
 namespace suite::report_runner {
@@ -17,7 +18,8 @@ namespace suite::report_runner {
 namespace {
 
 // A field as RFC 4180 quotes it.
-QString csvField(const QString& text) {
+QString csvField(const QString& value) {
+  const QString text = withNulMarked(value);
   if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
     return text;
   QString quoted = text;

@@ -55,6 +55,8 @@ class SourceColumns {
     return sql + connection_.quoteIdentifier(table_.name);
   }
   QString quote(const QString& realName) const { return connection_.quoteIdentifier(realName); }
+  // Whether a text column must be read as its bytes to reach the program whole.
+  bool readAsBytes(const QString& realName) const { return connection_.cutsTextAtNul() && isText(realName); }
 
  private:
   odbc::Connection& connection_;
@@ -89,6 +91,7 @@ class Builder {
     for (const PlanGroup& g : plan.groups) plan.countKeys.push_back(g.keySource);
     if (plan.totalUnitSource >= 0) plan.countKeys.push_back(plan.totalUnitSource);
     plan.selectSql = select_;
+    plan.textAsBytes = textAsBytes_;
     buildFrame(plan, tree.get(), sort);
     return plan;
   }
@@ -100,6 +103,7 @@ class Builder {
     if (i < 0) {
       select_ << quoted;
       i = select_.size() - 1;
+      if (source_.readAsBytes(realName)) textAsBytes_.push_back(int(i));
     }
     return int(i);
   }
@@ -335,6 +339,7 @@ class Builder {
   const ReportDefinition& definition_;
   const NamedFormulas& formulas_;
   QStringList select_;
+  std::vector<int> textAsBytes_;
   QStringList orderExpressions_;
   QStringList phrases_;  // what the criteria line says besides the selection: price class, VAT
   QStringList vatSaid_;
@@ -353,9 +358,27 @@ QString documentName(const QString& title, const QDateTime& when) {
   return name + u' ' + when.toString(QStringLiteral("dd-MM-yyyy"));
 }
 
+QString ReportPlan::readSql(int source) const {
+  const QString& column = selectSql[source];
+  const bool bytes = std::find(textAsBytes.begin(), textAsBytes.end(), source) != textAsBytes.end();
+  return bytes ? odbc::Connection::textAsBytes(column) : column;
+}
+
+std::vector<int> ReportPlan::countTextAsBytes() const {
+  std::vector<int> keys;
+  for (size_t k = 0; k < countKeys.size(); ++k) {
+    if (std::find(textAsBytes.begin(), textAsBytes.end(), countKeys[k]) != textAsBytes.end()) {
+      keys.push_back(int(k));
+    }
+  }
+  return keys;
+}
+
 QString ReportPlan::rowsSql() const {
+  QStringList read;
+  for (int i = 0; i < selectSql.size(); ++i) read << readSql(i);
   QString sql =
-      QStringLiteral("SELECT ") + selectSql.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + sourceSql;
+      QStringLiteral("SELECT ") + read.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + sourceSql;
   if (!where.sql.isEmpty()) sql += QStringLiteral(" WHERE ") + where.sql;
   if (!orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + orderBy.join(QStringLiteral(", "));
   return sql;
@@ -366,7 +389,7 @@ QString ReportPlan::countSql() const {
   // unit) as it is.
   QStringList keys, terms;
   for (int key : countKeys) {
-    keys << selectSql[key];
+    keys << readSql(key);
     const auto group =
         std::find_if(groups.begin(), groups.end(), [key](const PlanGroup& g) { return g.keySource == key; });
     terms << (group != groups.end() ? group->keyOrder : selectSql[key]);

@@ -48,6 +48,9 @@ struct ReportPlan {
   ReportDefinition definition;
   QString sourceSql;      // the quoted table or view
   QStringList selectSql;  // quoted column names, in SELECT order
+  // The SELECT indexes of the text columns that the reads select as their bytes (odbc::Connection::
+  // cutsTextAtNul), so that a text reaches the report whole; sorting, grouping and criteria use the column.
+  std::vector<int> textAsBytes;
   std::vector<PlanColumn> columns;
   std::vector<PlanGroup> groups;
   // The SELECT index of the unit that the totalled columns count in, and the printed column that shows it;
@@ -62,10 +65,16 @@ struct ReportPlan {
   ReportFrame frame;
   PageMetrics metrics;
 
+  // Both reads select the textAsBytes columns as their bytes; the statement that runs one is told which of
+  // its columns those are: textAsBytes for rowsSql, countTextAsBytes for countSql.
   QString rowsSql() const;
+  std::vector<int> countTextAsBytes() const;
   // One row for each value of the count keys with those values and its number of rows, in the report's order;
   // without keys, one row with the number of rows.
   QString countSql() const;
+
+ private:
+  QString readSql(int source) const;
 };
 
 // The report's title and date, as the preview's window title and as an exported file's name

@@ -71,6 +71,7 @@ void ReportProducer::count(const jobs::CancelToken& token) {
   const auto cancel = token.onCancel([&statement] { statement.cancel(); });
   token.throwIfCancelled();
   statement.prepare(plan_.countSql());
+  statement.readTextFromBytes(plan_.countTextAsBytes());
   bindAll(statement, plan_.where.parameters);
   statement.execute();
 
@@ -101,6 +102,7 @@ void ReportProducer::produce(const std::function<void(Page&&)>& sink, const jobs
   const auto cancel = token.onCancel([&statement] { statement.cancel(); });
   token.throwIfCancelled();
   statement.prepare(plan_.rowsSql());
+  statement.readTextFromBytes(plan_.textAsBytes);
   bindAll(statement, plan_.where.parameters);
   statement.execute();
   // Blocks of a quarter of the reader's default: the text columns are bound wide (a declared width is only

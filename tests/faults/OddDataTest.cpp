@@ -1,7 +1,8 @@
 // Odd data in the database's rows, through the real runner to the preview and its three exports: texts
 // longer than any buffer the rows are read into, figures beyond a 64-bit integer and beyond what a double
-// sums exactly, and bidirectional controls that would reorder a description. Every report prints them, each
-// as the database holds it; nothing fails, nothing wraps, nothing is applied.
+// sums exactly, bidirectional controls that would reorder a description, and a NUL inside a text (SQLite).
+// Every report prints them, each as the database holds it (a NUL as its mark wherever a reader would take it
+// for the text's end); nothing fails, nothing wraps, nothing is applied.
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,12 @@ TEST_P(OddDataOwnDatabase, LongTextsHugeFiguresAndBidiControlsPrintAsTheDatabase
   };
   insert(first, odd.description, odd.stock);
   insert(second, u"Arandela"_s, 12.5);
+  // SQLite holds a NUL inside a text (PostgreSQL refuses one); written by the database itself, since a bound
+  // text would reach it only up to the NUL.
+  if (!postgres) {
+    db.execute(u"UPDATE MA_ARTICULOS SET Descripcion = 'abc' || char(0) || 'def' WHERE IdArticulo = ?"_s,
+               {second});
+  }
   const auto cleanUp = qScopeGuard([&] {
     db.execute(u"DELETE FROM MA_ARTICULOS WHERE IdArticulo IN (?, ?)"_s, {first, second});
   });
@@ -116,6 +123,9 @@ TEST_P(OddDataOwnDatabase, LongTextsHugeFiguresAndBidiControlsPrintAsTheDatabase
   EXPECT_TRUE(page.contains(odd.stockShown)) << page.toStdString();
   EXPECT_TRUE(page.contains(odd.totalShown)) << page.toStdString();
   EXPECT_FALSE(page.contains(u"9.223.372"_s)) << "a wrapped integer";
+  if (!postgres) {
+    EXPECT_TRUE(page.contains(u"abc\ufffddef"_s)) << "a NUL as a mark, and what follows it";
+  }
 
   // The CSV (rows only, no totals): the whole description, every digit as programs read them.
   QFile file(csv);
@@ -123,6 +133,10 @@ TEST_P(OddDataOwnDatabase, LongTextsHugeFiguresAndBidiControlsPrintAsTheDatabase
   const QString text = QString::fromUtf8(file.readAll());
   EXPECT_TRUE(text.contains(odd.description)) << "the whole text, as the database holds it";
   EXPECT_TRUE(text.contains(u","_s + odd.stockPlain + u","_s)) << text.toStdString();
+  if (!postgres) {
+    EXPECT_TRUE(text.contains(u",abc\ufffddef,"_s))
+        << "a NUL, which a CSV reader takes for an end, as its mark";
+  }
 
   // The workbook: the whole description, the figure as a number, and a total that no number of a sheet holds
   // as the report wrote it.
@@ -134,6 +148,11 @@ TEST_P(OddDataOwnDatabase, LongTextsHugeFiguresAndBidiControlsPrintAsTheDatabase
   ASSERT_NE(book.cell(1, row, 3), nullptr);
   EXPECT_EQ(book.cell(1, row, 3)->type, u"n"_s);
   EXPECT_EQ(book.cell(1, row, 3)->value.toDouble(), odd.stock);
+  if (!postgres) {
+    const int nul = book.rowStarting(1, second);
+    ASSERT_GT(nul, 0);
+    EXPECT_EQ(book.cell(1, nul, 1)->value, u"abc\ufffddef"_s) << "XML holds no NUL: its mark";
+  }
   const runner_test::SheetCell* total = nullptr;
   for (const auto& [number, cells] : book.sheets.at(1)) {
     if (const auto c = cells.find(3); number > row + 1 && c != cells.end()) total = &c->second;

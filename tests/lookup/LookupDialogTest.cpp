@@ -783,16 +783,18 @@ TEST(LookupOnOddData, AMillionRowsOpenAtOnceAndScrollToTheEnd) {
 
 // Bidirectional controls and other control characters in a value are shown as marks, never applied: the rows
 // paint exactly as rows holding the replacement mark in their place ("gnp.exe" after a right-to-left override
-// would otherwise read "exe.png"), while the key handed back is the value as the database holds it.
+// would otherwise read "exe.png"; SQLite's driver would end a text at its NUL), while the key handed back is
+// the value as the database holds it.
 TEST(LookupOnOddData, BidiAndControlCharactersShowAsMarksNeverApplied) {
   SqliteFile file;
   file.exec(
       "CREATE TABLE ODD (ID VARCHAR(10) PRIMARY KEY, NAME TEXT);"
       "CREATE TABLE MARKED (ID VARCHAR(10) PRIMARY KEY, NAME TEXT);"
       "INSERT INTO ODD VALUES ('A' || char(8238) || 'b', char(8238) || 'gnp.exe'),"
-      "  ('B', 'x' || char(8294) || 'y' || char(8297) || char(1) || 'z');"
+      "  ('B', 'x' || char(8294) || 'y' || char(8297) || char(1) || 'z' || char(0) || 'tras el nulo');"
       "INSERT INTO MARKED VALUES ('A' || char(65533) || 'b', char(65533) || 'gnp.exe'),"
-      "  ('B', 'x' || char(65533) || 'y' || char(65533) || char(65533) || 'z');");
+      "  ('B', 'x' || char(65533) || 'y' || char(65533) || char(65533) || 'z' || char(65533) || 'tras el "
+      "nulo');");
   suite::odbc::Connection connection = file.connect();
   const auto painted = [&](const QString& table, QString* firstKey) {
     suite::data_session::LookupQuery query(connection, table, QStringLiteral("ID"), QStringLiteral("NAME"),

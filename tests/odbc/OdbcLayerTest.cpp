@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 #include "DataSources.h"
 #include "suite/odbc/BlockReader.h"
@@ -295,6 +296,56 @@ TEST_P(OdbcLayerTest, BlockFetchReadsValuesLongerThanTheirBuffersWhole) {
       ++row;
     }
     EXPECT_EQ(row, lengths.size() + 1);
+  }
+}
+
+// SQLite's driver ends a text at its first NUL whatever type it is read as; selected as its bytes, the text
+// comes whole, through both ways of reading: a NUL inside, one past the bound buffer, multibyte characters,
+// an empty text apart from NULL, and a NULL first row (by which the driver describes the column as text).
+TEST_P(OdbcLayerTest, TextsSelectedAsTheirBytesComeWholeWithTheirNuls) {
+  if (!connection().cutsTextAtNul()) GTEST_SKIP() << "the driver gives every text whole";
+  connection().execute(u"CREATE TEMPORARY TABLE tmp_nul (n INTEGER, t VARCHAR(20))"_s);
+  connection().execute(
+      u"INSERT INTO tmp_nul VALUES (0, NULL), (1, 'abc' || char(0) || 'def'), (2, ''),"
+      "  (3, 'ñandú' || char(0, 0, 128230)), (4, replace(hex(zeroblob(15)), '0', 'x') || char(0) || replace(hex(zeroblob(20)), '0', 'y'))"_s);
+  const std::vector<std::optional<QString>> expected = {std::nullopt, u"abc\0def"_s, u""_s, u"ñandú\0\0📦"_s,
+                                                        QString(30, u'x') + QChar(u'\0') + QString(40, u'y')};
+  for (SQLULEN rowsPerBlock : {SQLULEN(1), SQLULEN(2)}) {
+    SCOPED_TRACE(rowsPerBlock);
+    suite::odbc::Statement statement(connection());
+    statement.readTextFromBytes({1});
+    statement.execute(u"SELECT n, "_s + suite::odbc::Connection::textAsBytes(u"\"t\""_s) +
+                      u" FROM tmp_nul ORDER BY n"_s);
+    ASSERT_EQ(statement.columns()[1].kind(), suite::odbc::ValueKind::Text);
+    suite::odbc::BlockReader::Options options;
+    options.rowsPerBlock = rowsPerBlock;
+    options.maxTextChars = 10;
+    suite::odbc::BlockReader reader(statement, options);
+    size_t row = 0;
+    for (; reader.next(); ++row) {
+      ASSERT_LT(row, expected.size());
+      const QVariant value = reader.value(1);
+      EXPECT_EQ(value.metaType(), QMetaType::fromType<QString>()) << "row " << row;
+      EXPECT_EQ(reader.isNull(1), !expected[row]) << "row " << row;
+      EXPECT_EQ(value.isNull(), !expected[row]) << "row " << row;
+      if (expected[row]) {
+        EXPECT_TRUE(value.toString() == *expected[row]) << "row " << row;
+        EXPECT_TRUE(reader.textView(1) == *expected[row]) << "row " << row;
+      }
+    }
+    EXPECT_EQ(row, expected.size());
+  }
+  suite::odbc::Statement statement(connection());
+  statement.readTextFromBytes({0});
+  statement.execute(u"SELECT "_s + suite::odbc::Connection::textAsBytes(u"t"_s) +
+                    u" FROM tmp_nul ORDER BY n"_s);
+  for (const std::optional<QString>& text : expected) {
+    ASSERT_TRUE(statement.fetch());
+    const QVariant value = statement.value(0);
+    EXPECT_EQ(value.isNull(), !text);
+    if (text) {
+      EXPECT_TRUE(value.toString() == *text);
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include "../OutputFile.h"
 #include "../PagePainter.h"
 #include "../PageStore.h"
+#include "../PrintableText.h"
 #include "../ReportExport.h"
 #include "StoredLines.h"
 #include "suite/platform/SystemError.h"
@@ -233,7 +234,7 @@ class Workbook {
   }
 
   void string(lxw_col_t column, const QString& text, lxw_format* format) {
-    const QByteArray utf8 = text.left(kMaxCellText).toUtf8();
+    const QByteArray utf8 = withNulMarked(text.left(kMaxCellText)).toUtf8();
     check(worksheet_write_string(sheet_, row_, column, utf8.constData(), format));
   }
 
