@@ -132,7 +132,7 @@ void BlockReader::bindColumns(const Options& options) {
     BoundColumn& c = bound_[i];
     c.data.resize(static_cast<size_t>(c.width) * rowsPerBlock_);
     c.indicators.resize(rowsPerBlock_);
-    if (c.fromBytes) c.texts.resize(rowsPerBlock_);
+    if (c.fromBytes) c.spans.resize(rowsPerBlock_);
     statement_.check(
         SQLBindCol(h, static_cast<SQLUSMALLINT>(i + 1), c.cType, c.data.data(), c.width, c.indicators.data()),
         "SQLBindCol");
@@ -208,19 +208,33 @@ void BlockReader::checkRows() {
                                  : QVariant(statement_.readBinary(index));
     }
   }
+  // UTF-8 takes at least as many bytes as UTF-16 takes units (a byte it cannot read is one mark), so the
+  // bytes bound the buffer.
+  const auto bytesOf = [this](const BoundColumn& c, SQLULEN row, int index) -> QByteArrayView {
+    if (const auto it = whole_.find({row, index}); it != whole_.end()) {
+      return QByteArrayView(*static_cast<const QByteArray*>(it->second.constData()));
+    }
+    return QByteArrayView(c.data.data() + row * c.width, c.indicators[row]);
+  };
+  qsizetype room = 0;
+  for (size_t i = 0; i < bound_.size(); ++i) {
+    const BoundColumn& c = bound_[i];
+    if (!c.fromBytes) continue;
+    for (SQLULEN row = 0; row < rowsFetched_; ++row) {
+      if (c.indicators[row] != SQL_NULL_DATA) room += bytesOf(c, row, static_cast<int>(i)).size();
+    }
+  }
+  if (decoded_.size() < room) decoded_.resize(room);
+  QChar* const start = decoded_.data();
+  QChar* out = start;
   for (size_t i = 0; i < bound_.size(); ++i) {
     BoundColumn& c = bound_[i];
     if (!c.fromBytes) continue;
     for (SQLULEN row = 0; row < rowsFetched_; ++row) {
-      const SQLLEN indicator = c.indicators[row];
-      QString& text = c.texts[row];
-      if (indicator == SQL_NULL_DATA) {
-        text = QString();
-      } else if (const auto it = whole_.find({row, static_cast<int>(i)}); it != whole_.end()) {
-        text = detail::textOfBytes(it->second.toByteArray());
-      } else {
-        text = detail::textOfBytes(QByteArrayView(c.data.data() + row * c.width, indicator));
-      }
+      if (c.indicators[row] == SQL_NULL_DATA) continue;
+      QChar* const begin = out;
+      out = utf8_.appendToBuffer(out, bytesOf(c, row, static_cast<int>(i)));
+      c.spans[row] = {begin - start, out - begin};
     }
   }
 }
@@ -241,7 +255,10 @@ QStringView BlockReader::textView(int index) const {
   if (c.kind != ValueKind::Text || indicator == SQL_NULL_DATA) {
     return {};
   }
-  if (c.fromBytes) return c.texts[currentRow_];
+  if (c.fromBytes) {
+    const auto [at, length] = c.spans[currentRow_];
+    return QStringView(decoded_).mid(at, length);
+  }
   if (const QVariant* text = whole(index)) {
     return QStringView(*static_cast<const QString*>(text->constData()));
   }

@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <QString>
+#include <QStringDecoder>
 #include <QStringView>
 #include <QVariant>
 #include <map>
@@ -74,7 +75,7 @@ class BlockReader {
     std::vector<char> data;
     std::vector<SQLLEN> indicators;
     bool fromBytes = false;
-    std::vector<QString> texts;  // fromBytes: the current block's values, decoded
+    std::vector<std::pair<qsizetype, qsizetype>> spans;  // fromBytes: where each row's value is in decoded_
   };
 
   void bindColumns(const Options& options);
@@ -89,6 +90,9 @@ class BlockReader {
   std::vector<SQLUSMALLINT> rowStatus_;
   // The cells of the current block that did not fit their buffers, read whole: by row, then column.
   std::map<std::pair<SQLULEN, int>, QVariant> whole_;
+  // The current block's texts read as bytes, decoded into one buffer that every block reuses.
+  QString decoded_;
+  QStringDecoder utf8_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
   SQLULEN rowsPerBlock_ = 1;
   SQLULEN rowsFetched_ = 0;
   SQLULEN currentRow_ = 0;
