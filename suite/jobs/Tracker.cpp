@@ -38,16 +38,24 @@ Tracker::~Tracker() {
   shared_->owner = nullptr;
 }
 
-void Tracker::start(std::function<void(Job&)> work, std::function<void(std::exception_ptr)> onFailure) {
+void Tracker::start(std::function<void(Job&)> work, std::function<void(std::exception_ptr)> onFailure,
+                    std::function<void()> onEnd) {
   cancel();
   static std::atomic<quint64> lastId{0};
   const quint64 id = ++lastId;
   token_ = CancelToken();
   running_ = std::make_shared<std::atomic_bool>(true);
   shared_->current = id;
+  // Posted to the owner, if it is still there; unlike a delivery, whatever became of the job.
+  const auto postEnd = [](Job::Shared& shared, std::function<void()> onEnd) {
+    if (!onEnd) return;
+    const std::lock_guard lock(shared.mutex);
+    if (shared.owner == nullptr) return;
+    QMetaObject::invokeMethod(shared.owner, std::move(onEnd), Qt::QueuedConnection);
+  };
   const bool started =
       pool_.start(token_, [job = Job(shared_, id, token_), running = running_, work = std::move(work),
-                           onFailure = std::move(onFailure)]() mutable {
+                           onFailure = std::move(onFailure), onEnd, postEnd]() mutable {
         try {
           if (!job.isCancelled()) work(job);
         } catch (const Cancelled&) {
@@ -55,8 +63,12 @@ void Tracker::start(std::function<void(Job&)> work, std::function<void(std::exce
           if (onFailure) job.post([onFailure, error = std::current_exception()] { onFailure(error); });
         }
         *running = false;
+        postEnd(*job.shared_, std::move(onEnd));
       });
-  if (!started) *running_ = false;
+  if (!started) {
+    *running_ = false;
+    postEnd(*shared_, std::move(onEnd));
+  }
 }
 
 void Tracker::cancel() {

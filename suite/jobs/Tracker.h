@@ -45,7 +45,13 @@ class Tracker {
 
   // Starts `work` as the tracker's job. A failure of the work (an exception other than Cancelled) reaches
   // `onFailure` in the owner's thread, on the terms of a delivery; without one it is dropped.
-  void start(std::function<void(Job&)> work, std::function<void(std::exception_ptr)> onFailure = {});
+  //
+  // `onEnd` runs in the owner's thread once the work has returned (or was dropped unrun by a pool that has
+  // shut down), whether it finished, failed or was cancelled: the one event an owner that waits for a
+  // cancelled job gets. It comes after every delivery of the job, and isRunning() is false by then unless a
+  // newer job has started. Only the owner's going drops it.
+  void start(std::function<void(Job&)> work, std::function<void(std::exception_ptr)> onFailure = {},
+             std::function<void()> onEnd = {});
   // The current job, if any, is cancelled: its deliveries are dropped from now on.
   void cancel();
   // True from start() until the current job's work has returned, cancelled or not.

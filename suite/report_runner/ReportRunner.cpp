@@ -8,7 +8,6 @@
 #include <QProgressDialog>
 #include <QScopeGuard>
 #include <QStandardPaths>
-#include <QTimer>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -53,9 +52,11 @@ void setUpProgress(QProgressDialog& progress, int showAfterMs) {
 // Runs the event loop until done() holds, so that the windows stay painted while a job works. User input goes
 // nowhere until the progress dialog shows, and then only to it (it is modal): a click on the report window
 // cannot start another report meanwhile, and the user can cancel this one.
+//
+// Nothing wakes the loop but events: done() must turn true while one is handled (a delivery of the job, the
+// job's end, the dialog's cancel). Not a local QEventLoop: which input is taken changes when the dialog
+// shows, and an application's quit would end a local loop before the job has.
 void waitFor(const QProgressDialog& progress, const std::function<bool()>& done) {
-  QTimer tick;  // wakes the loop: the end of a cancelled job comes with no event of its own
-  tick.start(20);
   while (!done()) {
     QCoreApplication::processEvents(
         (progress.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents) |
@@ -106,6 +107,130 @@ RuntimeError outputFailed(const OutputError& e) {
   }
   return RuntimeError(ReportRunner::kOutputFailed, QStringLiteral("No se puede escribir el informe en %1: %2")
                                                        .arg(QDir::toNativeSeparators(e.path()), e.reason()));
+}
+
+// A report on its way to a printer or a PDF file, as its job holds it.
+struct Printout {
+  PreparedReport report;
+  QString printer;                            // empty for a PDF file
+  std::shared_ptr<PrintSubmitter> submitter;  // null for a PDF file
+  std::function<QString(const ReportFrame&)> pdfPathFor;
+  ReportRunner::PageHook hook;
+};
+
+// What a printout's job tells its owner as it goes (through deliveries, each followed by the owner's
+// told()) and leaves for it when it returns.
+struct PrintoutOutcome {
+  int total = 0;
+  int pages = 0;
+  std::optional<QString> done;  // the PDF file written, empty for a printer
+  QString notice;               // what the printer's queue asks the user to know (a paused printer)
+  std::optional<RuntimeError> failure;
+};
+
+// The job's work: the report's pages into its PDF, then the PDF to the printer when there is one.
+void writePrintout(jobs::Job& job, const Printout& printout, PrintoutOutcome& outcome,
+                   const std::function<void()>& told) {
+  const jobs::CancelToken& token = job.token();
+  std::unique_ptr<ReportProducer> producer = openReport(printout.report, token);
+  QString pdfPath;
+  try {
+    // "de N" is on every page, so the writer needs the total before its first page. It is counted beside
+    // the rows, on a connection of its own; the pages made before it is known wait in a temporary page
+    // store. When the rows end first, their pages are the total.
+    const std::shared_ptr<CountBeside> count = CountBeside::start(*producer);
+    const auto cancelCount = token.onCancel([count] { count->token.cancel(); });
+    const auto endCount = qScopeGuard([count] { jobs::Pool::shared().cancel(count->token); });
+    ReportFrame frame = producer->frame();
+    // A printer is handed the PDF only once it is complete; until then it is a temporary file, which goes
+    // whatever happens.
+    std::optional<SpoolFile> spool;
+    if (printout.submitter) spool.emplace();
+    pdfPath = spool ? spool->path() : printout.pdfPathFor(frame);
+    std::optional<PdfDocument> pdf;
+    std::vector<Page> held;
+    PageStore waiting;
+    int pages = 0;
+    QElapsedTimer sinceTold;
+    const auto write = [&](Page&& page) {
+      pdf->add(std::move(page));
+      ++pages;
+      // The progress dialog looks a few times a second: more posts would only cost the pages' thread.
+      if (!sinceTold.isValid() || sinceTold.hasExpired(kProgressEveryMs)) {
+        job.post([&outcome, &told, n = pages] {
+          outcome.pages = n;
+          told();
+        });
+        sinceTold.start();
+      }
+    };
+    const auto open = [&](int total) {
+      frame.totalPages = total;
+      job.post([&outcome, &told, total] {
+        outcome.total = total;
+        told();
+      });
+      pdf.emplace(pdfPath, frame, producer->plan().metrics);
+      for (Page& page : held) write(std::move(page));
+      held.clear();
+      for (int n = 1; n <= waiting.count(); ++n) {
+        Page page;
+        if (!waiting.read(n, page)) {
+          throw std::runtime_error(
+              QStringLiteral("No se pudo leer la página %1 del informe de su archivo temporal.")
+                  .arg(n)
+                  .toStdString());
+        }
+        write(std::move(page));
+      }
+    };
+    int made = 0;
+    producer->produce(
+        [&](Page&& page) {
+          if (!pdf) {
+            if (const std::optional<int> total = count->pages()) open(*total);
+          }
+          if (pdf) {
+            write(std::move(page));
+          } else if (held.size() < kPagesHeld) {
+            held.push_back(std::move(page));
+          } else {
+            waiting.append(page);
+          }
+          if (printout.hook) printout.hook(++made, token);
+        },
+        token);
+    if (!pdf) open(count->pages().value_or(int(held.size()) + waiting.count()));
+    // A cancel until the file goes into place leaves none, and prints nothing; after that the PDF is
+    // written, or handed to the printer.
+    pdf->commit([&token] { token.throwIfCancelled(); });
+    job.post([&outcome, &told, pages] {
+      outcome.pages = pages;
+      told();
+    });
+    if (printout.submitter) {
+      printout.submitter->submit(pdfPath, defaultPrintJob(printout.printer, frame));
+      pdfPath.clear();
+      outcome.notice = printout.submitter->queueNotice(printout.printer);  // read once the job has returned
+    }
+  } catch (const odbc::Error& e) {
+    throw readFailure(e);
+  } catch (const OutputError& e) {
+    throw outputFailed(e);
+  }
+  // Read once the job has returned; set here, not posted, since a cancel that came after the file went into
+  // place would drop the post and leave a written PDF untold.
+  outcome.done = pdfPath;
+}
+
+// The dialog as the printout's job last told it.
+void showPrintout(QProgressDialog& progress, const PrintoutOutcome& outcome) {
+  if (outcome.total > 0 && progress.maximum() != outcome.total) progress.setMaximum(outcome.total);
+  if (outcome.total > 0) progress.setValue(std::min(outcome.pages, outcome.total));
+  progress.setLabelText(
+      outcome.total > 0
+          ? QStringLiteral("Imprimiendo la página %1 de %2…").arg(outcome.pages).arg(outcome.total)
+          : QStringLiteral("Leyendo el informe…"));
 }
 
 }  // namespace
@@ -227,129 +352,31 @@ void ReportRunner::showPreview(PreparedReport report) {
 
 std::optional<QString> ReportRunner::render(const PreparedReport& report, const QString& printer,
                                             const std::function<QString(const ReportFrame&)>& pdfPathFor) {
-  struct Outcome {
-    int total = 0;
-    int pages = 0;
-    std::optional<QString> done;  // the PDF file written, empty for a printer
-    QString notice;               // what the printer's queue asks the user to know (a paused printer)
-    std::optional<RuntimeError> failure;
-  };
+  Printout printout{report, printer, printer.isEmpty() ? nullptr : printSubmitter(), pdfPathFor, pageHook_};
   QObject owner;
-  Outcome outcome;
+  PrintoutOutcome outcome;
   jobs::Tracker job(&owner);
-  std::shared_ptr<PrintSubmitter> submitter = printer.isEmpty() ? nullptr : printSubmitter();
-  job.start(
-      [&outcome, report, printer, submitter, pdfPathFor, hook = pageHook_](jobs::Job& job) {
-        const jobs::CancelToken& token = job.token();
-        std::unique_ptr<ReportProducer> producer = openReport(report, token);
-        QString pdfPath;
-        try {
-          // "de N" is on every page, so the writer needs the total before its first page. It is counted
-          // beside the rows, on a connection of its own; the pages made before it is known wait in a
-          // temporary page store. When the rows end first, their pages are the total.
-          const std::shared_ptr<CountBeside> count = CountBeside::start(*producer);
-          const auto cancelCount = token.onCancel([count] { count->token.cancel(); });
-          const auto endCount = qScopeGuard([count] { jobs::Pool::shared().cancel(count->token); });
-          ReportFrame frame = producer->frame();
-          // A printer is handed the PDF only once it is complete; until then it is a temporary file, which
-          // goes whatever happens.
-          std::optional<SpoolFile> spool;
-          if (submitter) spool.emplace();
-          pdfPath = spool ? spool->path() : pdfPathFor(frame);
-          std::optional<PdfDocument> pdf;
-          std::vector<Page> held;
-          PageStore waiting;
-          int pages = 0;
-          QElapsedTimer sinceTold;
-          const auto write = [&](Page&& page) {
-            pdf->add(std::move(page));
-            ++pages;
-            // The progress dialog looks a few times a second: more posts would only cost the pages' thread.
-            if (!sinceTold.isValid() || sinceTold.hasExpired(kProgressEveryMs)) {
-              job.post([&outcome, n = pages] { outcome.pages = n; });
-              sinceTold.start();
-            }
-          };
-          const auto open = [&](int total) {
-            frame.totalPages = total;
-            job.post([&outcome, total] { outcome.total = total; });
-            pdf.emplace(pdfPath, frame, producer->plan().metrics);
-            for (Page& page : held) write(std::move(page));
-            held.clear();
-            for (int n = 1; n <= waiting.count(); ++n) {
-              Page page;
-              if (!waiting.read(n, page)) {
-                throw std::runtime_error(
-                    QStringLiteral("No se pudo leer la página %1 del informe de su archivo temporal.")
-                        .arg(n)
-                        .toStdString());
-              }
-              write(std::move(page));
-            }
-          };
-          int made = 0;
-          producer->produce(
-              [&](Page&& page) {
-                if (!pdf) {
-                  if (const std::optional<int> total = count->pages()) open(*total);
-                }
-                if (pdf) {
-                  write(std::move(page));
-                } else if (held.size() < kPagesHeld) {
-                  held.push_back(std::move(page));
-                } else {
-                  waiting.append(page);
-                }
-                if (hook) hook(++made, token);
-              },
-              token);
-          if (!pdf) open(count->pages().value_or(int(held.size()) + waiting.count()));
-          // A cancel until the file goes into place leaves none, and prints nothing; after that the PDF is
-          // written, or handed to the printer.
-          pdf->commit([&token] { token.throwIfCancelled(); });
-          job.post([&outcome, pages] { outcome.pages = pages; });
-          if (submitter) {
-            submitter->submit(pdfPath, defaultPrintJob(printer, frame));
-            pdfPath.clear();
-            outcome.notice = submitter->queueNotice(printer);  // read once the job has returned
-          }
-        } catch (const odbc::Error& e) {
-          throw readFailure(e);
-        } catch (const OutputError& e) {
-          throw outputFailed(e);
-        }
-        // Read once the job has returned; set here, not posted, since a cancel that came after the file went
-        // into place would drop the post and leave a written PDF untold.
-        outcome.done = pdfPath;
-      },
-      [&outcome](std::exception_ptr failure) {
-        try {
-          std::rethrow_exception(failure);
-        } catch (const RuntimeError& e) {
-          outcome.failure = e;
-        } catch (const std::exception& e) {
-          outcome.failure = RuntimeError(kOutputFailed, QString::fromUtf8(e.what()));
-        }
-      });
-
+  bool ended = false;
   {
-    QProgressDialog progress(QStringLiteral("Imprimiendo el informe…"), QStringLiteral("Cancelar"), 0, 0);
+    QProgressDialog progress(QStringLiteral("Leyendo el informe…"), QStringLiteral("Cancelar"), 0, 0);
     setUpProgress(progress, 1500);
     QObject::connect(&progress, &QProgressDialog::canceled, &owner, [&job] { job.cancel(); });
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, &progress, [&] {
-      if (outcome.total > 0 && progress.maximum() != outcome.total) progress.setMaximum(outcome.total);
-      if (outcome.total > 0) progress.setValue(std::min(outcome.pages, outcome.total));
-      progress.setLabelText(
-          outcome.total > 0
-              ? QStringLiteral("Imprimiendo la página %1 de %2…").arg(outcome.pages).arg(outcome.total)
-              : QStringLiteral("Leyendo el informe…"));
-    });
-    ticker.start(100);
-    waitFor(progress, [&job] { return !job.isRunning(); });
+    const std::function<void()> told = [&progress, &outcome] { showPrintout(progress, outcome); };
+    job.start([&outcome, &told, printout = std::move(printout)](
+                  jobs::Job& job) { writePrintout(job, printout, outcome, told); },
+              [&outcome](std::exception_ptr failure) {
+                try {
+                  std::rethrow_exception(failure);
+                } catch (const RuntimeError& e) {
+                  outcome.failure = e;
+                } catch (const std::exception& e) {
+                  outcome.failure = RuntimeError(kOutputFailed, QString::fromUtf8(e.what()));
+                }
+              },
+              [&ended] { ended = true; });
+    // The end comes after every delivery of the job: none is left to reach the dialog once it has gone.
+    waitFor(progress, [&ended] { return ended; });
   }
-  // What the job posted before it returned.
-  QCoreApplication::sendPostedEvents(&owner);
   if (outcome.failure) throw *outcome.failure;
   if (!outcome.notice.isEmpty()) notifier_(outcome.notice + u'.');
   return outcome.done;

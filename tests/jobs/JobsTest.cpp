@@ -269,4 +269,40 @@ TEST(Tracker, AFailureReachesTheOwnerAndACancelIsNoFailure) {
   EXPECT_FALSE(owner.tracker.isRunning());
 }
 
+TEST(Tracker, ItsEndReachesTheOwnerAfterEveryDeliveryWhateverBecameOfTheJob) {
+  enum class Outcome { Finishes, Fails, IsCancelled };
+  for (const Outcome outcome : {Outcome::Finishes, Outcome::Fails, Outcome::IsCancelled}) {
+    SCOPED_TRACE(int(outcome));
+    Pool pool(2);
+    Owner owner(pool);
+    QSemaphore posted;
+    QSemaphore letEnd;
+    std::vector<QString> heard;
+    owner.tracker.start(
+        [&](Job& job) {
+          job.post([&] { heard.push_back(QStringLiteral("delivery")); });
+          posted.release();
+          letEnd.acquire();
+          if (outcome == Outcome::Fails) throw std::runtime_error("failed");
+          job.throwIfCancelled();
+        },
+        [&](std::exception_ptr) { heard.push_back(QStringLiteral("failure")); },
+        [&] {
+          heard.push_back(owner.tracker.isRunning() ? QStringLiteral("end while running")
+                                                    : QStringLiteral("end"));
+        });
+    posted.acquire();
+    if (outcome == Outcome::IsCancelled) owner.tracker.cancel();
+    letEnd.release();
+    ASSERT_EVENTUALLY(!heard.empty() && heard.back().startsWith(QStringLiteral("end")));
+    const std::vector<QString> expected =
+        outcome == Outcome::Fails ? std::vector<QString>{QStringLiteral("delivery"),
+                                                         QStringLiteral("failure"), QStringLiteral("end")}
+        : outcome == Outcome::Finishes
+            ? std::vector<QString>{QStringLiteral("delivery"), QStringLiteral("end")}
+            : std::vector<QString>{QStringLiteral("end")};
+    EXPECT_EQ(heard, expected);
+  }
+}
+
 }  // namespace
