@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "RecordingSubmitter.h"
 #include "RunnerTestSupport.h"
@@ -167,18 +168,6 @@ TEST(CsvExport, CellsThatASpreadsheetWouldRunAsFormulasAreWrittenAsText) {
       << "quoted, with its quotes doubled";
 }
 
-TEST(CsvExport, AnIncompleteReportSaysSoInAFirstRecordOfAsManyFields) {
-  HandMadeReport report({row({QStringLiteral("A1"), QStringLiteral("x"), QStringLiteral("1"), {}})}, {});
-  report.frame.incomplete = true;
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("r.csv"));
-  exportCsv(report.stored(), path);
-  const std::vector<QStringList> records = readCsv(readCsvText(path));
-  ASSERT_GE(records.size(), 2u);
-  EXPECT_TRUE(records[0].value(0).startsWith(QStringLiteral("INFORME INCOMPLETO")));
-  EXPECT_EQ(records[0].size(), 4);
-}
-
 // Figures as numbers with their decimals' format, texts (formulas among them) as texts, the page's
 // "(continuación)" header once, the subtotal and the total as rows with their figures, the report's header
 // on top.
@@ -336,22 +325,45 @@ TEST(Exports, EveryRowCarriesItsGroupAndTheControlSheetItsDifference) {
             "A" + std::to_string(top) + ":G" + std::to_string(top + 8));
 }
 
-TEST(XlsxExport, AnIncompleteReportSaysSoAboveItsHeader) {
+// An incomplete report says so before its content: the CSV in a first record with a field for every column,
+// the workbook in a row above its header.
+TEST(Exports, AnIncompleteReportSaysSoBeforeItsContent) {
+  using Export = void (*)(const StoredReport&, const QString&, const ExportProgress&);
+  const struct {
+    const char* suffix;
+    Export write;
+    std::function<void(const QString& path)> check;
+  } formats[] = {
+      {".csv", exportCsv,
+       [](const QString& path) {
+         const std::vector<QStringList> records = readCsv(readCsvText(path));
+         ASSERT_GE(records.size(), 2u);
+         EXPECT_TRUE(records[0].value(0).startsWith(QStringLiteral("INFORME INCOMPLETO")));
+         EXPECT_EQ(records[0].size(), 4);
+       }},
+      {".xlsx", exportXlsx,
+       [](const QString& path) {
+         const runner_test::Workbook book = readWorkbook(path);
+         ASSERT_TRUE(book.read) << qPrintable(book.error);
+         bool marked = false;
+         for (const auto& [row, cells] : book.sheets.at(1)) {
+           if (row < book.rowStarting(1, QStringLiteral("Código")) && cells.count(0) &&
+               cells.at(0).value.startsWith(QStringLiteral("INCOMPLETO"))) {
+             marked = true;
+           }
+         }
+         EXPECT_TRUE(marked);
+       }},
+  };
   HandMadeReport report({row({QStringLiteral("A1"), QStringLiteral("x"), QStringLiteral("1"), {}})}, {});
   report.frame.incomplete = true;
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("r.xlsx"));
-  exportXlsx(report.stored(), path);
-  const runner_test::Workbook book = readWorkbook(path);
-  ASSERT_TRUE(book.read) << qPrintable(book.error);
-  bool marked = false;
-  for (const auto& [row, cells] : book.sheets.at(1)) {
-    if (row < book.rowStarting(1, QStringLiteral("Código")) && cells.count(0) &&
-        cells.at(0).value.startsWith(QStringLiteral("INCOMPLETO"))) {
-      marked = true;
-    }
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.suffix);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r") + QString::fromLatin1(f.suffix));
+    f.write(report.stored(), path, {});
+    f.check(path);
   }
-  EXPECT_TRUE(marked);
 }
 
 // Every export is whole or nothing: one that cannot be written says where, and one stopped half way (the
