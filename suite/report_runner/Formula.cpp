@@ -12,11 +12,13 @@ FormulaError::FormulaError(qsizetype position, QString reason)
 
 namespace {
 
-// Deep enough for any formula a person writes; shallow enough that a hostile one cannot exhaust the stack.
-constexpr int kMaxDepth = 200;
-// AND and OR chains build trees as deep as they are long; the tree's users recurse, so the length is bounded
-// too.
-constexpr int kMaxComparisons = 1000;
+// Deep enough for any formula a person writes; shallow enough that a hostile one cannot exhaust the stack,
+// and that its SQL stays within what SQLite's parser takes: a level of the formula can become two of the SQL
+// (an OR's term holding an AND's), and SQLite's parser stack overflows at about thirty.
+constexpr int kMaxDepth = 12;
+// AND and OR chains build trees as deep as they are long; the tree's users recurse, and SQLite reads a chain
+// as a tree as deep as it is long (1,000 at most), so the length is bounded too.
+constexpr int kMaxComparisons = 500;
 
 enum class TokenKind { End, Field, Text, Number, And, Or, Not, Compare, Open, Close, Minus };
 

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <cmath>
 #include <optional>
+#include <variant>
+#include <vector>
 
 namespace suite::report_runner {
 
@@ -34,10 +36,10 @@ class Writer {
   void write(const Node* node) {
     if (const auto* c = std::get_if<CompareNode>(&node->content)) {
       compare(*c);
-    } else if (const auto* a = std::get_if<AndNode>(&node->content)) {
-      binary(a->left.get(), QStringLiteral(" AND "), a->right.get());
-    } else if (const auto* o = std::get_if<OrNode>(&node->content)) {
-      binary(o->left.get(), QStringLiteral(" OR "), o->right.get());
+    } else if (std::holds_alternative<AndNode>(node->content)) {
+      chain<AndNode>(node, QStringLiteral(" AND "));
+    } else if (std::holds_alternative<OrNode>(node->content)) {
+      chain<OrNode>(node, QStringLiteral(" OR "));
     } else if (const auto* n = std::get_if<NotNode>(&node->content)) {
       out_.sql += QStringLiteral("NOT (");
       write(n->operand.get());
@@ -56,13 +58,30 @@ class Writer {
     bool column = false;
   };
 
-  // Every subexpression in parentheses, so the SQL's precedence is the tree's, whatever the database's is.
-  void binary(const Node* left, const QString& joiner, const Node* right) {
-    out_.sql += u'(';
-    write(left);
-    out_.sql += QStringLiteral(")") + joiner + QStringLiteral("(");
-    write(right);
-    out_.sql += u')';
+  // Every subexpression in parentheses, so the SQL's precedence is the tree's, whatever the database's is. A
+  // run of one operator (a AND b AND c ...) is written flat, which it may be since AND and OR are
+  // associative: as the parser nests it, one level a term, a long selection would pass the depth of
+  // parentheses that SQLite's parser takes (about a hundred) and fail to prepare.
+  template <class Op>
+  void chain(const Node* node, const QString& joiner) {
+    std::vector<const Node*> terms;
+    collect<Op>(node, terms);
+    for (size_t i = 0; i < terms.size(); ++i) {
+      if (i > 0) out_.sql += joiner;
+      out_.sql += u'(';
+      write(terms[i]);
+      out_.sql += u')';
+    }
+  }
+
+  template <class Op>
+  static void collect(const Node* node, std::vector<const Node*>& terms) {
+    if (const auto* op = std::get_if<Op>(&node->content)) {
+      collect<Op>(op->left.get(), terms);
+      collect<Op>(op->right.get(), terms);
+    } else {
+      terms.push_back(node);
+    }
   }
 
   // Text against a text column is compared by the upper-case forms of both sides, so that "alm0000100"
@@ -83,8 +102,8 @@ class Writer {
   // Debian's SQLite ODBC driver reads the whole result into memory at execute as soon as any parameter is
   // bound, whatever StepAPI says, so a bound "= 0" alone stops a report from streaming. A number the parser
   // read is written as we format it from the parsed value: it holds only digits, a sign, a point and an
-  // exponent, so it cannot change what the SQL does. Text is bound, or on SQLite written as an expression that
-  // SQLite reads as exactly that text and that holds nothing else (sqliteText).
+  // exponent, so it cannot change what the SQL does. Text is bound, or on SQLite written as an expression
+  // that SQLite reads as exactly that text and that holds nothing else (sqliteText).
   Written operand(const Operand& operand) const {
     if (const auto* field = std::get_if<FieldRef>(&operand.value)) {
       const SqlColumn column = resolve_(*field);

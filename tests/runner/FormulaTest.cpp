@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "suite/report_runner/Formula.h"
 #include "suite/report_runner/SqlWriter.h"
@@ -58,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                  u"(NOT (UPPER([a]) <> UPPER(?))) AND (NOT ([b] <> 2))",
                  {QStringLiteral("x")}},
         Accepted{"EveryComparison", u"{T.n}<1 or {T.n}<=2 or {T.n}>3 or {T.n}>=4",
-                 u"((([n] < 1) OR ([n] <= 2)) OR ([n] > 3)) OR ([n] >= 4)", none},
+                 u"([n] < 1) OR ([n] <= 2) OR ([n] > 3) OR ([n] >= 4)", none},
         Accepted{"DoubledQuotesAndDoubleQuotedText",
                  u"{T.a} = 'O''Brien' OR {T.a} = \"say \"\"hi\"\"\"",
                  u"(UPPER([a]) = UPPER(?)) OR (UPPER([a]) = UPPER(?))",
@@ -68,22 +69,22 @@ INSTANTIATE_TEST_SUITE_P(
                  u"UPPER([a]) = UPPER(?)",
                  {QStringLiteral("; DROP TABLE x; -- {T.b} ) OR 1=1")}},
         Accepted{"NegativeAndDecimalNumbers", u"{T.n} > -2.5 AND {T.n} < -3 AND {T.n} <> 0.1",
-                 u"(([n] > -2.5) AND ([n] < -3)) AND ([n] <> 0.1)", none},
+                 u"([n] > -2.5) AND ([n] < -3) AND ([n] <> 0.1)", none},
         // Written from the parsed value, not copied: leading zeros go, a whole number past the
         // 64-bit range becomes the double it was read as, a decimal keeps what the double holds.
         Accepted{"NumbersAsParsed",
                  u"{T.n} = 007 OR {T.n} = 9223372036854775807 OR {T.n} = -9223372036854775807 OR "
                  u"{T.n} = 99999999999999999999 OR {T.n} = 1.50 OR {T.n} = 0.000001",
-                 u"((((([n] = 7) OR ([n] = 9223372036854775807)) OR ([n] = -9223372036854775807)) "
-                 u"OR ([n] = 1e+20)) OR ([n] = 1.5)) OR ([n] = 1e-06)",
+                 u"([n] = 7) OR ([n] = 9223372036854775807) OR ([n] = -9223372036854775807) "
+                 u"OR ([n] = 1e+20) OR ([n] = 1.5) OR ([n] = 1e-06)",
                  none},
         Accepted{"TextThatLooksLikeANumberStaysText",
                  u"{T.a} = '1' OR {T.a} = \"-2.5\" OR {T.a} = 3",
-                 u"((UPPER([a]) = UPPER(?)) OR (UPPER([a]) = UPPER(?))) OR ([a] = 3)",
+                 u"(UPPER([a]) = UPPER(?)) OR (UPPER([a]) = UPPER(?)) OR ([a] = 3)",
                  {QStringLiteral("1"), QStringLiteral("-2.5")}},
         Accepted{"FieldOnTheRightAndTwoTextFields",
                  u"'x' = {T.a} AND {T.a} = { T . b } AND {T.a} = {T.n}",
-                 u"((UPPER(?) = UPPER([a])) AND (UPPER([a]) = UPPER([b]))) AND ([a] = [n])",
+                 u"(UPPER(?) = UPPER([a])) AND (UPPER([a]) = UPPER([b])) AND ([a] = [n])",
                  {QStringLiteral("x")}},
         Accepted{"TextAgainstANumberColumnIsNotFolded",
                  u"{T.n} = 'x' OR {T.SUSPENDIDO} <> 'Ñ'",
@@ -93,13 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
         // On SQLite, text goes into the statement as a literal by SQLite's rules, so that nothing is bound.
         Accepted{"SqliteLiterals",
                  u"{T.IdArticulo} >= 'alm' AND {T.a} <= 'O''Brien' AND {T.n} = 'x' AND {T.n} = 2",
-                 u"(((UPPER([IdArticulo]) >= UPPER('alm')) AND (UPPER([a]) <= UPPER('O''Brien'))) AND "
-                 u"([n] = 'x')) AND ([n] = 2)",
+                 u"(UPPER([IdArticulo]) >= UPPER('alm')) AND (UPPER([a]) <= UPPER('O''Brien')) AND "
+                 u"([n] = 'x') AND ([n] = 2)",
                  none, kSqlite},
         Accepted{"SqliteLiteralsHoldWhatWouldBeSyntaxOutside",
                  u"{T.a} = '?' OR {T.a} = '{fn UCASE(x)}' OR {T.a} = '''; DROP TABLE x; --' OR {T.a} = ''",
-                 u"(((UPPER([a]) = UPPER('?')) OR (UPPER([a]) = UPPER('{fn UCASE(x)}'))) OR "
-                 u"(UPPER([a]) = UPPER('''; DROP TABLE x; --'))) OR (UPPER([a]) = UPPER(''))",
+                 u"(UPPER([a]) = UPPER('?')) OR (UPPER([a]) = UPPER('{fn UCASE(x)}')) OR "
+                 u"(UPPER([a]) = UPPER('''; DROP TABLE x; --')) OR (UPPER([a]) = UPPER(''))",
                  none, kSqlite},
         // Only ASCII goes into the statement's text: other characters by their code points.
         Accepted{"SqliteTextBeyondAscii", u"{T.a} = 'Ñandú €' OR {T.a} = 'é'",
@@ -116,7 +117,7 @@ TEST(SqlWriter, SqliteTextThatNoLiteralCarriesIsBound) {
   const QString formula = QStringLiteral("{T.a} = %1 OR {T.a} = %2 OR {T.a} = '\U0001F600'")
                               .arg(quoteText(nul), quoteText(halfPair));
   const SqlCondition c = sqlOf(formula, kSqlite);
-  EXPECT_EQ(c.sql, QStringLiteral("((UPPER([a]) = UPPER(?)) OR (UPPER([a]) = UPPER(?))) OR "
+  EXPECT_EQ(c.sql, QStringLiteral("(UPPER([a]) = UPPER(?)) OR (UPPER([a]) = UPPER(?)) OR "
                                   "(UPPER([a]) = UPPER(char(128512)))"));
   EXPECT_EQ(c.parameters, (QVariantList{nul, halfPair}));
 }
@@ -163,6 +164,45 @@ TEST(Formula, RefusesNestingAndLengthThatWouldExhaustTheStack) {
   QString chain = QStringLiteral("{T.a}=1");
   for (int i = 0; i < 2000; ++i) chain += QStringLiteral(" AND {T.a}=1");
   EXPECT_THROW(parseFormula(chain), FormulaError);
+}
+
+// Whether SQLite's parser takes the condition, with the fields' columns in a table of its own.
+bool sqlitePrepares(const QString& condition) {
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  sqlite3_exec(db, "CREATE TABLE t ([a] TEXT, [b] TEXT)", nullptr, nullptr, nullptr);
+  const QByteArray sql = (QStringLiteral("SELECT 1 FROM t WHERE ") + condition).toUtf8();
+  sqlite3_stmt* statement = nullptr;
+  const bool prepared =
+      sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) == SQLITE_OK;
+  if (!prepared) ADD_FAILURE() << sqlite3_errmsg(db);
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return prepared;
+}
+
+// The deepest formula the parser takes, in the shape whose SQL nests most (each level an OR whose term is an
+// AND holding the next level), and the longest chain of comparisons it takes, are SQL that SQLite prepares: a
+// selection is never accepted only to fail at the database.
+TEST(Formula, TheDeepestAndLongestAcceptedAreSqlThatSqlitePrepares) {
+  QString deep = QStringLiteral("{T.a}='x'");
+  int levels = 0;
+  for (;; ++levels) {
+    const QString deeper = QStringLiteral("{T.a}='x' OR {T.b}='y' AND (%1)").arg(deep);
+    try {
+      parseFormula(deeper);
+    } catch (const FormulaError&) {
+      break;
+    }
+    deep = deeper;
+  }
+  EXPECT_GE(levels, 10) << "deep enough for any formula a person writes";
+  EXPECT_TRUE(sqlitePrepares(sqlOf(deep, TextValues::SqliteLiterals).sql)) << levels << " levels";
+
+  QString chain = QStringLiteral("{T.a}='x'");
+  for (int i = 1; i < 500; ++i)
+    chain += (i % 2 ? QStringLiteral(" AND {T.b}='y'") : QStringLiteral(" AND {T.a}='x'"));
+  EXPECT_TRUE(sqlitePrepares(sqlOf(chain, TextValues::SqliteLiterals).sql));
 }
 
 struct SortRow {
