@@ -58,17 +58,25 @@ bool isText(SQLSMALLINT type) {
   }
 }
 
-// One column bound as a row array: wide text or a double.
+bool isBinary(SQLSMALLINT type) {
+  return type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
+}
+
+// One column bound as a row array: wide text, a text's UTF-8 bytes (a text column the runner selects as its
+// bytes, as it does on SQLite so that a NUL and what follows it arrive), or a double.
 struct BoundColumn {
   bool text = true;
-  SQLLEN chars = 0;  // per row, with the terminator
+  bool utf8 = false;
+  SQLLEN chars = 0;  // per row, with the terminator; bytes per row for utf8
   std::vector<SQLWCHAR> wide;
+  std::vector<char> raw;
   std::vector<double> numbers;
   std::vector<SQLLEN> lengths;
 
   QString textAt(SQLULEN row) const {
     const SQLLEN bytes = lengths[row];
     if (bytes <= 0) return {};
+    if (utf8) return QString::fromUtf8(&raw[row * size_t(chars)], qsizetype(std::min(bytes, chars)));
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(&wide[row * size_t(chars)]),
                               qsizetype(bytes / SQLLEN(sizeof(SQLWCHAR))));
   }
@@ -155,9 +163,15 @@ class Session {
       check(SQLDescribeColW(stmt_, c, name, 256, &nameLength, &type, &size, &digits, &nullable),
             SQL_HANDLE_STMT, stmt_, "describe");
       BoundColumn& col = columns_[c - 1];
-      col.text = isText(type);
+      col.text = isText(type) || isBinary(type);
       col.lengths.resize(kBlockRows);
-      if (col.text) {
+      if (isBinary(type)) {
+        col.utf8 = true;
+        col.chars = SQLLEN(kMaxTextChars * 4);
+        col.raw.resize(kBlockRows * size_t(col.chars));
+        check(SQLBindCol(stmt_, c, SQL_C_BINARY, col.raw.data(), col.chars, col.lengths.data()),
+              SQL_HANDLE_STMT, stmt_, "bind");
+      } else if (col.text) {
         col.chars = SQLLEN(std::clamp<SQLULEN>(size, 1, kMaxTextChars) + 1);
         col.wide.resize(kBlockRows * size_t(col.chars));
         check(SQLBindCol(stmt_, c, SQL_C_WCHAR, col.wide.data(), col.chars * SQLLEN(sizeof(SQLWCHAR)),
