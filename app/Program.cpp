@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <future>
 #include <optional>
-#include <thread>
 
 #include "Startup.h"
 #include "components/Components.h"
 #include "report_window/Dalvemo.h"
 #include "suite/Install.h"
 #include "suite/icons/Icons.h"
+#include "suite/jobs/Pool.h"
 #include "suite/login/Login.h"
 #include "suite/platform/HiddenPassword.h"
 #include "suite/platform/ProcessSignals.h"
@@ -25,11 +25,16 @@ namespace {
 
 // Fontconfig reads its configuration and scans the font folders the first time any text is measured, and the
 // toolkit then lists every font in its font database: together a third of the work before the window shows.
-// Both run on a thread of their own: fontconfig from the start, while the application connects to the
+// Both run in a job of the program's pool: fontconfig from the start, while the application connects to the
 // display, and the list as soon as the application exists.
 class FontLoading {
  public:
-  FontLoading() : made_(application_.get_future()), thread_([this] { load(); }) {}
+  FontLoading() : made_(application_.get_future()), loaded_(done_.get_future()) {
+    if (!suite::jobs::Pool::shared().start(suite::jobs::CancelToken(), [this] { load(); })) {
+      FcInit();  // a pool that has ended (it cannot yet, here): the list loads at its first use
+      done_.set_value();
+    }
+  }
   FontLoading(const FontLoading&) = delete;
   FontLoading& operator=(const FontLoading&) = delete;
   ~FontLoading() { wait(); }
@@ -39,7 +44,7 @@ class FontLoading {
   // Returns once the fonts are loaded; without an application, once fontconfig is.
   void wait() {
     answer(false);
-    if (thread_.joinable()) thread_.join();
+    if (loaded_.valid()) loaded_.get();
   }
 
  private:
@@ -51,12 +56,14 @@ class FontLoading {
   void load() {
     FcInit();
     if (made_.get()) (void)QFontDatabase::families();
+    done_.set_value();
   }
 
   std::promise<bool> application_;
   std::future<bool> made_;
   bool answered_ = false;
-  std::thread thread_;  // last: it starts once the rest exists
+  std::promise<void> done_;
+  std::future<void> loaded_;
 };
 
 }  // namespace

@@ -82,9 +82,13 @@ Pool& Pool::shared() {
   static Pool* const pool = [] {
     auto* p = new Pool();
     // The application's end is the last moment at which the jobs' owners, and Qt, are whole: the jobs end
-    // there, each given a moment to see its cancel.
+    // there, each given a moment to see its cancel. A pool first used before the application (the start-up's
+    // font loading) ends with the application made next.
+    constexpr QtCleanUpFunction end = [] { Pool::shared().shutdown(std::chrono::seconds(5)); };
     if (QCoreApplication::instance()) {
-      qAddPostRoutine([] { Pool::shared().shutdown(std::chrono::seconds(5)); });
+      qAddPostRoutine(end);
+    } else {
+      qAddPreRoutine([] { qAddPostRoutine(end); });
     }
     return p;
   }();

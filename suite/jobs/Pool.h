@@ -26,7 +26,8 @@ class Pool {
   Pool& operator=(const Pool&) = delete;
 
   // The program's pool. Never destroyed by a static destructor, which would wait for a job that does not end;
-  // shut down when the application object goes, or by the end of the program.
+  // shut down when the application object goes (the next one made, when first used before any), or by the end
+  // of the program.
   static Pool& shared();
 
   // Runs work in a thread of the pool, as soon as one is free. What escapes the work is dropped: the caller
