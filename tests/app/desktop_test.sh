@@ -6,10 +6,9 @@
 # (the login dialog, the short and the tall window) into SHOTS, named after the scale factor and the screen.
 #   desktop_test.sh DRIVER SHOTS SCALE
 set -uo pipefail
-# A virtual X server of its own, at a display number drawn at random: xvfb-run -a picks the first free one,
-# and two runs that start at once (other tests', other builds') can pick the same.
+# A virtual X server of its own, on a display that the server chooses free.
 if [[ -z ${DALVEMO_DESKTOP_SERVER:-} ]]; then
-  exec xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1280x800x24" \
+  exec bash "$(dirname "$0")/../support/virtual_screen.sh" 1280x800x24 \
     env DALVEMO_DESKTOP_SERVER=1 bash "$0" "$@"
 fi
 driver=$1 shots=$2 scale=$3

@@ -9,7 +9,7 @@ trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/run" "$home/out"
 chmod 700 "$home/run"
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home/run KELVORN_INI_DIR=$home
-out=$(xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1280x800x24" \
+out=$(bash "$source/tests/support/virtual_screen.sh" 1280x800x24 \
   "$source/tests/support/with_desktop.sh" "$driver" "$home/out")
 status=$?
 echo "$out"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs a command on the X server that xvfb-run started, under a window manager (Openbox), as a user's desktop
-# has it: windows get frames, the free area is what the manager leaves, popups and focus are the manager's.
-# Usage: xvfb-run -a -s "-screen 0 WxHx24" with_desktop.sh COMMAND [ARGS...]
+# Runs a command on the virtual X server that virtual_screen.sh started, under a window manager (Openbox), as a
+# user's desktop has it: windows get frames, the free area is what the manager leaves, popups and focus are the
+# manager's.
+# Usage: virtual_screen.sh WxHx24 with_desktop.sh COMMAND [ARGS...]
 set -u
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
