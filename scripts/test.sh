@@ -126,7 +126,9 @@ sanitizer_tests() {
 # the rest would repeat the plain run at many times its cost. Its suppressions name only libraries that are not
 # ours, each with its reason; a longer history lets a report find the stack of its older access, which is also
 # what places it in one of those libraries. The tests that start pdftotext fork a process that has threads,
-# which the sanitizer would otherwise refuse.
+# which the sanitizer would otherwise refuse. The C library calls that those libraries make (malloc, realloc,
+# memcpy) are not checked: their accesses are ordered by the libraries' own locks, which the sanitizer cannot
+# see, and GCC 12's runtime could stop the process with a CHECK failure of its own while reporting one.
 thread_sanitizer_tests() {
   rm -f build/tsan/Testing/Temporary/LastTestsFailed.log
   ctest --preset tsan -j "$jobs"
