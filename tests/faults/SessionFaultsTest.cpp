@@ -164,6 +164,23 @@ TEST_F(LostServerRead, StoppedThenStartedAgainWhileThePromptWaitsTheRetryGetsThe
 // wait, which reached the database, and prompts while the lock is still held; the lock released, the retry
 // reads the value. The wait (1.5 s) is what brings the prompt within 2 s, where the data source's own wait
 // (20 s for the demo's SQLite files) froze the window: it is checked as a setting, not timed.
+// A connection of another program's that holds the database locked: on PostgreSQL the table, in a transaction
+// left open; on SQLite the whole file, in an exclusive transaction. The caller ends the transaction to
+// release it.
+suite::odbc::Connection holdLocked(const QString& dataSource, bool postgres, const QString& table) {
+  suite::odbc::Connection holder = suite::odbc::Connection::connect(dataSource, {}, {});
+  if (postgres) {
+    if (!SQL_SUCCEEDED(SQLSetConnectAttr(holder.handle(), SQL_ATTR_AUTOCOMMIT,
+                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
+      throw std::runtime_error("autocommit could not be turned off");
+    }
+    holder.execute(u"LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE"_s.arg(table));
+  } else {
+    holder.execute(u"BEGIN EXCLUSIVE"_s);
+  }
+  return holder;
+}
+
 class LockedOwnDatabase : public ::testing::TestWithParam<dbtest::DataSource> {};
 
 TEST_P(LockedOwnDatabase, TheReadPromptsWhileTheLockIsHeldAndTheRetryAfterItGetsTheValue) {
@@ -179,14 +196,7 @@ TEST_P(LockedOwnDatabase, TheReadPromptsWhileTheLockIsHeldAndTheRetryAfterItGets
   ASSERT_TRUE(real.session->IsConnected()) << dbtest::redacted(real.messages.join(u'\n'));
   EXPECT_EQ(LockWaitOf(real.session->odbcConnection()), postgres ? u"1500ms"_s : u"1500"_s);
 
-  suite::odbc::Connection holder = suite::odbc::Connection::connect(dataSource, {}, {});
-  if (postgres) {
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(holder.handle(), SQL_ATTR_AUTOCOMMIT,
-                                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)));
-    holder.execute(u"LOCK TABLE TA_CONFIGURACION IN ACCESS EXCLUSIVE MODE"_s);
-  } else {
-    holder.execute(u"BEGIN EXCLUSIVE"_s);
-  }
+  suite::odbc::Connection holder = holdLocked(dataSource, postgres, u"TA_CONFIGURACION"_s);
   bool held = true;
   const auto release = [&] {
     if (!held) return;
@@ -221,14 +231,7 @@ TEST_P(LockedOwnDatabase, ConnectingWhileLockedWaitsNoLongerThanAReadAndTheFirst
   const QString dataSource = postgres ? kOwnServer + u"_TEST"_s : u"STOCK_FAULTS"_s;
   DBTEST_SKIP_UNLESS_REGISTERED(dataSource);
   if (postgres) ownServer("resume");
-  suite::odbc::Connection holder = suite::odbc::Connection::connect(dataSource, {}, {});
-  if (postgres) {
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(holder.handle(), SQL_ATTR_AUTOCOMMIT,
-                                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)));
-    holder.execute(u"LOCK TABLE TA_CONFIGURACION IN ACCESS EXCLUSIVE MODE"_s);
-  } else {
-    holder.execute(u"BEGIN EXCLUSIVE"_s);
-  }
+  suite::odbc::Connection holder = holdLocked(dataSource, postgres, u"TA_CONFIGURACION"_s);
   InstalledDoubles d;
   RealSession real;
   ScriptedPrompt& prompts = InstallScriptedPrompt();
@@ -527,14 +530,7 @@ TEST_P(LockedOwnDatabase, TheLookupSaysItIsLockedAndItsRetryAfterTheLockBringsTh
   if (postgres) ownServer("resume");
   LookupWindow w(dataSource);
 
-  suite::odbc::Connection holder = suite::odbc::Connection::connect(dataSource, {}, {});
-  if (postgres) {
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(holder.handle(), SQL_ATTR_AUTOCOMMIT,
-                                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)));
-    holder.execute(u"LOCK TABLE MA_ARTICULOS IN ACCESS EXCLUSIVE MODE"_s);
-  } else {
-    holder.execute(u"BEGIN EXCLUSIVE"_s);
-  }
+  suite::odbc::Connection holder = holdLocked(dataSource, postgres, u"MA_ARTICULOS"_s);
   const auto release = [&] {
     if (postgres) {
       SQLEndTran(SQL_HANDLE_DBC, holder.handle(), SQL_ROLLBACK);
@@ -622,14 +618,7 @@ TEST_P(LockedOwnDatabase, StartupSaysItWaitsForTheDatabaseAndItsCancelEndsThePro
   const QString dataSource = postgres ? kOwnServer + u"_TEST"_s : u"STOCK_FAULTS"_s;
   DBTEST_SKIP_UNLESS_REGISTERED(dataSource);
   if (postgres) ownServer("resume");
-  suite::odbc::Connection holder = suite::odbc::Connection::connect(dataSource, {}, {});
-  if (postgres) {
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectAttr(holder.handle(), SQL_ATTR_AUTOCOMMIT,
-                                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)));
-    holder.execute(u"LOCK TABLE TA_CONFIGURACION IN ACCESS EXCLUSIVE MODE"_s);
-  } else {
-    holder.execute(u"BEGIN EXCLUSIVE"_s);
-  }
+  suite::odbc::Connection holder = holdLocked(dataSource, postgres, u"TA_CONFIGURACION"_s);
   DatabaseWait::setNoticeDelay(std::chrono::milliseconds(0));
   const auto reset = qScopeGuard([] {
     DatabaseWait::setNoticeDelay(DatabaseWait::kNoticeDelay);
