@@ -41,6 +41,7 @@ Statement::Statement(Statement&& other) noexcept
       canceller_(std::exchange(other.canceller_, SQLHSTMT{SQL_NULL_HSTMT})),
       parameters_(std::move(other.parameters_)),
       columns_(std::move(other.columns_)),
+      textFromBytes_(std::move(other.textFromBytes_)),
       queryTimeoutSeconds_(other.queryTimeoutSeconds_) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
@@ -56,6 +57,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     canceller_ = std::exchange(other.canceller_, SQLHSTMT{SQL_NULL_HSTMT});
     parameters_ = std::move(other.parameters_);
     columns_ = std::move(other.columns_);
+    textFromBytes_ = std::move(other.textFromBytes_);
     queryTimeoutSeconds_ = other.queryTimeoutSeconds_;
   }
   return *this;
@@ -352,7 +354,11 @@ void Statement::cancel() noexcept {
   // interrupt still stops that call, and the close touches only the idle handle. PostgreSQL's driver sends
   // the server a cancel request for a statement that is executing, and does nothing to one that is not; but
   // the driver manager takes a cancel of a statement with an open cursor for a close, and SQLite's interrupt
-  // would fail the next fetch: between calls, nothing is done.
+  // would fail the next fetch: between calls, nothing is done. The call cannot end between the look and the
+  // SQLCancel: a cancel that reached the driver manager just after it had returned would be taken for a
+  // close, run beside the next call on the same statement (a cancel takes no lock there), and free the result
+  // that call reads.
+  const std::lock_guard lock(cancelling_);
   if (calls_ == 0) return;
   if (canceller_ != SQL_NULL_HSTMT) {
     SQLCancel(canceller_);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -91,11 +92,15 @@ class Statement {
  private:
   struct Parameter;
   friend class BlockReader;
-  // Marks a driver call in progress, for cancel().
+  // Marks a driver call in progress, for cancel(). A call ends only once no cancel is under way, so that a
+  // cancel never reaches the driver after the call it was for has returned (see cancel()).
   class InCall {
    public:
     explicit InCall(const Statement& s) : s_(s) { ++s_.calls_; }
-    ~InCall() { --s_.calls_; }
+    ~InCall() {
+      const std::lock_guard lock(s_.cancelling_);
+      --s_.calls_;
+    }
     InCall(const InCall&) = delete;
     InCall& operator=(const InCall&) = delete;
 
@@ -113,6 +118,7 @@ class Statement {
   // there).
   SQLHSTMT canceller_ = SQL_NULL_HSTMT;
   mutable std::atomic_int calls_ = 0;
+  mutable std::mutex cancelling_;  // held by cancel() from its look at calls_ to its SQLCancel's return
   std::map<int, std::unique_ptr<Parameter>> parameters_;
   std::vector<ColumnInfo> columns_;
   std::vector<int> textFromBytes_;
