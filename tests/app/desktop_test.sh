@@ -6,27 +6,20 @@
 # (the login dialog, the short and the tall window) into SHOTS, named after the scale factor and the screen.
 #   desktop_test.sh DRIVER SHOTS SCALE
 set -uo pipefail
-# A virtual X server of its own, on a display that the server chooses free.
+# A virtual X server of its own, on a display that the server chooses free, with the window manager the other
+# desktop tests have.
 if [[ -z ${DALVEMO_DESKTOP_SERVER:-} ]]; then
-  exec bash "$(dirname "$0")/../support/virtual_screen.sh" 1280x800x24 \
-    env DALVEMO_DESKTOP_SERVER=1 bash "$0" "$@"
+  support=$(dirname "$0")/../support
+  exec bash "$support/virtual_screen.sh" 1280x800x24 \
+    bash "$support/with_desktop.sh" env DALVEMO_DESKTOP_SERVER=1 bash "$0" "$@"
 fi
 driver=$1 shots=$2 scale=$3
 home=$(mktemp -d)
-wm=""
-trap '[[ -n $wm ]] && kill "$wm" 2>/dev/null; rm -rf "$home"' EXIT
+trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/run" "$shots"
 chmod 700 "$home/run"
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home/run KELVORN_INI_DIR=$home
 
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-# The window manager is up once it has announced itself on the root window; however long a loaded machine takes
-# to start it, only its end tells that it will not (CTest's time-out is the net for a hang).
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-  kill -0 "$wm" 2>/dev/null || { echo "Openbox did not start" >&2; exit 1; }
-  sleep 0.1
-done
 xsetroot -solid "#3a6ea5"
 
 screen=$(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9x]*\) pixels.*/\1/p')

@@ -489,13 +489,9 @@ TEST_P(Preview, FindsAsADocumentViewerDoesAndEscClosesTheBarThenTheWindow) {
 // Zoom in steps by the keyboard and Ctrl+wheel; thumbnails of the pages, drawn only for those in view, in a
 // panel that F9 hides.
 TEST_P(Preview, ZoomsInStepsAndShowsThumbnailsInAPanelThatHides) {
-  gate.release(100000);
-  run(runner, request);
-  PreviewWindow* preview = previews().at(0);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
-  ASSERT_EVENTUALLY(preview->isFinished());
-  preview->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
+  PreviewWindow* preview = finishedPreview();
+  ASSERT_NE(preview, nullptr);
+  ASSERT_TRUE(support::waitForActive(preview));
 
   QTest::keyClick(preview, Qt::Key_0, Qt::ControlModifier);
   EXPECT_EQ(preview->zoomPercent(), 100);
@@ -647,13 +643,9 @@ TEST_P(Preview, OnTheScreenFindsWithACountBesideItsThumbnails) {
 // and 2): the preview within the free area with every command on show, and its menus opened by the keys;
 // screenshots of each for a look by eye.
 TEST_P(Preview, OnTheDesktopShowsEveryCommandAndOpensItsMenusByKey) {
-  gate.release(100000);
-  run(runner, request);
-  PreviewWindow* preview = previews().at(0);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
-  ASSERT_EVENTUALLY(preview->isFinished());
-  preview->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(preview));
+  PreviewWindow* preview = finishedPreview();
+  ASSERT_NE(preview, nullptr);
+  ASSERT_TRUE(support::waitForActive(preview));
   QScreen* screen = preview->screen();
   EXPECT_TRUE(screen->availableGeometry().contains(preview->frameGeometry()));
   EXPECT_EQ(hiddenCommands(preview).toStdString(), "");
