@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "RunnerRequest.h"
-#include "suite/report_runner/ReportPlan.h"
+#include "suite/report_runner/rows/ReportPlan.h"
 
 namespace bench {
 

@@ -1,10 +1,10 @@
 #include "RunnerRequest.h"
 
 #include "suite/jobs/CancelToken.h"
-#include "suite/report_runner/PreparedReport.h"
-#include "suite/report_runner/ReportPlan.h"
-#include "suite/report_runner/ReportProducer.h"
 #include "suite/report_runner/ReportRunner.h"
+#include "suite/report_runner/production/PreparedReport.h"
+#include "suite/report_runner/rows/ReportPlan.h"
+#include "suite/report_runner/rows/ReportProducer.h"
 
 namespace bench {
 

@@ -26,19 +26,19 @@
 #include <memory>
 
 #include "RunnerRequest.h"
-#include "suite/data_session/LookupDialog.h"
-#include "suite/data_session/LookupModel.h"
-#include "suite/data_session/LookupQuery.h"
 #include "suite/jobs/Pool.h"
+#include "suite/lookup/LookupDialog.h"
+#include "suite/lookup/LookupModel.h"
+#include "suite/lookup/LookupQuery.h"
 #include "suite/odbc/Connection.h"
 #include "suite/odbc/Error.h"
 #include "suite/odbc/Statement.h"
 #include "suite/platform/DesktopPlatform.h"
-#include "suite/report_runner/PageProduction.h"
-#include "suite/report_runner/PreparedReport.h"
-#include "suite/report_runner/PreviewWindow.h"
-#include "suite/report_runner/ReportProducer.h"
 #include "suite/report_runner/ReportRunner.h"
+#include "suite/report_runner/preview/PreviewWindow.h"
+#include "suite/report_runner/production/PageProduction.h"
+#include "suite/report_runner/production/PreparedReport.h"
+#include "suite/report_runner/rows/ReportProducer.h"
 
 using namespace std::chrono_literals;
 using suite::report_runner::PreviewWindow;
@@ -115,9 +115,9 @@ int endChild() {
     return 1;
   }
   auto connection = suite::odbc::Connection::connect(bench::dataSource(), {}, {}, 30);
-  suite::data_session::LookupQuery query(connection, QStringLiteral("V_MA_ARTICULOS"),
-                                         QStringLiteral("IdArticulo"), QStringLiteral("Descripcion"), {});
-  suite::data_session::LookupDialog dialog(query, {});
+  suite::lookup::LookupQuery query(connection, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IdArticulo"),
+                                   QStringLiteral("Descripcion"), {});
+  suite::lookup::LookupDialog dialog(query, {});
   dialog.show();
   if (!QTest::qWaitForWindowExposed(&dialog)) return 1;
   if (!dialog.model().isCounting() || !preview->production().isRunning()) {

@@ -26,9 +26,9 @@
 #include <stdexcept>
 
 #include "RunnerRequest.h"
-#include "suite/data_session/LookupDialog.h"
-#include "suite/data_session/LookupModel.h"
-#include "suite/data_session/LookupQuery.h"
+#include "suite/lookup/LookupDialog.h"
+#include "suite/lookup/LookupModel.h"
+#include "suite/lookup/LookupQuery.h"
 #include "suite/odbc/Connection.h"
 #include "suite/odbc/Statement.h"
 
@@ -46,7 +46,7 @@ double seconds(const QElapsedTimer& clock) {
 
 // The demo data sources hold their login in the odbc.ini; with it the dialog counts on a connection of its
 // own, as it does when the session opens it.
-suite::data_session::LookupLogin login() {
+suite::lookup::LookupLogin login() {
   return {bench::dataSource(), {}, {}};
 }
 
@@ -71,7 +71,7 @@ class PaintWatch : public QObject {
 };
 
 const QString kPage =
-    QStringLiteral(" ORDER BY IdArticulo LIMIT %1").arg(suite::data_session::LookupModel::kPageRows);
+    QStringLiteral(" ORDER BY IdArticulo LIMIT %1").arg(suite::lookup::LookupModel::kPageRows);
 const QString kFirstPage = QStringLiteral("SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS") + kPage;
 
 // The first page of the search as the simplest SQL writes it.
@@ -98,11 +98,11 @@ suite::odbc::Connection sessionConnection() {
 void TimeOpen(benchmark::State& state, bool firstLookup) {
   suite::odbc::Connection connection = sessionConnection();
   for (auto _ : state) {
-    if (firstLookup) suite::data_session::LookupQuery::clearCatalogCache();
+    if (firstLookup) suite::lookup::LookupQuery::clearCatalogCache();
     QElapsedTimer clock;
     clock.start();
-    suite::data_session::LookupQuery query(connection, kTable, kKey, kDescription, {}, login());
-    suite::data_session::LookupDialog dialog(query, {});
+    suite::lookup::LookupQuery query(connection, kTable, kKey, kDescription, {}, login());
+    suite::lookup::LookupDialog dialog(query, {});
     PaintWatch watch(dialog.findChild<QTableView*>());
     dialog.show();
     watch.waitForPaint();
@@ -197,8 +197,8 @@ void DialogFloor(benchmark::State& state) {
 void LookupKeystroke(benchmark::State& state) {
   suite::odbc::Connection connection = sessionConnection();
   for (auto _ : state) {
-    suite::data_session::LookupQuery query(connection, kTable, kKey, kDescription, {}, login());
-    suite::data_session::LookupDialog dialog(query, {});
+    suite::lookup::LookupQuery query(connection, kTable, kKey, kDescription, {}, login());
+    suite::lookup::LookupDialog dialog(query, {});
     auto* view = dialog.findChild<QTableView*>();
     auto* search = dialog.findChild<QLineEdit*>();
     PaintWatch watch(view);
@@ -218,7 +218,7 @@ void LookupKeystroke(benchmark::State& state) {
     watch.waitForPaint();
     const double total = seconds(clock);
     state.SetIterationTime(total);
-    state.counters["after_pause_s"] = total - suite::data_session::LookupDialog::kSearchDelayMs / 1000.0;
+    state.counters["after_pause_s"] = total - suite::lookup::LookupDialog::kSearchDelayMs / 1000.0;
     state.counters["rows"] = double(dialog.model().rowCount());  // known so far: the count follows the rows
     // The count goes on in a thread of its own; it ends outside the timing, so that it weighs on no later
     // figure.

@@ -34,9 +34,9 @@
 #include <cstring>
 
 #include "app/Program.h"
-#include "suite/data_session/LookupDialog.h"
-#include "suite/data_session/LookupModel.h"
-#include "suite/report_runner/PreviewWindow.h"
+#include "suite/lookup/LookupDialog.h"
+#include "suite/lookup/LookupModel.h"
+#include "suite/report_runner/preview/PreviewWindow.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ void mark(const char* name) {
 }
 
 // The lookup dialog's steps: its rows, then one typed character's search.
-void driveLookup(suite::data_session::LookupDialog* dialog) {
+void driveLookup(suite::lookup::LookupDialog* dialog) {
   auto* model = &dialog->model();
   auto stage = std::make_shared<int>(0);
   // The search's rows come as a reset of the model; the first rows, after the dialog opened, may come in
@@ -91,7 +91,7 @@ class Watcher : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Show) return false;
-    if (auto* dialog = qobject_cast<suite::data_session::LookupDialog*>(watched); dialog && phases) {
+    if (auto* dialog = qobject_cast<suite::lookup::LookupDialog*>(watched); dialog && phases) {
       driveLookup(dialog);
       return false;
     }

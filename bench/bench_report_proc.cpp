@@ -19,8 +19,8 @@
 #include "Floor.h"
 #include "RunnerRequest.h"
 #include "runtime/RuntimeError.h"
-#include "suite/report_runner/PreviewWindow.h"
 #include "suite/report_runner/ReportRunner.h"
+#include "suite/report_runner/preview/PreviewWindow.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "suite/report_runner/Formula.h"
-#include "suite/report_runner/SqlWriter.h"
+#include "suite/report_runner/report/Formula.h"
+#include "suite/report_runner/report/SqlWriter.h"
 
 using namespace suite::report_runner;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "suite/report_runner/ReportDefinition.h"
+#include "suite/report_runner/report/ReportDefinition.h"
 
 using suite::report_runner::ReportDefinition;
 using suite::report_runner::ReportFileError;

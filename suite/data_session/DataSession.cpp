@@ -6,11 +6,11 @@
 
 #include "DataSessionConnection.h"
 #include "DatabaseWait.h"
-#include "LookupDialog.h"
-#include "LookupQuery.h"
-#include "LookupRecovery.h"
 #include "OdbcRecordset.h"
 #include "runtime/RuntimeError.h"
+#include "suite/lookup/LookupDialog.h"
+#include "suite/lookup/LookupQuery.h"
+#include "suite/lookup/LookupRecovery.h"
 #include "suite/odbc/Error.h"
 #include "suite/odbc/Statement.h"
 
@@ -18,6 +18,12 @@ using namespace Qt::StringLiterals;
 using runtime::RuntimeError;
 
 namespace suite::data_session {
+
+using lookup::askLookupRetry;
+using lookup::lookupFailureText;
+using lookup::LookupLogin;
+using lookup::meansLostConnection;
+using lookup::runLookupDialog;
 
 namespace {
 

@@ -12,18 +12,18 @@
 #include <optional>
 #include <vector>
 
-#include "PageProduction.h"
-#include "PageStore.h"
-#include "PreparedReport.h"
-#include "PreviewWindow.h"
-#include "ReportExport.h"
-#include "ReportProducer.h"
-#include "Selection.h"
 #include "runtime/RuntimeError.h"
 #include "suite/jobs/Pool.h"
 #include "suite/jobs/Tracker.h"
 #include "suite/odbc/Error.h"
 #include "suite/platform/ProcessSignals.h"
+#include "suite/report_runner/output/ReportExport.h"
+#include "suite/report_runner/pages/PageStore.h"
+#include "suite/report_runner/preview/PreviewWindow.h"
+#include "suite/report_runner/production/PageProduction.h"
+#include "suite/report_runner/production/PreparedReport.h"
+#include "suite/report_runner/report/Selection.h"
+#include "suite/report_runner/rows/ReportProducer.h"
 
 namespace suite::report_runner {
 

@@ -8,6 +8,7 @@
 
 #include "components/ReportRunner.h"
 #include "suite/jobs/CancelToken.h"
+#include "suite/report_runner/production/ErrorNumbers.h"
 
 namespace suite::report_runner {
 
@@ -22,19 +23,7 @@ struct ReportFrame;
 // against it, counting, the rows) runs as a background job that can be cancelled down to the database; the
 // windows stay painted meanwhile, and a progress dialog with a cancel button shows when it takes a while.
 //
-// Failures reach the caller as runtime::RuntimeError with these numbers:
-//   20500  the request cannot be read: a malformed connection string or named formula
-//   20501  no report file for the name given
-//   20502  the report file does not read (the description gives file and line)
-//   20503  the report file names a table or column that the database does not have
-//   20504  the selection formula or the sort field does not parse, or names an unknown column (with the
-//          character where the reading stopped)
-//   20505  a named formula's value cannot be used: a price column the view does not have, a VAT that is no
-//          number
-//   20510  the database cannot be reached with that connection
-//   20511  the database failed while the report was read (a lost connection among others)
-//   20520  the report cannot be written: the PDF file or the printer refused it
-// A report that selects no article is not a failure: its page says so.
+// Failures reach the caller as runtime::RuntimeError with the numbers of ErrorNumbers, which it carries.
 //
 // What the window's remaining settings mean here:
 //   FlagA, FlagB: kept and readable, but they switch nothing; this runner has no option they could stand for.
@@ -43,21 +32,11 @@ struct ReportFrame;
 //   PostPrint(value): has no meaning; PrintReport has done everything by the time it returns.
 //   RangeCriterion::Reserved: not read.
 //   An empty named formula (or "IVA = ''") means that formula is not set.
-class ReportRunner : public components::ReportRunner {
+class ReportRunner : public components::ReportRunner, public ErrorNumbers {
  public:
   // Destinations; a value that is neither shows the report on screen.
   static constexpr int32_t kScreen = 0;
   static constexpr int32_t kPrinter = 1;
-
-  static constexpr int kBadRequest = 20500;
-  static constexpr int kReportNotFound = 20501;
-  static constexpr int kReportFileInvalid = 20502;
-  static constexpr int kUnknownColumn = 20503;
-  static constexpr int kFormulaInvalid = 20504;
-  static constexpr int kFormulaValue = 20505;
-  static constexpr int kConnectionFailed = 20510;
-  static constexpr int kDatabaseFailed = 20511;
-  static constexpr int kOutputFailed = 20520;
 
   // pdfFolder: where a report goes as PDF when the machine has no printer.
   explicit ReportRunner(QString pdfFolder = defaultPdfFolder());

@@ -16,9 +16,9 @@
 #include "runner/RunnerTestSupport.h"
 #include "runner/Workbook.h"
 #include "suite/odbc/Connection.h"
-#include "suite/report_runner/PageProduction.h"
-#include "suite/report_runner/PreviewWindow.h"
 #include "suite/report_runner/ReportRunner.h"
+#include "suite/report_runner/preview/PreviewWindow.h"
+#include "suite/report_runner/production/PageProduction.h"
 #include "support/Doubles.h"
 #include "support/Eventually.h"
 

@@ -19,9 +19,9 @@
 
 #include "FaultsSupport.h"
 #include "runner/RecordingSubmitter.h"
-#include "suite/report_runner/PageProduction.h"
-#include "suite/report_runner/PreviewWindow.h"
-#include "suite/report_runner/PrintSubmitter.h"
+#include "suite/report_runner/output/PrintSubmitter.h"
+#include "suite/report_runner/preview/PreviewWindow.h"
+#include "suite/report_runner/production/PageProduction.h"
 #include "support/Doubles.h"
 #include "support/Eventually.h"
 #include "support/TempLeftovers.h"

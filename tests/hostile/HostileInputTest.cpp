@@ -9,8 +9,8 @@
 
 #include "HostileFixture.h"
 #include "runner/RunnerTestSupport.h"
-#include "suite/data_session/LookupDialog.h"
-#include "suite/data_session/LookupModel.h"
+#include "suite/lookup/LookupDialog.h"
+#include "suite/lookup/LookupModel.h"
 #include "support/Eventually.h"
 #include "support/WhenModal.h"
 
@@ -193,7 +193,7 @@ TEST_P(HostileSearch, TheDialogShowsTheRowsThatHoldTheLiteralText) {
   QStringList shown;
   qint64 matching = -1;
   support::whenModal([&](QWidget& modal) {
-    auto& dialog = static_cast<suite::data_session::LookupDialog&>(modal);
+    auto& dialog = static_cast<suite::lookup::LookupDialog&>(modal);
     auto& box = *dialog.findChild<QLineEdit*>(u"searchBox"_s);
     hostile::type(box, c.text);
     EXPECT_EQ(box.text(), c.text);
@@ -279,8 +279,7 @@ TEST_P(HostileTableNames, TheLookupCommandRefusesThemNamingTheTable) {
     EXPECT_TRUE(watcher.seen[0].contains(c.tag)) << dbtest::redacted(watcher.seen[0]);
     EXPECT_TRUE(messages.empty()) << real.shownErrors();
   }
-  for (const QString& seen : watcher.seen)
-    EXPECT_FALSE(seen.startsWith(u"suite::data_session::LookupDialog"_s));
+  for (const QString& seen : watcher.seen) EXPECT_FALSE(seen.startsWith(u"suite::lookup::LookupDialog"_s));
   EXPECT_EQ(field.text(), QString());
   EXPECT_EQ(hostile::rowCounts(source.readOnly), before) << "the database changed";
 }

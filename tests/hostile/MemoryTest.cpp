@@ -14,8 +14,8 @@
 #include "odbc/DataSources.h"
 #include "runner/RunnerTestSupport.h"
 #include "suite/jobs/Pool.h"
-#include "suite/report_runner/PageProduction.h"
-#include "suite/report_runner/PreviewWindow.h"
+#include "suite/report_runner/preview/PreviewWindow.h"
+#include "suite/report_runner/production/PageProduction.h"
 #include "suite/utility/IniReader.h"
 #include "support/Eventually.h"
 

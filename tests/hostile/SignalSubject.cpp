@@ -22,8 +22,8 @@
 #include "suite/Install.h"
 #include "suite/jobs/Pool.h"
 #include "suite/platform/ProcessSignals.h"
-#include "suite/report_runner/PageProduction.h"
-#include "suite/report_runner/PreviewWindow.h"
+#include "suite/report_runner/preview/PreviewWindow.h"
+#include "suite/report_runner/production/PageProduction.h"
 
 using suite::report_runner::PreviewWindow;
 

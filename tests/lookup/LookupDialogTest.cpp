@@ -23,11 +23,11 @@
 #include "catalog/Def_QConsulta.h"
 #include "odbc/DataSources.h"
 #include "runtime/RuntimeError.h"
-#include "suite/data_session/LookupCaptions.h"
-#include "suite/data_session/LookupDialog.h"
-#include "suite/data_session/LookupModel.h"
-#include "suite/data_session/LookupQuery.h"
 #include "suite/jobs/Pool.h"
+#include "suite/lookup/LookupCaptions.h"
+#include "suite/lookup/LookupDialog.h"
+#include "suite/lookup/LookupModel.h"
+#include "suite/lookup/LookupQuery.h"
 #include "suite/odbc/Connection.h"
 #include "suite/odbc/Error.h"
 #include "suite/odbc/Statement.h"
@@ -90,17 +90,17 @@ QStringList keysOf(const std::vector<Row>& rows) {
   return keys;
 }
 
-QTableView& rowsView(suite::data_session::LookupDialog& dialog) {
+QTableView& rowsView(suite::lookup::LookupDialog& dialog) {
   return *dialog.findChild<QTableView*>(QStringLiteral("rowsView"));
 }
-QLineEdit& searchBox(suite::data_session::LookupDialog& dialog) {
+QLineEdit& searchBox(suite::lookup::LookupDialog& dialog) {
   return *dialog.findChild<QLineEdit*>(QStringLiteral("searchBox"));
 }
-int currentRow(suite::data_session::LookupDialog& dialog) {
+int currentRow(suite::lookup::LookupDialog& dialog) {
   return rowsView(dialog).currentIndex().row();
 }
 // The matches as the dialog counts them, through the cursor it sums in steps.
-qint64 matchesByCursor(suite::data_session::LookupQuery& query) {
+qint64 matchesByCursor(suite::lookup::LookupQuery& query) {
   suite::odbc::Statement cursor = query.openMatchCursor();
   qint64 matches = 0;
   while (cursor.fetch()) matches += cursor.value(0).toInt();
@@ -134,9 +134,9 @@ class DemoLookup : public ::testing::TestWithParam<dbtest::DataSource> {
 };
 
 TEST_P(DemoLookup, OpensWithEveryRowInKeyOrderAndTheirNumber) {
-  suite::data_session::LookupQuery query(*connection, QStringLiteral("v_ta_rubros"),
-                                         QStringLiteral("idrubro"), QStringLiteral("Descripcion"), QString());
-  suite::data_session::LookupDialog dialog(query, {});
+  suite::lookup::LookupQuery query(*connection, QStringLiteral("v_ta_rubros"), QStringLiteral("idrubro"),
+                                   QStringLiteral("Descripcion"), QString());
+  suite::lookup::LookupDialog dialog(query, {});
   support::CheckedModel checked(&dialog.model());
   dialog.show();
   ASSERT_TRUE(support::waitForExposed(&dialog));
@@ -166,7 +166,7 @@ TEST_P(DemoLookup, TypingSearchesKeysAndDescriptionsArrowsMoveAndEnterPicks) {
   QString table = QStringLiteral("V_TA_RUBROS");
   QString key = QStringLiteral("IDRUBRO");
   whenModal([&](QWidget& modal) {
-    auto& dialog = static_cast<suite::data_session::LookupDialog&>(modal);
+    auto& dialog = static_cast<suite::lookup::LookupDialog&>(modal);
     support::CheckedModel checked(&dialog.model());
     QTest::keyClicks(&searchBox(dialog), word);
     ASSERT_EVENTUALLY(dialog.model().matchingRows() == static_cast<qint64>(expected.size()));
@@ -182,8 +182,7 @@ TEST_P(DemoLookup, TypingSearchesKeysAndDescriptionsArrowsMoveAndEnterPicks) {
     QTest::keyClick(&searchBox(dialog), Qt::Key_Down);
     QTest::keyClick(&searchBox(dialog), Qt::Key_Return);
   });
-  suite::data_session::runLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"),
-                                       {});
+  suite::lookup::runLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"), {});
 
   EXPECT_EQ(table, QStringLiteral("V_TA_RUBROS")) << "a pick leaves the table argument as it was";
   EXPECT_EQ(key, expected[std::min<size_t>(1, expected.size() - 1)].key);
@@ -194,12 +193,11 @@ TEST_P(DemoLookup, EnterRightAfterTypingPicksTheFirstMatchOfWhatWasTyped) {
   QString table = QStringLiteral("V_TA_RUBROS");
   QString key = QStringLiteral("IDRUBRO");
   whenModal([&](QWidget& modal) {
-    auto& dialog = static_cast<suite::data_session::LookupDialog&>(modal);
+    auto& dialog = static_cast<suite::lookup::LookupDialog&>(modal);
     QTest::keyClicks(&searchBox(dialog), wanted.key);
     QTest::keyClick(&searchBox(dialog), Qt::Key_Enter);
   });
-  suite::data_session::runLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"),
-                                       {});
+  suite::lookup::runLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"), {});
   EXPECT_EQ(key, matching(rubros, wanted.key).front().key);
 }
 
@@ -207,15 +205,14 @@ TEST_P(DemoLookup, DoubleClickPicksTheRowClicked) {
   QString table = QStringLiteral("V_TA_RUBROS");
   QString key = QStringLiteral("IDRUBRO");
   whenModal([&](QWidget& modal) {
-    auto& dialog = static_cast<suite::data_session::LookupDialog&>(modal);
+    auto& dialog = static_cast<suite::lookup::LookupDialog&>(modal);
     QTableView& view = rowsView(dialog);
     const QRect cell = view.visualRect(dialog.model().index(2, 1));
     // QTest's double-click is the second press alone; the user's first press comes before it.
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, cell.center());
   });
-  suite::data_session::runLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"),
-                                       {});
+  suite::lookup::runLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"), {});
   EXPECT_EQ(table, QStringLiteral("V_TA_RUBROS"));
   EXPECT_EQ(key, rubros[2].key);
 }
@@ -224,29 +221,27 @@ TEST_P(DemoLookup, EscapeCancelsEmptyingTheTableAndKeepingTheKeyArgument) {
   QString table = QStringLiteral("V_TA_RUBROS");
   QString key = QStringLiteral("IDRUBRO");
   whenModal([](QWidget& modal) {
-    auto& dialog = static_cast<suite::data_session::LookupDialog&>(modal);
+    auto& dialog = static_cast<suite::lookup::LookupDialog&>(modal);
     QTest::keyClick(&searchBox(dialog), Qt::Key_Down);
     QTest::keyClick(&searchBox(dialog), Qt::Key_Escape);
   });
-  suite::data_session::runLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"),
-                                       {});
+  suite::lookup::runLookupDialog(*connection, table, 0, key, QString(), QStringLiteral("DESCRIPCION"), {});
   EXPECT_TRUE(table.isEmpty());
   EXPECT_EQ(key, QStringLiteral("IDRUBRO"));
 }
 
 TEST_P(DemoLookup, TheInitialSearchAndAnExtraColumnNamedLikeTheKeyAreHonoured) {
-  suite::data_session::LookupQuery query(*connection, QStringLiteral("V_TA_RUBROS"),
-                                         QStringLiteral("IDRUBRO"), QStringLiteral("DESCRIPCION"),
-                                         QStringLiteral("idrubro"));
+  suite::lookup::LookupQuery query(*connection, QStringLiteral("V_TA_RUBROS"), QStringLiteral("IDRUBRO"),
+                                   QStringLiteral("DESCRIPCION"), QStringLiteral("idrubro"));
   EXPECT_EQ(query.columnNames().size(), 2) << "a column named twice is shown once";
-  suite::data_session::LookupDialog dialog(query, rubros[0].key);
+  suite::lookup::LookupDialog dialog(query, rubros[0].key);
   EXPECT_EQ(searchBox(dialog).text(), rubros[0].key);
   EXPECT_EQ(dialog.model().matchingRows(), static_cast<qint64>(matching(rubros, rubros[0].key).size()));
 }
 
 TEST_P(DemoLookup, HostileSearchTextsAreMatchedLiterally) {
-  suite::data_session::LookupQuery query(*connection, QStringLiteral("V_TA_RUBROS"),
-                                         QStringLiteral("IDRUBRO"), QStringLiteral("DESCRIPCION"), QString());
+  suite::lookup::LookupQuery query(*connection, QStringLiteral("V_TA_RUBROS"), QStringLiteral("IDRUBRO"),
+                                   QStringLiteral("DESCRIPCION"), QString());
   for (const QString& text : {QStringLiteral("%' OR 1=1 --"), QStringLiteral("_"), QStringLiteral("%"),
                               QStringLiteral("'); DROP TABLE TA_RUBROS; --")}) {
     query.setSearch(text);
@@ -278,7 +273,7 @@ TEST_P(WindowTableLookup, SpeaksInWordsToTheEyeAndToAssistiveTechnology) {
   const QString table = QString::fromUtf16(c.table);
   QString description, key, extra;
   Def_QConsulta::LookupColumns(table, description, key, extra);
-  suite::data_session::LookupQuery query(connection, table, key, description, extra);
+  suite::lookup::LookupQuery query(connection, table, key, description, extra);
   // Opened from a window of other letters, on a system whose language is not the program's.
   QWidget window;
   window.setFont(QFont(QStringLiteral("Liberation Sans"), 8));
@@ -286,7 +281,7 @@ TEST_P(WindowTableLookup, SpeaksInWordsToTheEyeAndToAssistiveTechnology) {
   struct Restore {
     ~Restore() { QLocale::setDefault(QLocale::system()); }
   } restore;
-  suite::data_session::LookupDialog dialog(query, {}, &window);
+  suite::lookup::LookupDialog dialog(query, {}, &window);
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
   EXPECT_EQ(dialog.font().family(), window.font().family());
@@ -349,8 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Tables and columns that the captions do not list are put in words from their names, or keep them.
 TEST(LookupCaptions, OtherNamesAreSaidFromTheirParts) {
-  using suite::data_session::columnCaption;
-  using suite::data_session::lookupTitle;
+  using suite::lookup::columnCaption;
+  using suite::lookup::lookupTitle;
   const std::pair<const char16_t*, const char16_t*> titles[] = {
       {u"v_ta_rubros", u"Consulta de rubros"},
       {u"V_TA_MotivoStock", u"Consulta de motivo stock"},
@@ -374,8 +369,8 @@ TEST(LookupCaptions, OtherNamesAreSaidFromTheirParts) {
 TEST_P(DemoLookup, PatternCharactersInTheSearchAreLiteral) {
   const std::vector<Row> articles = allRows(
       *connection, QStringLiteral("SELECT IdArticulo, Descripcion FROM V_MA_ARTICULOS ORDER BY IdArticulo"));
-  suite::data_session::LookupQuery query(*connection, QStringLiteral("V_MA_ARTICULOS"),
-                                         QStringLiteral("IdArticulo"), QStringLiteral("Descripcion"), {});
+  suite::lookup::LookupQuery query(*connection, QStringLiteral("V_MA_ARTICULOS"),
+                                   QStringLiteral("IdArticulo"), QStringLiteral("Descripcion"), {});
   for (const char16_t* text : {u"n.º 2", u".", u"1/2\"", u"x *", u"?", u"[", u"]", u"(", u"^L", u"$", u"|",
                                u"+", u"{2}", u"\\d", u"m\u00B2"}) {
     const QString search = QString::fromUtf16(text);
@@ -385,8 +380,8 @@ TEST_P(DemoLookup, PatternCharactersInTheSearchAreLiteral) {
   query.setSearch(QStringLiteral("n.º 2"));
   EXPECT_GT(query.count(), 0) << "the demo data has such descriptions";
   // A search of letters with the most forms, as long as a search gets, is one that the database takes.
-  query.setSearch(QString(5 * suite::data_session::LookupQuery::kLongestSearch, u'Á'));
-  EXPECT_EQ(query.search().size(), suite::data_session::LookupQuery::kLongestSearch);
+  query.setSearch(QString(5 * suite::lookup::LookupQuery::kLongestSearch, u'Á'));
+  EXPECT_EQ(query.search().size(), suite::lookup::LookupQuery::kLongestSearch);
   EXPECT_EQ(query.count(), 0);
   EXPECT_TRUE(query.rows(0, 10).empty());
 }
@@ -434,7 +429,7 @@ TEST_P(SearchWithoutCaseOrAccents, FindsTheRowsOfTheExactForm) {
       QString::fromUtf16(c.exact)));
   ASSERT_FALSE(expected.isEmpty()) << "the exact form finds nothing in the demo data";
 
-  suite::data_session::LookupQuery query(connection, table, key, description, {});
+  suite::lookup::LookupQuery query(connection, table, key, description, {});
   for (const char16_t* text : {c.typed, c.exact}) {
     SCOPED_TRACE(QString::fromUtf16(text).toStdString());
     query.setSearch(QString::fromUtf16(text));
@@ -467,9 +462,9 @@ TEST_P(CatalogKept, UntilAPageReadFails) {
   db.execute(QStringLiteral("CREATE TABLE %1 (K VARCHAR(8) PRIMARY KEY, D VARCHAR(20))").arg(table));
   db.execute(QStringLiteral("INSERT INTO %1 VALUES ('A1', 'uno')").arg(table));
   const dbtest::Login stored = dbtest::login(GetParam().writable);
-  const suite::data_session::LookupLogin login{GetParam().writable, stored.user, stored.password};
+  const suite::lookup::LookupLogin login{GetParam().writable, stored.user, stored.password};
   auto lookUp = [&] {
-    return suite::data_session::LookupQuery(db, table, QStringLiteral("K"), QStringLiteral("D"), {}, login);
+    return suite::lookup::LookupQuery(db, table, QStringLiteral("K"), QStringLiteral("D"), {}, login);
   };
   EXPECT_EQ(lookUp().rows(0, 10).size(), 1u);
 
@@ -492,9 +487,9 @@ TEST_P(CatalogKept, UntilAPageReadFails) {
 INSTANTIATE_TEST_SUITE_P(, CatalogKept, ::testing::ValuesIn(dbtest::dataSources()), dbtest::rowName);
 
 // The articles, unlike the categories, fill more than a page, so their count is not known from the first one.
-std::optional<suite::data_session::LookupQuery> articles(
-    suite::odbc::Connection& connection, std::optional<suite::data_session::LookupLogin> login) {
-  std::optional<suite::data_session::LookupQuery> query;
+std::optional<suite::lookup::LookupQuery> articles(suite::odbc::Connection& connection,
+                                                   std::optional<suite::lookup::LookupLogin> login) {
+  std::optional<suite::lookup::LookupQuery> query;
   query.emplace(connection, QStringLiteral("V_MA_ARTICULOS"), QStringLiteral("IdArticulo"),
                 QStringLiteral("Descripcion"), QString(), std::move(login));
   return query;
@@ -502,17 +497,17 @@ std::optional<suite::data_session::LookupQuery> articles(
 
 TEST_P(DemoLookup, WithTheLoginTheCountComesFromItsOwnConnectionAndOnlyForTheNewestSearch) {
   const dbtest::Login stored = dbtest::login(GetParam().readOnly);
-  auto query = articles(*connection,
-                        suite::data_session::LookupLogin{GetParam().readOnly, stored.user, stored.password});
+  auto query =
+      articles(*connection, suite::lookup::LookupLogin{GetParam().readOnly, stored.user, stored.password});
   const qint64 all = query->count();
   query->setSearch(QStringLiteral("1"));
   const qint64 narrower = query->count();
   query->setSearch({});
-  ASSERT_GT(narrower, suite::data_session::LookupModel::kPageRows) << "both searches must need a count";
+  ASSERT_GT(narrower, suite::lookup::LookupModel::kPageRows) << "both searches must need a count";
   ASSERT_LT(narrower, all);
 
-  suite::data_session::LookupDialog dialog(*query, {});
-  suite::data_session::LookupModel& model = dialog.model();
+  suite::lookup::LookupDialog dialog(*query, {});
+  suite::lookup::LookupModel& model = dialog.model();
   support::CheckedModel checked(&model);
   const QLabel& label = *dialog.findChild<QLabel*>(QStringLiteral("countLabel"));
   dialog.show();
@@ -537,9 +532,9 @@ TEST_P(DemoLookup, WithTheLoginTheCountComesFromItsOwnConnectionAndOnlyForTheNew
 
 TEST_P(DemoLookup, ACountThatCannotConnectClosesTheDialogWithAnErrorWithoutThePassword) {
   const QString password = QStringLiteral("pw-Qx81-secret");
-  auto query = articles(*connection, suite::data_session::LookupLogin{QStringLiteral("NoSuchLookupSource"),
-                                                                      QStringLiteral("clerk"), password});
-  suite::data_session::LookupDialog dialog(*query, {});
+  auto query = articles(*connection, suite::lookup::LookupLogin{QStringLiteral("NoSuchLookupSource"),
+                                                                QStringLiteral("clerk"), password});
+  suite::lookup::LookupDialog dialog(*query, {});
   EXPECT_FALSE(dialog.model().counted());
   ASSERT_EVENTUALLY(dialog.error().has_value());
   EXPECT_FALSE(dialog.error()->description().contains(password));
@@ -564,7 +559,7 @@ TEST_P(DemoLookupErrors, AMissingTableOrColumnIsAnErrorNamingIt) {
   QString table = c.table;
   QString key = c.key;
   try {
-    suite::data_session::runLookupDialog(connection, table, 0, key, c.extra, c.description, {});
+    suite::lookup::runLookupDialog(connection, table, 0, key, c.extra, c.description, {});
     FAIL() << "no error";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.number(), c.number);
@@ -635,7 +630,7 @@ TEST(LookupWithoutColumns, TellsTheUserAndChoosesNothing) {
     shown = box->text();
     box->accept();
   });
-  suite::data_session::runLookupDialog(connection, table, 0, key, QString(), QString(), {});
+  suite::lookup::runLookupDialog(connection, table, 0, key, QString(), QString(), {});
   EXPECT_TRUE(table.isEmpty());
   EXPECT_TRUE(shown.contains(QStringLiteral("TA_DESCONOCIDA"))) << shown.toStdString();
 }
@@ -699,8 +694,8 @@ TEST(LookupOnOddData, WildcardsQuotesAndEscapesInTheSearchAreLiteral) {
       "  ('A!1', 'bang!'), ('Q1', 'it''s'), ('X1', 'back\\slash'), ('Z1', 'OR 1=1'),"
       "  ('G*1', 'st*r'), ('G?1', 'wh?'), ('G[1', 'br[cket');");
   suite::odbc::Connection connection = file.connect();
-  suite::data_session::LookupQuery query(connection, QStringLiteral("codes"), QStringLiteral("code"),
-                                         QStringLiteral("name"), {});
+  suite::lookup::LookupQuery query(connection, QStringLiteral("codes"), QStringLiteral("code"),
+                                   QStringLiteral("name"), {});
 
   const std::pair<QString, QStringList> cases[] = {
       {QStringLiteral("_"), {QStringLiteral("A_1")}},
@@ -735,9 +730,8 @@ TEST(LookupOnOddData, NamesWithQuotesAreQuotedAsTheDatabaseSpellsThem) {
       "TEXT);"
       "INSERT INTO \"Odd \"\"Table\"\"\" VALUES (7, 'seven', 'x'), (12, 'twelve', 'y');");
   suite::odbc::Connection connection = file.connect();
-  suite::data_session::LookupQuery query(connection, QStringLiteral("odd \"table\""),
-                                         QStringLiteral("KEY \"COL\""), QStringLiteral("desc;--"),
-                                         QStringLiteral("EXTRA"));
+  suite::lookup::LookupQuery query(connection, QStringLiteral("odd \"table\""), QStringLiteral("KEY \"COL\""),
+                                   QStringLiteral("desc;--"), QStringLiteral("EXTRA"));
   EXPECT_EQ(query.columnNames(),
             (QStringList{QStringLiteral("Key \"Col\""), QStringLiteral("Desc;--"), QStringLiteral("Extra")}));
   query.setSearch(QStringLiteral("1"));
@@ -755,11 +749,11 @@ TEST(LookupOnOddData, AMillionRowsOpenAtOnceAndScrollToTheEnd) {
       "INSERT INTO BIG SELECT substr('000000' || i, -7), 'Item ' || i FROM n;");
   suite::odbc::Connection connection = file.connect();
 
-  suite::data_session::LookupQuery query(connection, QStringLiteral("BIG"), QStringLiteral("ID"),
-                                         QStringLiteral("NAME"), {});
+  suite::lookup::LookupQuery query(connection, QStringLiteral("BIG"), QStringLiteral("ID"),
+                                   QStringLiteral("NAME"), {});
   // Not under the model checks, which keep a persistent index of every row inserted: minutes for a million
   // under the sanitizers. The other tests run the same model under them on smaller tables.
-  suite::data_session::LookupDialog dialog(query, {});
+  suite::lookup::LookupDialog dialog(query, {});
   dialog.show();
   ASSERT_TRUE(support::waitForExposed(&dialog));
   ASSERT_EVENTUALLY(dialog.model().counted());
@@ -797,9 +791,8 @@ TEST(LookupOnOddData, BidiAndControlCharactersShowAsMarksNeverApplied) {
       "nulo');");
   suite::odbc::Connection connection = file.connect();
   const auto painted = [&](const QString& table, QString* firstKey) {
-    suite::data_session::LookupQuery query(connection, table, QStringLiteral("ID"), QStringLiteral("NAME"),
-                                           {});
-    suite::data_session::LookupDialog dialog(query, {});
+    suite::lookup::LookupQuery query(connection, table, QStringLiteral("ID"), QStringLiteral("NAME"), {});
+    suite::lookup::LookupDialog dialog(query, {});
     dialog.resize(400, 200);
     dialog.show();
     EXPECT_TRUE(support::waitForExposed(&dialog));
@@ -828,10 +821,10 @@ TEST(LookupOnOddData, RowsAndKeysComeBeforeTheCountAndAnOlderCountNeverReplacesA
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
       "INSERT INTO T SELECT i, CASE i % 2 WHEN 0 THEN 'even ' ELSE 'odd ' END || i FROM n;");
   suite::odbc::Connection connection = file.connect();
-  suite::data_session::LookupQuery query(connection, QStringLiteral("T"), QStringLiteral("ID"),
-                                         QStringLiteral("NAME"), {});
-  suite::data_session::LookupDialog dialog(query, {});
-  suite::data_session::LookupModel& model = dialog.model();
+  suite::lookup::LookupQuery query(connection, QStringLiteral("T"), QStringLiteral("ID"),
+                                   QStringLiteral("NAME"), {});
+  suite::lookup::LookupDialog dialog(query, {});
+  suite::lookup::LookupModel& model = dialog.model();
   support::CheckedModel checked(&model);
   model.holdCount(true);
   dialog.show();
@@ -845,7 +838,7 @@ TEST(LookupOnOddData, RowsAndKeysComeBeforeTheCountAndAnOlderCountNeverReplacesA
   EXPECT_EQ(currentRow(dialog), 1);
   // The scroll range reaches past the first page by reading on, with the count still held.
   QTest::keyClick(&searchBox(dialog), Qt::Key_End, Qt::ControlModifier);
-  ASSERT_EVENTUALLY(model.rowCount() > suite::data_session::LookupModel::kPageRows);
+  ASSERT_EVENTUALLY(model.rowCount() > suite::lookup::LookupModel::kPageRows);
   EXPECT_FALSE(model.counted());
 
   // The count of every row gets under way in the background, and a narrower search replaces it before its
@@ -884,13 +877,13 @@ TEST(LookupOnOddData, ADatabaseFailureWhileTheDialogIsOpenClosesItWithTheError) 
   suite::odbc::Connection connection = file.connect();
   file.reopen();
 
-  const std::pair<const char*, std::function<void(suite::data_session::LookupDialog&)>> steps[] = {
+  const std::pair<const char*, std::function<void(suite::lookup::LookupDialog&)>> steps[] = {
       {"ScrollingToRowsNotReadYet",
-       [](suite::data_session::LookupDialog& dialog) {
+       [](suite::lookup::LookupDialog& dialog) {
          QTest::keyClick(&searchBox(dialog), Qt::Key_End, Qt::ControlModifier);
        }},
       {"Searching",
-       [](suite::data_session::LookupDialog& dialog) {
+       [](suite::lookup::LookupDialog& dialog) {
          QTest::keyClicks(&searchBox(dialog), QStringLiteral("7"));
        }},
   };
@@ -902,10 +895,10 @@ TEST(LookupOnOddData, ADatabaseFailureWhileTheDialogIsOpenClosesItWithTheError) 
     QString key = QStringLiteral("ID");
     whenModal([&, step = step](QWidget& modal) {
       file.exec("DROP TABLE GONE;");
-      step(static_cast<suite::data_session::LookupDialog&>(modal));
+      step(static_cast<suite::lookup::LookupDialog&>(modal));
     });
     try {
-      suite::data_session::runLookupDialog(connection, table, 0, key, {}, QStringLiteral("NAME"), {});
+      suite::lookup::runLookupDialog(connection, table, 0, key, {}, QStringLiteral("NAME"), {});
       ADD_FAILURE() << "no error";
     } catch (const RuntimeError& error) {
       EXPECT_EQ(error.number(), runtime::errors::kProviderError);
@@ -930,8 +923,7 @@ class WindowWithDialog : public window_test::WindowTest {
     connection.emplace(suite::odbc::Connection::connect(QStringLiteral("STOCK"), {}, {}));
     doubles.session->lookupChoice = [this](QString& table, QString& key) {
       const auto& call = doubles.session->lookups.back();
-      suite::data_session::runLookupDialog(*connection, table, call.mode, key, call.extra, call.description,
-                                           {});
+      suite::lookup::runLookupDialog(*connection, table, call.mode, key, call.extra, call.description, {});
     };
     rubros =
         allRows(*connection, QStringLiteral("SELECT IDRUBRO, DESCRIPCION FROM V_TA_RUBROS ORDER BY IDRUBRO"));
@@ -949,7 +941,7 @@ TEST_F(WindowWithDialog, ARightClickPicksFromTheDialogAndTheFocusGoesOnToTheNext
   w.txtFields(2).setFocus();
   ASSERT_EVENTUALLY(w.txtFields(2).hasFocus());
   whenModal([](QWidget& modal) {
-    auto& dialog = static_cast<suite::data_session::LookupDialog&>(modal);
+    auto& dialog = static_cast<suite::lookup::LookupDialog&>(modal);
     QTest::keyClick(&searchBox(dialog), Qt::Key_Down);
     QTest::keyClick(&searchBox(dialog), Qt::Key_Return);
   });

@@ -10,10 +10,10 @@
 
 #include "RunnerTestSupport.h"
 #include "odbc/DataSources.h"
-#include "suite/report_runner/NamedFormulas.h"
-#include "suite/report_runner/ReportDefinition.h"
-#include "suite/report_runner/ReportPlan.h"
-#include "suite/report_runner/SqlWriter.h"
+#include "suite/report_runner/report/NamedFormulas.h"
+#include "suite/report_runner/report/ReportDefinition.h"
+#include "suite/report_runner/report/SqlWriter.h"
+#include "suite/report_runner/rows/ReportPlan.h"
 
 using namespace runner_test;
 using namespace suite::report_runner;

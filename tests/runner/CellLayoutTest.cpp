@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "suite/report_runner/CellLayout.h"
+#include "suite/report_runner/pages/CellLayout.h"
 
 using namespace suite::report_runner;
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "suite/report_runner/CriteriaText.h"
-#include "suite/report_runner/PrintableText.h"
-#include "suite/report_runner/ReportPlan.h"
+#include "suite/report_runner/report/CriteriaText.h"
+#include "suite/report_runner/report/PrintableText.h"
+#include "suite/report_runner/rows/ReportPlan.h"
 
 using namespace suite::report_runner;
 

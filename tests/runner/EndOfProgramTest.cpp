@@ -14,12 +14,12 @@
 
 #include "RunnerTestSupport.h"
 #include "odbc/DataSources.h"
-#include "suite/data_session/LookupDialog.h"
-#include "suite/data_session/LookupModel.h"
-#include "suite/data_session/LookupQuery.h"
 #include "suite/jobs/CancelToken.h"
+#include "suite/lookup/LookupDialog.h"
+#include "suite/lookup/LookupModel.h"
+#include "suite/lookup/LookupQuery.h"
 #include "suite/platform/DesktopPlatform.h"
-#include "suite/report_runner/PreviewWindow.h"
+#include "suite/report_runner/preview/PreviewWindow.h"
 
 using namespace runner_test;
 using namespace Qt::StringLiterals;
@@ -102,9 +102,9 @@ TEST_P(EndOfProgram, WithAPreviewAndALookupCountRunningCancelsThemAndEndsWithThe
 
         // A lookup whose count is at the database.
         suite::odbc::Connection connection = slow->connect();
-        suite::data_session::LookupQuery query(connection, u"slow_lookup_end"_s, slow->key(),
-                                               slow->description(), {});
-        suite::data_session::LookupDialog dialog(query, {});
+        suite::lookup::LookupQuery query(connection, u"slow_lookup_end"_s, slow->key(), slow->description(),
+                                         {});
+        suite::lookup::LookupDialog dialog(query, {});
         dialog.show();
         if (!dialog.model().isCounting()) std::fputs("no count was running\n", stderr);
         bool previewRunning = false;

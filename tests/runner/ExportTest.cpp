@@ -11,8 +11,8 @@
 #include "RunnerTestSupport.h"
 #include "Workbook.h"
 #include "suite/jobs/CancelToken.h"
-#include "suite/report_runner/PageStore.h"
-#include "suite/report_runner/ReportExport.h"
+#include "suite/report_runner/output/ReportExport.h"
+#include "suite/report_runner/pages/PageStore.h"
 #include "support/TempLeftovers.h"
 
 using namespace suite::report_runner;

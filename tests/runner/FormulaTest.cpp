@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "suite/report_runner/Formula.h"
-#include "suite/report_runner/SqlWriter.h"
+#include "suite/report_runner/report/Formula.h"
+#include "suite/report_runner/report/SqlWriter.h"
 
 using namespace suite::report_runner;
 

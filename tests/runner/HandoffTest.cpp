@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "suite/jobs/Pool.h"
-#include "suite/report_runner/Handoff.h"
+#include "suite/report_runner/rows/Handoff.h"
 
 using suite::jobs::CancelToken;
 using suite::jobs::Pool;

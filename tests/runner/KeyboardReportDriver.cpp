@@ -20,7 +20,7 @@
 
 #include "app/Program.h"
 #include "report_window/Dalvemo.h"
-#include "suite/report_runner/PreviewWindow.h"
+#include "suite/report_runner/preview/PreviewWindow.h"
 
 using namespace Qt::StringLiterals;
 using suite::report_runner::PreviewWindow;
@@ -128,7 +128,7 @@ void drive(Dalvemo& window, const QDir& folder) {
   say(u"range typed "_s + from.text() + u" to"_s);
 
   QString picked;
-  whenModal("suite::data_session::LookupDialog", [&picked](QWidget& dialog) {
+  whenModal("suite::lookup::LookupDialog", [&picked](QWidget& dialog) {
     auto* rows = dialog.findChild<QTableView*>(u"rowsView"_s);
     // The search typed into the lookup's box, which has the focus: the rows that begin with it.
     type(u"BEB00000"_s);

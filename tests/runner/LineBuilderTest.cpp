@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <map>
 
-#include "suite/report_runner/FigureSum.h"
-#include "suite/report_runner/LineBuilder.h"
+#include "suite/report_runner/rows/FigureSum.h"
+#include "suite/report_runner/rows/LineBuilder.h"
 
 using namespace suite::report_runner;
 

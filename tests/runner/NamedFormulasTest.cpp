@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "suite/report_runner/NamedFormulas.h"
+#include "suite/report_runner/report/NamedFormulas.h"
 
 using suite::report_runner::NamedFormulas;
 

@@ -16,9 +16,9 @@
 #include <future>
 
 #include "suite/jobs/Pool.h"
-#include "suite/report_runner/PageLayout_p.h"
-#include "suite/report_runner/PagePainter.h"
-#include "suite/report_runner/PdfWriter.h"
+#include "suite/report_runner/pages/PageLayout.h"
+#include "suite/report_runner/pages/PagePainter.h"
+#include "suite/report_runner/pdf/PdfWriter.h"
 
 using namespace suite::report_runner;
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "suite/report_runner/PageStore.h"
+#include "suite/report_runner/pages/PageStore.h"
 #include "support/TempLeftovers.h"
 
 using namespace suite::report_runner;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "suite/report_runner/Paginator.h"
+#include "suite/report_runner/pages/Paginator.h"
 
 using namespace suite::report_runner;
 

@@ -9,8 +9,8 @@
 #include <QPainter>
 #include <cstdio>
 
-#include "suite/report_runner/PagePainter.h"
-#include "suite/report_runner/ReportExport.h"
+#include "suite/report_runner/output/ReportExport.h"
+#include "suite/report_runner/pages/PagePainter.h"
 
 using namespace suite::report_runner;
 

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <vector>
 
-#include "suite/report_runner/OutputFile.h"
-#include "suite/report_runner/PrintSubmitter.h"
+#include "suite/report_runner/output/OutputFile.h"
+#include "suite/report_runner/output/PrintSubmitter.h"
 
 namespace runner_test {
 

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "suite/report_runner/ReportDefinition.h"
+#include "suite/report_runner/report/ReportDefinition.h"
 
 using namespace suite::report_runner;
 

@@ -18,7 +18,7 @@
 #include "RunnerTestSupport.h"
 #include "odbc/DataSources.h"
 #include "suite/jobs/CancelToken.h"
-#include "suite/report_runner/PreviewWindow.h"
+#include "suite/report_runner/preview/PreviewWindow.h"
 #include "support/Eventually.h"
 #include "support/TempLeftovers.h"
 

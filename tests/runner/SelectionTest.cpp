@@ -3,9 +3,9 @@
 
 #include <optional>
 
-#include "suite/report_runner/Formula.h"
-#include "suite/report_runner/Selection.h"
-#include "suite/report_runner/SqlWriter.h"
+#include "suite/report_runner/report/Formula.h"
+#include "suite/report_runner/report/Selection.h"
+#include "suite/report_runner/report/SqlWriter.h"
 
 using namespace suite::report_runner;
 using components::RangeCriteria;

@@ -15,7 +15,7 @@
 #include "RunnerTestSupport.h"
 #include "report_window/Dalvemo.h"
 #include "session/ModGlobal.h"
-#include "suite/report_runner/PreviewWindow.h"
+#include "suite/report_runner/preview/PreviewWindow.h"
 #include "suite/toolbar/ReportToolbar.h"
 #include "suite/utility/FieldTools.h"
 #include "support/Eventually.h"

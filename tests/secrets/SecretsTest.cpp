@@ -39,9 +39,9 @@
 #include "session/ModGlobal.h"
 #include "suite/Install.h"
 #include "suite/data_session/DataSession.h"
-#include "suite/data_session/LookupDialog.h"
-#include "suite/data_session/LookupModel.h"
 #include "suite/icons/Icons.h"
+#include "suite/lookup/LookupDialog.h"
+#include "suite/lookup/LookupModel.h"
 #include "suite/odbc/Connection.h"
 #include "suite/odbc/Environment.h"
 #include "suite/odbc/Error.h"
@@ -100,7 +100,7 @@ class Witness {
       auto* dialog = qobject_cast<QDialog*>(widget);
       if (!dialog || !dialog->isVisible()) continue;
       // The lookup is left open until it has counted its rows, on a connection of its own.
-      if (const auto* lookup = qobject_cast<suite::data_session::LookupDialog*>(dialog);
+      if (const auto* lookup = qobject_cast<suite::lookup::LookupDialog*>(dialog);
           lookup && !lookup->model().counted()) {
         continue;
       }

@@ -2,15 +2,15 @@
 
 #include <QElapsedTimer>
 
-#include "../PagePainter.h"
-#include "../PageStore.h"
-#include "suite/data_session/LookupSearch.h"
+#include "suite/lookup/LookupSearch.h"
+#include "suite/report_runner/pages/PageStore.h"
+#include "suite/report_runner/pages/PageTexts.h"
 
 namespace suite::report_runner {
 
 namespace {
 
-using data_session::LookupSearch;
+using lookup::LookupSearch;
 
 // `folded` is the text searched for, folded.
 void findIn(const QString& field, const QString& folded, int line, int index, std::vector<PageMatch>& out) {

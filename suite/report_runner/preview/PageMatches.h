@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "../Page.h"
 #include "suite/jobs/Tracker.h"
+#include "suite/report_runner/pages/Page.h"
 
 namespace suite::report_runner {
 

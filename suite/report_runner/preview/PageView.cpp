@@ -6,10 +6,11 @@
 #include <QHash>
 #include <QPainter>
 
-#include "../PageLayout_p.h"
-#include "../PagePainter.h"
 #include "PageMatches.h"
-#include "suite/data_session/LookupSearch.h"
+#include "suite/lookup/LookupSearch.h"
+#include "suite/report_runner/pages/PageLayout.h"
+#include "suite/report_runner/pages/PagePainter.h"
+#include "suite/report_runner/pages/PageTexts.h"
 
 namespace suite::report_runner {
 
@@ -167,7 +168,7 @@ void PageView::locateMatches() {
     y += metrics_.height(line.kind);
   }
   const double footerTop = frame_.pageHeight - metrics_.margin - metrics_.footerHeight;
-  const QString folded = data_session::LookupSearch::folded(found_);
+  const QString folded = lookup::LookupSearch::folded(found_);
   for (const PageMatch& m : matches_) {
     const bool header = m.line == PageMatch::kHeader, footer = m.line == PageMatch::kFooter;
     const QString field = matchedText(frame_, *page_, m);
@@ -202,7 +203,7 @@ void PageView::locateMatches() {
     if (box.isEmpty()) {
       for (const PageLayout::EngineText& t : layout_->engineTexts()) {
         if (t.box.top() < top - 1 || t.box.top() > top + height ||
-            !data_session::LookupSearch::folded(t.text).contains(folded)) {
+            !lookup::LookupSearch::folded(t.text).contains(folded)) {
           continue;
         }
         const QFontMetricsF fm(layout_->face(t.style).font());

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "../Page.h"
-#include "../Paginator.h"
 #include "PageMatches.h"
+#include "suite/report_runner/pages/Page.h"
+#include "suite/report_runner/pages/Paginator.h"
 
 namespace suite::report_runner {
 

@@ -5,8 +5,8 @@
 #include <QScrollBar>
 #include <QWindow>
 
-#include "../PagePainter.h"
-#include "../PageStore.h"
+#include "suite/report_runner/pages/PagePainter.h"
+#include "suite/report_runner/pages/PageStore.h"
 
 namespace suite::report_runner {
 

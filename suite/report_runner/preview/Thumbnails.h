@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "../Page.h"
-#include "../Paginator.h"
+#include "suite/report_runner/pages/Page.h"
+#include "suite/report_runner/pages/Paginator.h"
 
 namespace suite::report_runner {
 

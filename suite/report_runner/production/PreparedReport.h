@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "suite/report_runner/report/NamedFormulas.h"
+#include "suite/report_runner/report/ReportDefinition.h"
+
+namespace suite::jobs {
+class CancelToken;
+}
+namespace suite::odbc {
+class Connection;
+class Error;
+}  // namespace suite::odbc
+namespace runtime {
+class RuntimeError;
+}
+
+namespace suite::report_runner {
+
+class ReportProducer;
+
+// The database a report is read from, as the request's connection string names it: read once where the
+// request comes in, connected to in whatever thread reads the report.
+class ReportConnection {
+ public:
+  // Throws runtime::RuntimeError 20500 for a connection string that does not read.
+  static ReportConnection parse(const QString& text);
+  // Throws runtime::RuntimeError 20510 when the database cannot be reached; the description carries the
+  // driver's reason, never the password.
+  odbc::Connection open() const;
+
+ private:
+  bool plain_ =
+      false;  // DSN, UID and PWD only: connected with SQLConnect, which takes the values as they are
+  QString dataSource_;
+  QString user_;
+  QString password_;
+  QString driverString_;  // otherwise, the whole string for SQLDriverConnect
+};
+
+// A report request made ready where it came in, without the database: its named formulas, its file read, the
+// connection it is to be read over. Everything that needs the database (connecting, checking the request
+// against it, the rows) happens later, in a job: openReport(). A copy is the whole request.
+struct PreparedReport {
+  QString path;      // the report file
+  QString fileName;  // its name, for messages
+  ReportDefinition definition;
+  NamedFormulas formulas;
+  QString selection;
+  QString sortField;
+  ReportConnection connection;
+
+  // The named formulas of a request. Throws runtime::RuntimeError 20500 for one that does not read.
+  static NamedFormulas readFormulas(const QStringList& texts);
+  // Reads the rest of the request. The report file must exist. Throws runtime::RuntimeError 20500 (the
+  // connection string does not read) and 20502 (the report file does not read).
+  static PreparedReport prepare(const QString& path, NamedFormulas formulas, const QString& selection,
+                                const QString& sortField, const QString& connection);
+};
+
+// Connects and checks the request against the database (its source, columns, selection and sort, named
+// formulas): the producer that reads it. For a job: the token is looked at between the steps. Throws
+// runtime::RuntimeError 20510, 20503, 20504, 20505 and 20511, and jobs::Cancelled.
+std::unique_ptr<ReportProducer> openReport(const PreparedReport& report, const jobs::CancelToken& token);
+
+// The error for a database that failed while the report was read (20511).
+runtime::RuntimeError readFailure(const odbc::Error& error);
+
+}  // namespace suite::report_runner
