@@ -2,28 +2,21 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QScopeGuard>
 #include <QStandardPaths>
-#include <mutex>
 #include <optional>
-#include <vector>
 
 #include "runtime/RuntimeError.h"
-#include "suite/jobs/Pool.h"
 #include "suite/jobs/Tracker.h"
-#include "suite/odbc/Error.h"
 #include "suite/platform/ProcessSignals.h"
 #include "suite/report_runner/output/ReportExport.h"
-#include "suite/report_runner/pages/PageStore.h"
 #include "suite/report_runner/preview/PreviewWindow.h"
 #include "suite/report_runner/production/PageProduction.h"
+#include "suite/report_runner/production/PdfProduction.h"
 #include "suite/report_runner/production/PreparedReport.h"
 #include "suite/report_runner/report/Selection.h"
-#include "suite/report_runner/rows/ReportProducer.h"
 
 namespace suite::report_runner {
 
@@ -64,51 +57,6 @@ void waitFor(const QProgressDialog& progress, const std::function<bool()>& done)
   }
 }
 
-// How often the printing's progress is posted to its dialog.
-constexpr qint64 kProgressEveryMs = 100;
-// The pages that wait for the count in memory (about 2 MB of them); those after them wait in a file.
-constexpr size_t kPagesHeld = 64;
-
-// The count of a report's pages, run beside its rows in a job of the pool on a connection of its own. The
-// job holds what it needs; the owner reads the result whenever it looks, and cancels the job once it no
-// longer needs it.
-struct CountBeside {
-  jobs::CancelToken token;
-  std::mutex mutex;
-  std::optional<int> counted;  // the pages, once counted; never, when the count failed or was cancelled
-
-  static std::shared_ptr<CountBeside> start(const ReportProducer& producer) {
-    auto count = std::make_shared<CountBeside>();
-    jobs::Pool::shared().start(count->token,
-                               [count, plan = producer.plan(), connect = producer.connectionOpener()] {
-                                 try {
-                                   ReportProducer counter(connect(), plan);
-                                   counter.count(count->token);
-                                   const std::lock_guard lock(count->mutex);
-                                   count->counted = counter.pageCount();
-                                 } catch (...) {
-                                   // A count that fails or is cancelled only leaves the total to the last
-                                   // page.
-                                 }
-                               });
-    return count;
-  }
-
-  std::optional<int> pages() {
-    const std::lock_guard lock(mutex);
-    return counted;
-  }
-};
-
-RuntimeError outputFailed(const OutputError& e) {
-  if (e.path().isEmpty()) {
-    return RuntimeError(ReportRunner::kOutputFailed,
-                        QStringLiteral("La impresora no aceptó el informe: %1.").arg(e.reason()));
-  }
-  return RuntimeError(ReportRunner::kOutputFailed, QStringLiteral("No se puede escribir el informe en %1: %2")
-                                                       .arg(QDir::toNativeSeparators(e.path()), e.reason()));
-}
-
 // A report on its way to a printer or a PDF file, as its job holds it.
 struct Printout {
   PreparedReport report;
@@ -131,96 +79,34 @@ struct PrintoutOutcome {
 // The job's work: the report's pages into its PDF, then the PDF to the printer when there is one.
 void writePrintout(jobs::Job& job, const Printout& printout, PrintoutOutcome& outcome,
                    const std::function<void()>& told) {
-  const jobs::CancelToken& token = job.token();
-  std::unique_ptr<ReportProducer> producer = openReport(printout.report, token);
-  QString pdfPath;
+  PdfProduction production(printout.report, job.token());
+  // Each figure the production tells reaches the dialog through a delivery of the job.
+  const auto tell = [&job, &outcome, &told](int PrintoutOutcome::*field) {
+    return [&job, &outcome, &told, field](int value) {
+      job.post([&outcome, &told, field, value] {
+        outcome.*field = value;
+        told();
+      });
+    };
+  };
   try {
-    // "de N" is on every page, so the writer needs the total before its first page. It is counted beside
-    // the rows, on a connection of its own; the pages made before it is known wait in a temporary page
-    // store. When the rows end first, their pages are the total.
-    const std::shared_ptr<CountBeside> count = CountBeside::start(*producer);
-    const auto cancelCount = token.onCancel([count] { count->token.cancel(); });
-    const auto endCount = qScopeGuard([count] { jobs::Pool::shared().cancel(count->token); });
-    ReportFrame frame = producer->frame();
     // A printer is handed the PDF only once it is complete; until then it is a temporary file, which goes
     // whatever happens.
     std::optional<SpoolFile> spool;
     if (printout.submitter) spool.emplace();
-    pdfPath = spool ? spool->path() : printout.pdfPathFor(frame);
-    std::optional<PdfDocument> pdf;
-    std::vector<Page> held;
-    PageStore waiting;
-    int pages = 0;
-    QElapsedTimer sinceTold;
-    const auto write = [&](Page&& page) {
-      pdf->add(std::move(page));
-      ++pages;
-      // The progress dialog looks a few times a second: more posts would only cost the pages' thread.
-      if (!sinceTold.isValid() || sinceTold.hasExpired(kProgressEveryMs)) {
-        job.post([&outcome, &told, n = pages] {
-          outcome.pages = n;
-          told();
-        });
-        sinceTold.start();
-      }
-    };
-    const auto open = [&](int total) {
-      frame.totalPages = total;
-      job.post([&outcome, &told, total] {
-        outcome.total = total;
-        told();
-      });
-      pdf.emplace(pdfPath, frame, producer->plan().metrics);
-      for (Page& page : held) write(std::move(page));
-      held.clear();
-      for (int n = 1; n <= waiting.count(); ++n) {
-        Page page;
-        if (!waiting.read(n, page)) {
-          throw std::runtime_error(
-              QStringLiteral("No se pudo leer la página %1 del informe de su archivo temporal.")
-                  .arg(n)
-                  .toStdString());
-        }
-        write(std::move(page));
-      }
-    };
-    int made = 0;
-    producer->produce(
-        [&](Page&& page) {
-          if (!pdf) {
-            if (const std::optional<int> total = count->pages()) open(*total);
-          }
-          if (pdf) {
-            write(std::move(page));
-          } else if (held.size() < kPagesHeld) {
-            held.push_back(std::move(page));
-          } else {
-            waiting.append(page);
-          }
-          if (printout.hook) printout.hook(++made, token);
-        },
-        token);
-    if (!pdf) open(count->pages().value_or(int(held.size()) + waiting.count()));
-    // A cancel until the file goes into place leaves none, and prints nothing; after that the PDF is
-    // written, or handed to the printer.
-    pdf->commit([&token] { token.throwIfCancelled(); });
-    job.post([&outcome, &told, pages] {
-      outcome.pages = pages;
-      told();
-    });
+    QString pdfPath = spool ? spool->path() : printout.pdfPathFor(production.frame());
+    production.write(pdfPath, {tell(&PrintoutOutcome::total), tell(&PrintoutOutcome::pages)}, printout.hook);
     if (printout.submitter) {
-      printout.submitter->submit(pdfPath, defaultPrintJob(printout.printer, frame));
+      printout.submitter->submit(pdfPath, defaultPrintJob(printout.printer, production.frame()));
       pdfPath.clear();
       outcome.notice = printout.submitter->queueNotice(printout.printer);  // read once the job has returned
     }
-  } catch (const odbc::Error& e) {
-    throw readFailure(e);
+    // Read once the job has returned; set here, not posted, since a cancel that came after the file went
+    // into place would drop the post and leave a written PDF untold.
+    outcome.done = pdfPath;
   } catch (const OutputError& e) {
-    throw outputFailed(e);
+    throw outputFailure(e);
   }
-  // Read once the job has returned; set here, not posted, since a cancel that came after the file went into
-  // place would drop the post and leave a written PDF untold.
-  outcome.done = pdfPath;
 }
 
 // The dialog as the printout's job last told it.
