@@ -27,6 +27,7 @@ struct ColumnInfo {
   SQLSMALLINT sqlType = SQL_UNKNOWN_TYPE;
   SQLULEN size = 0;  // characters for text, precision for numbers; 0 when the driver does not know
   SQLSMALLINT decimalDigits = 0;
+  // A table's column only (Catalog.h); a result's columns leave it Unknown (see Statement::describeResult).
   Nullability nullability = Nullability::Unknown;
   // The values come as the UTF-8 bytes of a text and read as text (Statement::readTextFromBytes).
   bool textFromBytes = false;

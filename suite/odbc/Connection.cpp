@@ -204,6 +204,27 @@ QString postgreSqlLogin(const QString& dataSource, const QString& user, const QS
   return text + kDriverLogsOff;
 }
 
+// The libpq options that give a PostgreSQL connection its lock wait from the login on (the server's
+// lock_timeout in the start-up message, where a SET would cost a round trip to the server of its own), added
+// to the libpq options that the data source itself gives the driver (its pqopt: certificates, a service),
+// which a pqopt in the connection string would otherwise replace. None when the data source's own options
+// already hold libpq's "options" (which a second one would replace) or braces, which the driver could not
+// read back inside ours: the lock wait is then set by a statement, as for any other database.
+std::optional<QString> postgreSqlLockWaitOption(const QString& dataSource, std::chrono::milliseconds wait) {
+  if (wait.count() <= 0) return std::nullopt;
+  char own[4096] = {};
+  {
+    std::lock_guard lock(registrationMutex());
+    SQLGetPrivateProfileString(dataSource.toLocal8Bit().constData(), "pqopt", "", own, sizeof(own),
+                               "odbc.ini");
+  }
+  const QString options = QString::fromLocal8Bit(own).trimmed();
+  if (options.contains(u"options"_s, Qt::CaseInsensitive) || options.contains(u'{') || options.contains(u'}'))
+    return std::nullopt;
+  return u"pqopt={"_s + (options.isEmpty() ? QString() : options + u' ') + u"options='-c lock_timeout="_s +
+         QString::number(wait.count()) + u"'};"_s;
+}
+
 QString infoText(const ConnectionHandle& state, SQLUSMALLINT item) {
   SQLWCHAR buffer[256] = {};
   SQLSMALLINT bytes = 0;
@@ -251,7 +272,9 @@ Connection Connection::connect(const QString& dataSource, const QString& user, c
   const QString library = driverLibraryOf(dataSource);
   if (isPostgreSqlDriver(library)) {
     refuseDriverDebugLog(library);
-    return open(postgreSqlLogin(dataSource, user, password), loginTimeoutSeconds);
+    const std::optional<QString> lockWaitOption = postgreSqlLockWaitOption(dataSource, lockWait);
+    return open(postgreSqlLogin(dataSource, user, password) + lockWaitOption.value_or(QString()),
+                loginTimeoutSeconds, lockWaitOption ? lockWait : std::chrono::milliseconds{});
   }
   // SQLite's driver reads the database's schema while it connects, waiting for a lock as long as its data
   // source's Timeout says (20 s in the demo's); only a connection string can give it another wait. SQLite has
@@ -295,7 +318,8 @@ Connection Connection::connectWithString(const QString& connectionString, int lo
   return open(text + kDriverLogsOff, loginTimeoutSeconds);
 }
 
-Connection Connection::open(const QString& connectionString, int loginTimeoutSeconds) {
+Connection Connection::open(const QString& connectionString, int loginTimeoutSeconds,
+                            std::chrono::milliseconds lockWaitAtLogin) {
   std::shared_ptr<ConnectionHandle> state = allocate(loginTimeoutSeconds);
   SQLSMALLINT outLength = 0;
   SQLRETURN rc =
@@ -308,6 +332,7 @@ Connection Connection::open(const QString& connectionString, int loginTimeoutSec
   state->login.byString = true;
   state->login.connectionString = connectionString;
   state->login.loginTimeoutSeconds = loginTimeoutSeconds;
+  state->login.lockWaitAtLogin = lockWaitAtLogin;
   readInfo(*state);
   return Connection(std::move(state));
 }
@@ -320,7 +345,7 @@ std::function<Connection()> Connection::opener() const {
   return [state = state_] {
     const detail::ConnectionHandle::Login& login = state->login;
     // A string kept is the one the driver was given, its logs already turned off in it.
-    return login.byString ? open(login.connectionString, login.loginTimeoutSeconds)
+    return login.byString ? open(login.connectionString, login.loginTimeoutSeconds, login.lockWaitAtLogin)
                           : connect(login.dataSource, login.user, login.password, login.loginTimeoutSeconds);
   };
 }
@@ -391,6 +416,7 @@ bool Connection::setLockTimeout(std::chrono::milliseconds wait) {
     return true;
   }
   if (state_->dbmsName == u"PostgreSQL"_s) {
+    if (state_->login.lockWaitAtLogin.count() == milliseconds) return true;  // the login carried it
     execute(u"SET lock_timeout = %1"_s.arg(milliseconds));
     return true;
   }

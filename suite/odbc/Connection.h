@@ -34,7 +34,8 @@ class Connection {
   // An empty user or password leaves the one the data source holds. loginTimeoutSeconds: how long the driver
   // may try to reach the database; 0 means the driver's default. lockWait, when given, bounds how long a
   // driver that reads the database while it connects (SQLite's) waits there for a lock another connection
-  // holds, instead of the data source's own wait.
+  // holds, instead of the data source's own wait; a PostgreSQL connection is given it as its lock_timeout
+  // with the login (see setLockTimeout).
   static Connection connect(const QString& dataSource, const QString& user, const QString& password,
                             int loginTimeoutSeconds = 0, std::chrono::milliseconds lockWait = {});
   // Connects with a full connection string (SQLDriverConnect, never prompting) for callers that need other
@@ -94,7 +95,8 @@ class Connection {
 
   // How long each statement of this connection waits for a lock that another connection holds before it
   // fails: SQLite's busy time-out, PostgreSQL's lock_timeout. The SQLite driver's own wait (the Timeout of
-  // its data source) is replaced. Returns false, changing nothing, for a database that offers neither.
+  // its data source) is replaced. Returns false, changing nothing, for a database that offers neither. A
+  // PostgreSQL connection whose login already gave it this very wait (connect's lockWait) sends nothing.
   bool setLockTimeout(std::chrono::milliseconds wait);
 
   // Runs one statement that returns no rows (DDL, INSERT, UPDATE, DELETE); returns the rows affected, or -1
@@ -106,7 +108,8 @@ class Connection {
  private:
   friend class Statement;
   explicit Connection(std::shared_ptr<detail::ConnectionHandle> state);
-  static Connection open(const QString& connectionString, int loginTimeoutSeconds);
+  static Connection open(const QString& connectionString, int loginTimeoutSeconds,
+                         std::chrono::milliseconds lockWaitAtLogin = {});
   std::shared_ptr<detail::ConnectionHandle> state_;
 };
 

@@ -6,6 +6,7 @@
 #include <sql.h>
 
 #include <QString>
+#include <chrono>
 #include <memory>
 
 #include "Environment.h"
@@ -23,6 +24,8 @@ struct ConnectionHandle {
     QString dataSource, user, password;  // SQLConnect
     QString connectionString;            // SQLDriverConnect
     int loginTimeoutSeconds = 0;
+    // The lock wait that the login itself gave the server (PostgreSQL's lock_timeout); 0 when none.
+    std::chrono::milliseconds lockWaitAtLogin{};
   } login;
   int queryTimeoutSeconds = 0;
   QString dbmsName;

@@ -184,20 +184,28 @@ void Statement::describeResult() {
     ColumnInfo& column = columns_[i];
     std::vector<SQLWCHAR> name(256);
     SQLSMALLINT nameLength = 0;
-    SQLSMALLINT nullable = SQL_NULLABLE_UNKNOWN;
-    auto describe = [&] {
+    // Neither the type nor the nullability is asked of SQLDescribeCol: for either, the PostgreSQL driver
+    // looks up every table that a result reads in the server's catalogue, the first time on each connection,
+    // a query of its own and two round trips to reset the statement time-out around it. The type comes from
+    // the column's descriptor instead (SQL_DESC_TYPE, which it answers from the result alone), and no caller
+    // needs a result's nullability.
+    auto describe = [&](SQLSMALLINT* type) {
       return SQLDescribeColW(handle_, i + 1, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLength,
-                             &column.sqlType, &column.size, &column.decimalDigits, &nullable);
+                             type, &column.size, &column.decimalDigits, nullptr);
     };
-    check(describe(), "SQLDescribeCol");
+    check(describe(nullptr), "SQLDescribeCol");
     if (nameLength >= static_cast<SQLSMALLINT>(name.size())) {
       name.resize(static_cast<size_t>(nameLength) + 1);
-      check(describe(), "SQLDescribeCol");
+      check(describe(nullptr), "SQLDescribeCol");
     }
     column.name = detail::fromWide(name.data(), nameLength);
-    column.nullability = nullable == SQL_NO_NULLS   ? Nullability::NoNulls
-                         : nullable == SQL_NULLABLE ? Nullability::Nullable
-                                                    : Nullability::Unknown;
+    SQLLEN type = SQL_UNKNOWN_TYPE;
+    check(SQLColAttributeW(handle_, i + 1, SQL_DESC_TYPE, nullptr, 0, nullptr, &type), "SQLColAttribute");
+    column.sqlType = static_cast<SQLSMALLINT>(type);
+    // A date, time or interval has a verbose type there that names only its family; the PostgreSQL driver
+    // leaves its subcode out, so the concise type is asked as before.
+    if (type == SQL_DATETIME || type == SQL_INTERVAL) check(describe(&column.sqlType), "SQLDescribeCol");
+    column.nullability = Nullability::Unknown;
   }
   for (int index : textFromBytes_) {
     if (index < 0 || index >= count) continue;

@@ -1,10 +1,14 @@
 // The ODBC layer through the real driver manager and drivers, on every registered data source.
 
 #include <gtest/gtest.h>
+#include <sqlext.h>
 
 #include <QDate>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QVariant>
+#include <chrono>
 #include <optional>
 
 #include "DataSources.h"
@@ -113,6 +117,69 @@ TEST_P(OdbcLayerTest, LockTimeoutReachesTheDatabase) {
   EXPECT_FALSE(connection().isDead());
 }
 
+// A PostgreSQL login carries the lock wait to the server itself, with no statement of its own, beside the
+// libpq options that the data source gives the driver; a data source whose own options would be lost under
+// ours keeps them, and the wait is then set by a statement. Each case on a data source of its own, a copy of
+// the test server's section with its pqopt line, in a private odbc.ini.
+TEST(OdbcConnect, PostgreSqlLockWaitTravelsWithTheLogin) {
+  const QString server = u"STOCK_PG"_s;
+  DBTEST_SKIP_UNLESS_REGISTERED(server);
+  QFile shared(qEnvironmentVariable("ODBCINI"));
+  ASSERT_TRUE(shared.open(QIODevice::ReadOnly));
+  QString section;
+  bool inside = false;
+  for (const QString& line : QString::fromUtf8(shared.readAll()).split(u'\n')) {
+    if (line.startsWith(u'[')) inside = line.trimmed() == u"["_s + server + u']';
+    if (inside && !line.startsWith(u'[')) section += line + u'\n';
+  }
+  struct Case {
+    const char* name;
+    QString pqopt;                 // the data source's own line, none when empty
+    QString applicationName;       // what the server then says of it; empty: not asked
+    QString lockWaitBeforeAnySet;  // SHOW lock_timeout after the login alone
+  } cases[] = {
+      {"no_options_of_its_own", {}, {}, u"1500ms"_s},
+      {"options_of_its_own_kept", u"application_name=dalvemo_pqopt"_s, u"dalvemo_pqopt"_s, u"1500ms"_s},
+      {"its_own_server_options_win", u"options='-c lock_timeout=2500'"_s, {}, u"2500ms"_s},
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString ini = folder.filePath(u"odbc.ini"_s);
+  {
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);  // it holds the password
+    for (const Case& c : cases) {
+      file.write((u"["_s + QString::fromLatin1(c.name) + u"]\n"_s + section).toUtf8());
+      if (!c.pqopt.isEmpty()) file.write((u"pqopt = "_s + c.pqopt + u"\n\n"_s).toUtf8());
+    }
+  }
+  const QByteArray before = qgetenv("ODBCINI");
+  qputenv("ODBCINI", ini.toLocal8Bit());
+  const dbtest::Login login = dbtest::login(server);
+  const auto show = [](suite::odbc::Connection& connection, const QString& setting) {
+    suite::odbc::Statement statement(connection);
+    statement.execute(u"SHOW "_s + setting);
+    return statement.fetch() ? statement.value(0).toString() : QString();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    suite::odbc::Connection connection =
+        suite::odbc::Connection::connect(QString::fromLatin1(c.name), login.user, login.password,
+                                         dbtest::kLoginSeconds, std::chrono::milliseconds(1500));
+    EXPECT_EQ(show(connection, u"lock_timeout"_s), c.lockWaitBeforeAnySet);
+    if (!c.applicationName.isEmpty()) {
+      EXPECT_EQ(show(connection, u"application_name"_s), c.applicationName);
+    }
+    ASSERT_TRUE(connection.setLockTimeout(std::chrono::milliseconds(1500)));
+    EXPECT_EQ(show(connection, u"lock_timeout"_s), u"1500ms"_s);
+    // Another connection made alike, as after a lost link, has it again.
+    suite::odbc::Connection again = connection.openAnother();
+    EXPECT_EQ(show(again, u"lock_timeout"_s), c.lockWaitBeforeAnySet);
+  }
+  qputenv("ODBCINI", before);
+}
+
 // ---- statements ----
 
 TEST_P(OdbcLayerTest, FailedStatementCarriesTheDriversDiagnostics) {
@@ -133,6 +200,39 @@ TEST_P(OdbcLayerTest, QueryTimeoutOfTheConnectionReachesNewStatements) {
   EXPECT_EQ(statement.queryTimeout(), 360);
   statement.execute(u"SELECT CLAVE FROM TA_CONFIGURACION"_s);
   EXPECT_TRUE(statement.fetch());
+}
+
+// A result's columns are described without the driver's own questions (see Statement::describeResult), and
+// as the driver describes them when asked the whole of it: the concise type, the size and the digits, for
+// the tables and views the program reads and for computed values, dates and times among them.
+TEST_P(OdbcLayerTest, ResultColumnsAreDescribedAsTheDriverDescribesThem) {
+  const bool sqlite = connection().dbmsName() == u"SQLite"_s;
+  const QString queries[] = {
+      u"SELECT * FROM MA_ARTICULOS WHERE 1 = 0"_s,
+      u"SELECT * FROM V_MA_ARTICULOS WHERE 1 = 0"_s,
+      u"SELECT * FROM TA_CONFIGURACION"_s,
+      u"SELECT COUNT(*), 1.5, 'a', CAST(2.25 AS NUMERIC(10,2)), CAST('x' AS VARCHAR(3))"_s,
+      sqlite ? u"SELECT DATE('now'), TIME('now'), DATETIME('now')"_s
+             : u"SELECT CURRENT_DATE, LOCALTIME, LOCALTIMESTAMP, INTERVAL '1 day'"_s,
+  };
+  for (const QString& sql : queries) {
+    SCOPED_TRACE(sql.toStdString());
+    suite::odbc::Statement statement(connection());
+    statement.execute(sql);
+    ASSERT_FALSE(statement.columns().empty());
+    for (size_t i = 0; i < statement.columns().size(); ++i) {
+      const suite::odbc::ColumnInfo& described = statement.columns()[i];
+      SQLWCHAR name[256];
+      SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+      SQLULEN size = 0;
+      ASSERT_TRUE(SQL_SUCCEEDED(SQLDescribeColW(statement.handle(), SQLUSMALLINT(i + 1), name, 256,
+                                                &nameLength, &type, &size, &digits, &nullable)));
+      SCOPED_TRACE(described.name.toStdString());
+      EXPECT_EQ(described.sqlType, type);
+      EXPECT_EQ(described.size, size);
+      EXPECT_EQ(described.decimalDigits, digits);
+    }
+  }
 }
 
 struct RoundTrip {
