@@ -15,6 +15,7 @@
 #include "components/Components.h"
 #include "report_window/Dalvemo.h"
 #include "suite/Install.h"
+#include "suite/data_session/DataSession.h"
 #include "suite/icons/Icons.h"
 #include "suite/jobs/Pool.h"
 #include "suite/login/Login.h"
@@ -128,7 +129,10 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget& window)>
   }
   // Creating the window runs its load handler, which opens the session or ends the program. The window lives
   // until its unload handler ends the program.
+  auto* session = dynamic_cast<suite::data_session::DataSession*>(&components::dataSession());
+  if (session) session->expectReads(app::startupReads());
   TheDalvemo = new Dalvemo;
+  if (session) session->forgetExpectedReads();
   if (created) created(*TheDalvemo);
   TheDalvemo->show();
   return QApplication::exec();

@@ -170,6 +170,15 @@ QString commandLineBeyondLimit(const QString& commandLine) {
   return {};
 }
 
+QStringList startupReads() {
+  QStringList reads;
+  for (const char* key :
+       {"MostrarStockenConsultas", "TituloClientes", "TituloProveedores", "NombreArticulos"}) {
+    reads << u"SELECT * FROM TA_CONFIGURACION WHERE LTRIM(RTRIM(CLAVE)) = '"_s + QLatin1String(key) + u"'"_s;
+  }
+  return reads;
+}
+
 std::vector<QTranslator*> installQtTranslations(QCoreApplication& application, const QLocale& system) {
   const QLocale spanish = system.language() == QLocale::Spanish ? system : QLocale(QLocale::Spanish);
   std::vector<QTranslator*> installed;

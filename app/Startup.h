@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class QCoreApplication;
@@ -30,6 +31,12 @@ inline constexpr int kBadOptionStatus = 2;
 // when every key that the line holds can be read.
 QString commandLineBeyondLimit(const QString& commandLine);
 inline constexpr int kCommandLineTooLongStatus = 1;
+
+// The configuration reads that the window's load handler makes one after the other as it starts: start-up's
+// three settings and the article code's caption, in their order, as the module's Cfg writes them, so that the
+// data session can answer them from one batch (DataSession::expectReads). A text that no longer matches the
+// module's is read on its own, as any other.
+QStringList startupReads();
 
 // While it lives, a toolkit that cannot start its display (no X server, no DISPLAY) ends the process with a
 // Spanish message on the terminal and status 1, instead of the toolkit's English abort. What the toolkit says

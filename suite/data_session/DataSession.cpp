@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <map>
 #include <optional>
+#include <utility>
 
 #include "DataSessionConnection.h"
 #include "DatabaseWait.h"
@@ -59,6 +61,15 @@ void checkArguments(int16_t cursorType, int16_t lockType, int32_t options) {
 }
 
 }  // namespace
+
+struct DataSession::Batch {
+  QStringList expected;  // not yet run
+  struct Answer {
+    std::vector<odbc::ColumnInfo> columns;
+    std::vector<std::vector<QVariant>> rows;
+  };
+  std::map<QString, Answer> answers;  // run, and not yet asked for
+};
 
 DataSession::DataSession(ShowMessage showMessage)
     : showMessage_(showMessage ? std::move(showMessage) : ShowMessage(showInMessageBox)),
@@ -148,6 +159,12 @@ void DataSession::OpenRecordset(const QString& select, runtime::Recordset& recor
         u"The connection cannot be used to perform this operation. It is either closed or invalid in "
         u"this context."_s);
   }
+  if (target == connection_.get()) {
+    if (std::unique_ptr<runtime::RecordsetCursor> answer = answerFromBatch(select, *target)) {
+      recordset.Open(std::move(answer));
+      return;
+    }
+  }
   try {
     // Run off the window's thread, so that a read that waits (a lock, a server that does not answer) is told
     // and can be cancelled; a cancelled read fails as the driver says, and prompts as any failed read.
@@ -165,6 +182,67 @@ void DataSession::OpenRecordset(const QString& select, runtime::Recordset& recor
     target->noteFailure(e);
     throw providerError(e);
   }
+}
+
+void DataSession::expectReads(const QStringList& selects) {
+  batch_ = std::make_unique<Batch>();
+  for (const QString& select : selects) {
+    // Each text must stand alone in the batch, as one statement.
+    if (!select.contains(u';') && !batch_->expected.contains(select)) batch_->expected << select;
+  }
+}
+
+void DataSession::forgetExpectedReads() {
+  batch_.reset();
+}
+
+std::unique_ptr<runtime::RecordsetCursor> DataSession::answerFromBatch(const QString& select,
+                                                                       DataSessionConnection& target) {
+  if (!batch_) return nullptr;
+  if (const auto found = batch_->answers.find(select); found != batch_->answers.end()) {
+    Batch::Answer answer = std::move(found->second);
+    batch_->answers.erase(found);
+    ++answeredFromBatch_;
+    return std::make_unique<ReadRecordset>(std::move(answer.columns), std::move(answer.rows));
+  }
+  if (!batch_->expected.contains(select)) return nullptr;
+  // Run once, whatever comes of it.
+  const QStringList texts = std::exchange(batch_->expected, {});
+  if (texts.size() < 2 || target.current().dbmsName() != u"PostgreSQL"_s) return nullptr;
+  std::map<QString, Batch::Answer> answers;
+  bool cancelled = false;
+  try {
+    std::optional<odbc::Statement> statement;
+    DatabaseWait(waitText()).run([&](const jobs::CancelToken& token) {
+      statement.emplace(target.odbc());
+      const auto stop = token.onCancel([&statement] { statement->cancel(); });
+      try {
+        statement->execute(texts.join(u";\n"_s));
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+          if (i > 0 && !statement->nextResult()) return;  // fewer results than reads: none is kept
+          Batch::Answer answer{statement->columns(), {}};
+          while (statement->fetch()) {
+            std::vector<QVariant> row;
+            row.reserve(answer.columns.size());
+            for (int column = 0; column < int(answer.columns.size()); ++column)
+              row.push_back(statement->value(column));
+            answer.rows.push_back(std::move(row));
+          }
+          answers[texts[i]] = std::move(answer);
+        }
+      } catch (const odbc::Error&) {
+        cancelled = token.isCancelled();
+        throw;
+      }
+    });
+  } catch (const odbc::Error& e) {
+    target.noteFailure(e);
+    if (cancelled) throw providerError(e);
+    return nullptr;
+  }
+  if (answers.size() != size_t(texts.size())) return nullptr;
+  batch_->answers = std::move(answers);
+  return answerFromBatch(select, target);
 }
 
 void DataSession::CloseRecordset(runtime::Recordset& recordset) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -78,10 +79,28 @@ class DataSession final : public components::DataSession {
   // report runner). Throws RuntimeError kObjectNotSet while the session is closed.
   odbc::Connection& odbcConnection();
 
+  // Reads known to come one after the other (start-up's settings), each a SELECT as the program sends it.
+  // The first of them asked for on the session's own connection of a PostgreSQL database runs them all as
+  // one batch: one round trip to the server where each read on its own takes two (a database on this
+  // machine, as SQLite's, reads each as it comes). Each of the others is then answered from that batch the
+  // first time it is asked, once; a read asked again, or after forgetExpectedReads(), reads the database
+  // anew. A batch that fails leaves each read to run on its own, as before, with its own failure; one that
+  // the user cancels fails the read that started it, as a cancelled read does.
+  void expectReads(const QStringList& selects);
+  // Drops the reads still expected and the answers of the batch that no read has asked for.
+  void forgetExpectedReads();
+  // How many reads have been answered from a batch so far.
+  int readsAnsweredFromBatch() const { return answeredFromBatch_; }
+
  private:
   DataSessionConnection& openConnection();
   QString failureText(const QString& reason) const;
   QString waitText() const;
+  struct Batch;
+  // The record set of the read from the batch of expected reads (run first when it has not run), none when
+  // the read is not among them or the batch failed.
+  std::unique_ptr<runtime::RecordsetCursor> answerFromBatch(const QString& select,
+                                                            DataSessionConnection& target);
 
   QString server_;
   QString dbName_;
@@ -90,6 +109,8 @@ class DataSession final : public components::DataSession {
   std::unique_ptr<DataSessionConnection> connection_;
   ShowMessage showMessage_;
   AskRetry askRetry_;
+  std::unique_ptr<Batch> batch_;
+  int answeredFromBatch_ = 0;
 };
 
 }  // namespace suite::data_session

@@ -48,4 +48,24 @@ void OdbcRecordset::MoveNext() {
   readRow();
 }
 
+ReadRecordset::ReadRecordset(std::vector<odbc::ColumnInfo> columns, std::vector<std::vector<QVariant>> rows)
+    : columns_(std::move(columns)), rows_(std::move(rows)) {}
+
+std::optional<QVariant> ReadRecordset::Value(const QString& column) const {
+  if (AtEnd()) return std::nullopt;
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (columns_[i].name.compare(column, Qt::CaseInsensitive) == 0) return rows_[next_ - 1][i];
+  }
+  return std::nullopt;
+}
+
+void ReadRecordset::MoveNext() {
+  if (AtEnd()) {
+    throw runtime::RuntimeError(runtime::errors::kNoRowCurrent,
+                                QStringLiteral("Either BOF or EOF is True, or the current record has been "
+                                               "deleted. Requested operation requires a current record."));
+  }
+  ++next_;
+}
+
 }  // namespace suite::data_session

@@ -31,6 +31,23 @@ class OdbcRecordset final : public runtime::RecordsetCursor {
   bool empty_ = true;
 };
 
+// A read-only, forward-only record set over rows that were read before (a batch's answer).
+class ReadRecordset final : public runtime::RecordsetCursor {
+ public:
+  ReadRecordset(std::vector<odbc::ColumnInfo> columns, std::vector<std::vector<QVariant>> rows);
+
+  bool AtEnd() const override { return next_ > rows_.size(); }
+  bool Empty() const override { return rows_.empty(); }
+  std::optional<QVariant> Value(const QString& column) const override;
+  // Past the last row: RuntimeError kNoRowCurrent.
+  void MoveNext() override;
+
+ private:
+  std::vector<odbc::ColumnInfo> columns_;
+  std::vector<std::vector<QVariant>> rows_;
+  size_t next_ = 1;  // the current row's number, from 1; past the last when rows_.size() + 1
+};
+
 // A driver's failure as the program sees it: the provider error, described by the driver's diagnostics.
 runtime::RuntimeError providerError(const odbc::Error& error);
 

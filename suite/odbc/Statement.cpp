@@ -355,6 +355,16 @@ void Statement::closeCursor() {
   SQLFreeStmt(handle_, SQL_CLOSE);
 }
 
+bool Statement::nextResult() {
+  columns_.clear();
+  const InCall inCall(*this);
+  const SQLRETURN rc = SQLMoreResults(handle_);
+  if (rc == SQL_NO_DATA) return false;
+  check(rc, "SQLMoreResults");
+  describeResult();
+  return true;
+}
+
 void Statement::cancel() noexcept {
   // SQLite's driver cancels by interrupting the connection's database, which is safe from any thread, and
   // then closes the cancelled statement's result without a lock on Unix, in the middle of the call that

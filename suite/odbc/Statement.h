@@ -64,6 +64,9 @@ class Statement {
 
   // Ends the current result so that the statement can run again.
   void closeCursor();
+  // Moves on to the next result of a statement that returns several (a batch of SELECTs), describing its
+  // columns; false, with no columns, once past the last.
+  bool nextResult();
 
   // Stops the call that another thread is making on this statement (execute, fetch, a BlockReader's fetch) as
   // soon as the driver can: that call then fails with the driver's diagnostic for a cancelled statement. Safe

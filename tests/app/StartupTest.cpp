@@ -12,8 +12,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTranslator>
+#include <memory>
 
 #include "app/Startup.h"
+#include "report_window/Dalvemo.h"
+#include "support/Doubles.h"
 
 using namespace Qt::StringLiterals;
 
@@ -117,6 +120,20 @@ TEST(StartupRequests, OptionsEndAtOnceNoWordAsksForTheLoginAnythingElseRuns) {
   EXPECT_EQ(app::badOptionText(3, bogus).toStdString(),
             "dalvemo: opción desconocida: «--bogus»\n"
             "Pruebe «dalvemo --help» para ver las opciones y los parámetros que acepta.\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The reads the data session is told to expect at start-up are the window's own first reads, text for text
+// and in their order: a text that drifted from the module's would only be read on its own again.
+TEST(StartupReads, AreTheReadsTheWindowsLoadMakesFirst) {
+  doubles::InstalledDoubles doubles;
+  auto window = std::make_unique<Dalvemo>();
+  const QStringList expected = app::startupReads();
+  ASSERT_GE(doubles.session->selects.size(), expected.size());
+  EXPECT_EQ(doubles.session->selects.mid(0, expected.size()), expected);
 }
 
 }  // namespace

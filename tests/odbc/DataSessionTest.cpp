@@ -179,6 +179,66 @@ TEST_P(DataSessionTest, CatalogSettingNamesTheDataSourceAndTheDbms) {
   EXPECT_GT(setting.size(), (u"DSN=;DBMS="_s + GetParam().writable).size());
 }
 
+// ---- reads expected together (start-up's) ----
+
+QString configurationRead(const QString& key) {
+  return u"SELECT * FROM TA_CONFIGURACION WHERE LTRIM(RTRIM(CLAVE)) = '%1'"_s.arg(key);
+}
+
+// What a read of the configuration gives: its Valor, "<none>" when it has no row, "<null>" for a null.
+QString valueOf(suite::data_session::DataSession& session, const QString& select) {
+  Recordset rs;
+  session.OpenRecordset(select, rs, nullptr, 0, 1, -1);
+  if (rs.Bof()) return u"<none>"_s;
+  const QVariant value = rs.FieldValue(u"Valor"_s);
+  return value.isNull() ? u"<null>"_s : value.toString();
+}
+
+// Expected reads give what each read gives on its own, a missing row and a null among them; on PostgreSQL
+// all of them come from the one batch that the first started, and SQLite reads each as it comes. Each answer
+// is given once: the same read again reads the database, and sees a value changed since.
+TEST_P(DataSessionTest, ExpectedReadsGiveWhatEachReadGives) {
+  const QString text = insertConfiguration(u"uno"_s);
+  const QString null = insertConfiguration(QVariant(QMetaType::fromType<QString>()));
+  const QStringList reads = {configurationRead(text), configurationRead(u"no such key"_s),
+                             configurationRead(null), configurationRead(u"NOMBRE"_s)};
+  session().expectReads(reads);
+  EXPECT_EQ(valueOf(session(), reads[0]), u"uno"_s);
+  session().odbcConnection().execute(u"UPDATE TA_CONFIGURACION SET Valor = 'dos' WHERE CLAVE = ?"_s, {text});
+  EXPECT_EQ(valueOf(session(), reads[1]), u"<none>"_s);
+  EXPECT_EQ(valueOf(session(), reads[2]), u"<null>"_s);
+  EXPECT_EQ(valueOf(session(), reads[3]), u"Ferretería Los Andes S.A."_s);
+  const bool batched = session().odbcConnection().dbmsName() == u"PostgreSQL"_s;
+  EXPECT_EQ(session().readsAnsweredFromBatch(), batched ? 4 : 0);
+  EXPECT_EQ(valueOf(session(), reads[0]), u"dos"_s);
+  EXPECT_EQ(session().readsAnsweredFromBatch(), batched ? 4 : 0);
+}
+
+// Answers that no read asked for are forgotten: a later read sees the database as it is then.
+TEST_P(DataSessionTest, ForgottenAnswersAreReadAgain) {
+  const QString first = insertConfiguration(u"uno"_s);
+  const QString second = insertConfiguration(u"uno"_s);
+  session().expectReads({configurationRead(first), configurationRead(second)});
+  EXPECT_EQ(valueOf(session(), configurationRead(first)), u"uno"_s);
+  session().odbcConnection().execute(u"UPDATE TA_CONFIGURACION SET Valor = 'dos' WHERE CLAVE = ?"_s,
+                                     {second});
+  session().forgetExpectedReads();
+  EXPECT_EQ(valueOf(session(), configurationRead(second)), u"dos"_s);
+}
+
+// A batch that fails (one of its reads names a table the database lacks) leaves each read to itself: the
+// good ones give their values and the bad one fails as it always did.
+TEST_P(DataSessionTest, AFailedBatchLeavesEachReadToItself) {
+  const QString key = insertConfiguration(u"uno"_s);
+  const QString missing = u"SELECT * FROM TA_NO_EXISTE"_s;
+  session().expectReads({configurationRead(key), missing, configurationRead(u"NOMBRE"_s)});
+  EXPECT_EQ(valueOf(session(), configurationRead(key)), u"uno"_s);
+  Recordset rs;
+  EXPECT_EQ(errorOf([&] { open(missing, rs); }).number(), runtime::errors::kProviderError);
+  EXPECT_EQ(valueOf(session(), configurationRead(u"NOMBRE"_s)), u"Ferretería Los Andes S.A."_s);
+  EXPECT_EQ(session().readsAnsweredFromBatch(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(DataSources, DataSessionTest, testing::ValuesIn(dbtest::dataSources()),
                          dbtest::rowName);
 
