@@ -524,7 +524,7 @@ class ContentBuilder {
   PageContent build(const Page& page) {
     layout_.layOut(page);
     out_.clear();
-    seen_.clear();
+    for (auto& [face, glyphs] : seen_) std::fill(glyphs.begin(), glyphs.end(), false);
     seenDrawn_.clear();
     PageContent content;
 
@@ -593,9 +593,16 @@ class ContentBuilder {
     out_ += " Tf\n";
   }
 
-  // The first showing of a glyph on the page gives it its characters.
+  // The first showing of a glyph on the page gives it its characters. Every glyph of a page comes here, so
+  // the glyphs seen are a bit each, by face (a page has few faces).
   void texted(PageContent& content, Typeface* face, quint32 glyph, QStringView text) {
-    if (seen_[face].insert(glyph).second) content.texted.push_back({face, glyph, text.toString()});
+    auto it = std::find_if(seen_.begin(), seen_.end(), [face](const auto& s) { return s.first == face; });
+    if (it == seen_.end()) it = seen_.insert(seen_.end(), {face, {}});
+    std::vector<bool>& seen = it->second;
+    if (glyph >= seen.size()) seen.resize(std::max<size_t>(glyph + 1, face->advances.size()));
+    if (seen[glyph]) return;
+    seen[glyph] = true;
+    content.texted.push_back({face, glyph, text.toString()});
   }
 
   // Glyphs at their places on one baseline: a text matrix at the first, then the glyphs, with a correction
@@ -717,7 +724,7 @@ class ContentBuilder {
   const double pageHeight_;
   std::array<Typeface*, kStyles> styleFaces_{};
   QByteArray out_;
-  std::map<const Typeface*, std::set<quint32>> seen_;
+  std::vector<std::pair<const Typeface*, std::vector<bool>>> seen_;
   std::set<DrawnGlyph*> seenDrawn_;
 };
 
@@ -837,8 +844,20 @@ struct PdfWriter::State {
     {
       std::lock_guard lock(mutex);
       done.emplace(job.first, std::move(content));
+      spent.push_back(std::move(job.second));
     }
     changed.notify_all();
+  }
+
+  // A page's texts are freed by the thread that handed the page over, which made them: a thread freeing
+  // what another allocated takes that thread's allocator lock, and with a string for every cell the page
+  // jobs and the thread making the pages spent much of their time waiting for each other there.
+  void freeSpent() {
+    std::vector<Page> pages;
+    {
+      std::lock_guard lock(mutex);
+      pages.swap(spent);
+    }
   }
 
   // The caller builds a waiting page itself rather than wait for a thread of the pool, which may all be
@@ -890,6 +909,7 @@ struct PdfWriter::State {
   }
 
   void addPage(Page page) {
+    freeSpent();
     writeUntil(maxInFlight);
     bool startWorker = false;
     {
@@ -1179,6 +1199,7 @@ struct PdfWriter::State {
 
   bool finish() {
     writeUntil(1);
+    freeSpent();
     if (pageObjects.empty()) {
       PageContent empty;
       empty.stream = deflated(QByteArray());
@@ -1272,6 +1293,7 @@ struct PdfWriter::State {
   std::condition_variable changed;            // a page done, a job ended
   std::deque<std::pair<qint64, Page>> queue;  // handed over, not begun
   std::map<qint64, PageContent> done;
+  std::vector<Page> spent;  // built, for the handing thread to free
   qint64 handedOver = 0, written = 0, maxInFlight = 4;
   int workers = 0, maxWorkers = 1;  // jobs of the pool started and not ended; at most so many
   bool stopping = false;
