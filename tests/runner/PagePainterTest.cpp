@@ -265,6 +265,34 @@ int threadsOfTheProcess() {
 
 }  // namespace
 
+// A writer told no total puts "de N" onto every page at the end, N the pages it was given: the pages read as
+// those of a writer told the total first, and the file is again the same on any number of threads.
+TEST(PdfWriter, WithoutTheTotalNumbersThePagesAtTheEndAsIfToldFirst) {
+  ReportFrame told;
+  const std::vector<Page> pages = manyPages(told, 12);
+  ReportFrame untold = told;
+  untold.totalPages = 0;
+  QTemporaryDir dir;
+  const QString first = dir.filePath(QStringLiteral("told.pdf")),
+                one = dir.filePath(QStringLiteral("one.pdf")),
+                many = dir.filePath(QStringLiteral("many.pdf"));
+  writePdf(Output::Written, first, told, pages);
+  writePdf(Output::Written, one, untold, pages, 1);
+  writePdf(Output::Written, many, untold, pages, 4);
+
+  QFile a(one), b(many);
+  ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(a.readAll() == b.readAll()) << "one thread and four wrote different files";
+  const QString check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), many});
+  EXPECT_TRUE(check.contains(QStringLiteral("No syntax or stream encoding errors"))) << qPrintable(check);
+  const auto text = [](const QString& path) {
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+  };
+  const QString expected = text(first);
+  EXPECT_TRUE(expected.contains(QStringLiteral("Página 12 de 12")));
+  EXPECT_EQ(text(many), expected);
+}
+
 // The pages are built in jobs of the pool, and the writer never waits on it: with the pool's every thread
 // held by another job, the file is still written, the same as with free threads.
 TEST(PdfWriter, BuildsPagesInThePoolAndNeverWaitsOnItsThreads) {

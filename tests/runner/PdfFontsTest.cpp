@@ -400,7 +400,9 @@ import re, sys, pikepdf
 pdf = pikepdf.open(sys.argv[1])
 for page in pdf.pages:
     fonts = set(page.Resources.get('/Font', {}).keys())
-    for name in re.findall(rb'/(\S+) [\d.]+ Tf', page.Contents.read_bytes()):
+    contents = page.Contents
+    streams = list(contents) if isinstance(contents, pikepdf.Array) else [contents]
+    for name in re.findall(rb'/(\S+) [\d.]+ Tf', b''.join(s.read_bytes() for s in streams)):
         assert '/' + name.decode() in fonts, name
 print('ok')
 )";

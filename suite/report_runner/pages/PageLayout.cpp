@@ -284,8 +284,30 @@ void PageLayout::clear() {
   printables_.clear();
 }
 
-void PageLayout::layOut(const Page& page) {
+QRectF PageLayout::headerNumberBox() const {
+  const double width = frame_.pageWidth - 2 * metrics_.margin;
+  double y = metrics_.margin;
+  y += 16;
+  y += 20;
+  return QRectF(metrics_.margin + width * 0.7, y, width * 0.3, 12);
+}
+
+QRectF PageLayout::footerNumberBox() const {
+  const double width = frame_.pageWidth - 2 * metrics_.margin;
+  const double footerTop = frame_.pageHeight - metrics_.margin - metrics_.footerHeight;
+  return QRectF(metrics_.margin + width * 0.8, footerTop + 3, width * 0.2, metrics_.footerHeight - 3);
+}
+
+void PageLayout::layOutNumber(int number, int totalPages) {
   clear();
+  pageText_ = pageNumberText(totalPages, number);
+  text(Plain, headerNumberBox(), Qt::AlignRight, pageText_);
+  text(Small, footerNumberBox(), Qt::AlignRight, pageText_);
+}
+
+void PageLayout::layOut(const Page& page, Part part) {
+  clear();
+  const bool number = part == Part::Whole;
   const ReportFrame& frame = frame_;
   const PageMetrics& m = metrics_;
   const double left = m.margin;
@@ -301,8 +323,10 @@ void PageLayout::layOut(const Page& page) {
     text(Company, QRectF(left + width * 0.75, y, width * 0.25, 18), Qt::AlignRight, kIncompleteMark);
   y += 20;
   text(Plain, QRectF(left, y, width * 0.7, 12), Qt::AlignLeft, sortCaption_);
-  pageText_ = pageNumberText(frame, page.number);
-  text(Plain, QRectF(left + width * 0.7, y, width * 0.3, 12), Qt::AlignRight, pageText_);
+  if (number) {
+    pageText_ = pageNumberText(frame, page.number);
+    text(Plain, headerNumberBox(), Qt::AlignRight, pageText_);
+  }
   y += 13;
   for (qsizetype i = 0; i < frame.criteriaLines.size(); ++i) {
     text(Small, QRectF(left, y + double(i) * m.criteriaLineHeight, width, 11), Qt::AlignLeft,
@@ -362,8 +386,7 @@ void PageLayout::layOut(const Page& page) {
   const double footerTop = frame.pageHeight - m.margin - m.footerHeight;
   rule(left, footerTop + 2, left + width, footerTop + 2);
   text(Small, QRectF(left, footerTop + 3, width * 0.8, m.footerHeight - 3), Qt::AlignLeft, footer_);
-  text(Small, QRectF(left + width * 0.8, footerTop + 3, width * 0.2, m.footerHeight - 3), Qt::AlignRight,
-       pageText_);
+  if (number) text(Small, footerNumberBox(), Qt::AlignRight, pageText_);
 }
 
 const QString kIncompleteMark = QStringLiteral("INCOMPLETO");
@@ -371,8 +394,12 @@ const QString kIncompleteMark = QStringLiteral("INCOMPLETO");
 QString pageNumberText(const ReportFrame& frame, int number) {
   // Read from the frame when the page is laid out: a total that was unknown when the page was made is filled
   // in when it is known, on the pages already shown too.
-  if (frame.totalPages >= number) return QStringLiteral("Página %1 de %2").arg(number).arg(frame.totalPages);
-  if (frame.totalPages == 0) return QStringLiteral("Página %1 de …").arg(number);
+  return pageNumberText(frame.totalPages, number);
+}
+
+QString pageNumberText(int totalPages, int number) {
+  if (totalPages >= number) return QStringLiteral("Página %1 de %2").arg(number).arg(totalPages);
+  if (totalPages == 0) return QStringLiteral("Página %1 de …").arg(number);
   return QStringLiteral("Página %1").arg(number);
 }
 

@@ -95,8 +95,14 @@ class PageLayout {
 
   PageLayout(const ReportFrame& frame, const PageMetrics& metrics);
 
+  // What of a page to lay out: all of it, or all but its page number, which a writer that learns the total
+  // only after the page puts in apart (layOutNumber).
+  enum class Part { Whole, AllButNumber };
+
   // Lays the page out, replacing the last one. The page must outlive what is read of this layout.
-  void layOut(const Page& page);
+  void layOut(const Page& page, Part part = Part::Whole);
+  // Lays out a page's number alone, in the header and the footer, as the whole page with that total has it.
+  void layOutNumber(int number, int totalPages);
 
   const Face& face(Style style) const { return faces_[size_t(style)]; }
   const std::array<Glyphs, kStyles>& glyphs() const { return glyphs_; }
@@ -120,6 +126,9 @@ class PageLayout {
              double squeeze = 1);
   void lineTexts(Style style, const Line& line, double top);
   void rule(double x1, double y1, double x2, double y2) { rules_.append(QLineF(x1, y1, x2, y2)); }
+  // Where the page number goes: beside the sort in the header, at the right of the footer.
+  QRectF headerNumberBox() const;
+  QRectF footerNumberBox() const;
   void clear();
 
   const ReportFrame& frame_;

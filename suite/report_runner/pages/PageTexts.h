@@ -13,6 +13,8 @@ namespace suite::report_runner {
 // The page number as the page shows it: "Página 3 de 51", or "Página 3 de …" while the total is unknown.
 // Every page of a report that was cut short carries kIncompleteMark beside its title as well.
 QString pageNumberText(const ReportFrame& frame, int number);
+// The same with the total given (0 while unknown).
+QString pageNumberText(int totalPages, int number);
 extern const QString kIncompleteMark;
 
 // How wide the page header draws a text on its criteria lines, in points.

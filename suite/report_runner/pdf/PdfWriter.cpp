@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -521,8 +522,20 @@ class ContentBuilder {
     for (int s = 0; s < kStyles; ++s) styleFaces_[size_t(s)] = typefaces_.of(layout_.face(Style(s)).raw());
   }
 
-  PageContent build(const Page& page) {
-    layout_.layOut(page);
+  PageContent build(const Page& page, PageLayout::Part part) {
+    layout_.layOut(page, part);
+    return laidOut();
+  }
+
+  // A page's number alone, for a writer that learnt the total after the page.
+  PageContent buildNumber(int number, int totalPages) {
+    layout_.layOutNumber(number, totalPages);
+    return laidOut();
+  }
+
+ private:
+  // The content of what the layout holds.
+  PageContent laidOut() {
     out_.clear();
     for (auto& [face, glyphs] : seen_) std::fill(glyphs.begin(), glyphs.end(), false);
     seenDrawn_.clear();
@@ -577,7 +590,6 @@ class ContentBuilder {
     return content;
   }
 
- private:
   void point(double x, double y) {
     number(out_, x);
     out_ += ' ';
@@ -834,10 +846,17 @@ struct PdfWriter::State {
     return *builders.emplace(thread, std::move(builder)).first->second;
   }
 
+  // A job from numbersFrom on is the number of the page job.second.number, once the total is known.
   void build(std::pair<qint64, Page>& job) {
     PageContent content;
     try {
-      content = builderOfThisThread().build(job.second);
+      ContentBuilder& builder = builderOfThisThread();
+      if (job.first >= numbersFrom) {
+        content = builder.buildNumber(job.second.number, totalPages);
+      } else {
+        content = builder.build(job.second,
+                                numbersLater ? PageLayout::Part::AllButNumber : PageLayout::Part::Whole);
+      }
     } catch (...) {
       content.error = std::current_exception();
     }
@@ -886,7 +905,11 @@ struct PdfWriter::State {
         done.erase(it);
       }
       if (content.error) std::rethrow_exception(content.error);
-      writePage(content);
+      if (written >= numbersFrom) {
+        writeNumber(size_t(written - numbersFrom), content);
+      } else {
+        writePage(content, numbersLater);
+      }
       ++written;
     }
   }
@@ -911,6 +934,10 @@ struct PdfWriter::State {
   void addPage(Page page) {
     freeSpent();
     writeUntil(maxInFlight);
+    enqueue(std::move(page));
+  }
+
+  void enqueue(Page page) {
     bool startWorker = false;
     {
       std::lock_guard lock(mutex);
@@ -979,18 +1006,34 @@ struct PdfWriter::State {
     return r;
   }
 
-  void writePage(const PageContent& content) {
+  // numberLater: the page's number is a content stream of its own, written once the total is known.
+  void writePage(const PageContent& content, bool numberLater) {
     const int contents = newObject();
     stream(contents, content.stream);
+    QByteArray streams = ref(contents);
+    if (numberLater) {
+      numberObjects.push_back(newObject());
+      streams = '[' + streams + ' ' + ref(numberObjects.back()) + ']';
+    }
     const int page = newObject();
     QByteArray dict("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ");
     number(dict, frame.pageWidth);
     dict += ' ';
     number(dict, frame.pageHeight);
-    dict += "] /Resources 4 0 R /Contents " + ref(contents) + " >>";
+    dict += "] /Resources 4 0 R /Contents " + streams + " >>";
     object(page, dict);
     pageObjects.push_back(page);
-    // The first showing of a glyph in the document gives it its characters, on every page alike.
+    used(content);
+  }
+
+  // The number of the page at `index` (from 0), into the stream its page refers to.
+  void writeNumber(size_t index, const PageContent& content) {
+    stream(numberObjects.at(index), content.stream);
+    used(content);
+  }
+
+  // The first showing of a glyph in the document gives it its characters, on every page alike.
+  static void used(const PageContent& content) {
     for (const Texted& t : content.texted) t.face->used.try_emplace(t.glyph, t.text);
     for (const auto& [glyph, text] : content.drawn) {
       if (!glyph->used || glyph->text.isEmpty()) glyph->text = text;
@@ -1203,7 +1246,23 @@ struct PdfWriter::State {
     if (pageObjects.empty()) {
       PageContent empty;
       empty.stream = deflated(QByteArray());
-      writePage(empty);
+      writePage(empty, false);
+    }
+    // The numbers of pages written before the total was known, built in the pool as the pages were, and
+    // written in page order.
+    if (!numberObjects.empty()) {
+      {
+        std::lock_guard lock(mutex);
+        if (totalPages <= 0) totalPages = int(pageObjects.size());
+        numbersFrom = handedOver;
+      }
+      for (size_t n = 1; n <= numberObjects.size(); ++n) {
+        writeUntil(maxInFlight);
+        Page page;
+        page.number = int(n);
+        enqueue(std::move(page));
+      }
+      writeUntil(1);
     }
 
     // Every face a page shows text in is written, or the pages name a font that is not there: the file
@@ -1294,6 +1353,12 @@ struct PdfWriter::State {
   std::deque<std::pair<qint64, Page>> queue;  // handed over, not begun
   std::map<qint64, PageContent> done;
   std::vector<Page> spent;  // built, for the handing thread to free
+  // A frame without its total: every page is written without its number, which finish() adds, in a content
+  // stream of each page's own, once the total is known (the pages handed over, unless told otherwise).
+  const bool numbersLater = frame.totalPages <= 0;
+  int totalPages = frame.totalPages;
+  qint64 numbersFrom = std::numeric_limits<qint64>::max();  // the first job that is a page's number
+  std::vector<int> numberObjects;                           // by page: the object of its number
   qint64 handedOver = 0, written = 0, maxInFlight = 4;
   int workers = 0, maxWorkers = 1;  // jobs of the pool started and not ended; at most so many
   bool stopping = false;
@@ -1324,7 +1389,7 @@ QString PdfWriter::error() const {
 }
 
 int PdfWriter::pagesWritten() const {
-  return int(d_->written);
+  return int(d_->pageObjects.size());
 }
 
 }  // namespace suite::report_runner

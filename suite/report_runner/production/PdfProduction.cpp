@@ -5,8 +5,6 @@
 #include <QScopeGuard>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
-#include <vector>
 
 #include "ErrorNumbers.h"
 #include "suite/jobs/CancelToken.h"
@@ -14,7 +12,6 @@
 #include "suite/odbc/Error.h"
 #include "suite/report_runner/output/OutputFile.h"
 #include "suite/report_runner/output/ReportExport.h"
-#include "suite/report_runner/pages/PageStore.h"
 #include "suite/report_runner/rows/ReportProducer.h"
 
 namespace suite::report_runner {
@@ -26,12 +23,10 @@ namespace {
 // How often the pages written are told: the progress dialog looks a few times a second, and more posts would
 // only cost the pages' thread.
 constexpr qint64 kProgressEveryMs = 100;
-// The pages that wait for the count in memory (about 2 MB of them); those after them wait in a file.
-constexpr size_t kPagesHeld = 64;
 
-// The count of a report's pages, run beside its rows in a job of the pool on a connection of its own. The
-// job holds what it needs; the owner reads the result whenever it looks, and cancels the job once it no
-// longer needs it.
+// The count of a report's pages, run beside its rows in a job of the pool on a connection of its own, for the
+// progress to tell the total early. The job holds what it needs; the owner reads the result whenever it
+// looks, and cancels the job once it no longer needs it.
 struct CountBeside {
   jobs::CancelToken token;
   std::mutex mutex;
@@ -60,71 +55,6 @@ struct CountBeside {
   }
 };
 
-// The PDF file of one production: opened once the total is known, with the pages that waited for it written
-// first.
-class PdfPages {
- public:
-  PdfPages(QString path, ReportFrame frame, const PageMetrics& metrics,
-           const PdfProduction::Progress& progress)
-      : path_(std::move(path)), frame_(std::move(frame)), metrics_(metrics), progress_(progress) {}
-
-  bool isOpen() const { return pdf_.has_value(); }
-
-  // A page made before the total is known.
-  void hold(Page&& page) {
-    if (held_.size() < kPagesHeld) {
-      held_.push_back(std::move(page));
-    } else {
-      waiting_.append(page);
-    }
-  }
-  int holding() const { return int(held_.size()) + waiting_.count(); }
-
-  void open(int total) {
-    frame_.totalPages = total;
-    if (progress_.total) progress_.total(total);
-    pdf_.emplace(path_, frame_, metrics_);
-    for (Page& page : held_) write(std::move(page));
-    held_.clear();
-    for (int n = 1; n <= waiting_.count(); ++n) {
-      Page page;
-      if (!waiting_.read(n, page)) {
-        throw std::runtime_error(
-            QStringLiteral("No se pudo leer la página %1 del informe de su archivo temporal.")
-                .arg(n)
-                .toStdString());
-      }
-      write(std::move(page));
-    }
-  }
-
-  void write(Page&& page) {
-    pdf_->add(std::move(page));
-    ++pages_;
-    if (progress_.pages && (!sinceTold_.isValid() || sinceTold_.hasExpired(kProgressEveryMs))) {
-      progress_.pages(pages_);
-      sinceTold_.start();
-    }
-  }
-
-  void commit(const jobs::CancelToken& token) {
-    // A cancel until the file goes into place leaves none.
-    pdf_->commit([&token] { token.throwIfCancelled(); });
-    if (progress_.pages) progress_.pages(pages_);
-  }
-
- private:
-  QString path_;
-  ReportFrame frame_;  // the writer reads it until the commit
-  PageMetrics metrics_;
-  const PdfProduction::Progress& progress_;
-  std::optional<PdfDocument> pdf_;
-  std::vector<Page> held_;
-  PageStore waiting_;
-  int pages_ = 0;
-  QElapsedTimer sinceTold_;
-};
-
 }  // namespace
 
 PdfProduction::PdfProduction(const PreparedReport& report, const jobs::CancelToken& token)
@@ -141,23 +71,33 @@ void PdfProduction::write(const QString& path, const Progress& progress, const P
     const std::shared_ptr<CountBeside> count = CountBeside::start(*producer_);
     const auto cancelCount = token_.onCancel([count] { count->token.cancel(); });
     const auto endCount = qScopeGuard([count] { jobs::Pool::shared().cancel(count->token); });
-    PdfPages pdf(path, producer_->frame(), producer_->plan().metrics, progress);
-    int made = 0;
+    // The writer is told no total: each page goes to it as it is made, and it puts "de N" onto every page at
+    // the end, N the pages the file has.
+    ReportFrame frame = producer_->frame();
+    frame.totalPages = 0;
+    PdfDocument pdf(path, frame, producer_->plan().metrics);
+    bool totalTold = false;
+    QElapsedTimer sinceTold;
     producer_->produce(
         [&](Page&& page) {
-          if (!pdf.isOpen()) {
-            if (const std::optional<int> total = count->pages()) pdf.open(*total);
+          if (!totalTold && progress.total) {
+            if (const std::optional<int> total = count->pages()) {
+              progress.total(*total);
+              totalTold = true;
+            }
           }
-          if (pdf.isOpen()) {
-            pdf.write(std::move(page));
-          } else {
-            pdf.hold(std::move(page));
+          pdf.add(std::move(page));
+          if (progress.pages && (!sinceTold.isValid() || sinceTold.hasExpired(kProgressEveryMs))) {
+            progress.pages(pdf.pages());
+            sinceTold.start();
           }
-          if (hook) hook(++made, token_);
+          if (hook) hook(pdf.pages(), token_);
         },
         token_);
-    if (!pdf.isOpen()) pdf.open(count->pages().value_or(pdf.holding()));
-    pdf.commit(token_);
+    if (!totalTold && progress.total) progress.total(pdf.pages());
+    // A cancel until the file goes into place leaves none.
+    pdf.commit([this] { token_.throwIfCancelled(); });
+    if (progress.pages) progress.pages(pdf.pages());
   } catch (const odbc::Error& e) {
     throw readFailure(e);
   } catch (const OutputError& e) {
