@@ -6,15 +6,21 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
+#include <QSaveFile>
 #include <QTextStream>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
 
 #include "RunnerRequest.h"
+#include "suite/report_runner/pages/PageLayout.h"
 #include "suite/report_runner/rows/ReportPlan.h"
 
 namespace bench {
@@ -421,6 +427,109 @@ qint64 writeCsv(const QString& dataSource, const Request& request, const QString
     for (const QString& c : cells) quoted << u'"' + QString(c).replace(u'"', QStringLiteral("\"\"")) + u'"';
     out << quoted.join(u';') << u'\n';
   });
+}
+
+void writePlanJson(const QString& dataSource, const Request& request, const QString& jsonPath) {
+  using namespace Qt::StringLiterals;
+  using suite::report_runner::fontOf;
+  using suite::report_runner::Style;
+  const ReportPlan plan = planOf(dataSource, request);
+  const suite::report_runner::ReportFrame& frame = plan.frame;
+  const suite::report_runner::PageMetrics& m = plan.metrics;
+  const auto texts = [](const QStringList& list) { return QJsonArray::fromStringList(list); };
+  const auto indexes = [](const std::vector<int>& list) {
+    QJsonArray out;
+    for (int i : list) out.append(i);
+    return out;
+  };
+  const auto formatName = [](CellFormat f) {
+    return QLatin1StringView(f == CellFormat::Text      ? "text"
+                             : f == CellFormat::Integer ? "integer"
+                                                        : "decimal");
+  };
+  const auto alignName = [](int align) {
+    return QLatin1StringView((align & Qt::AlignRight)     ? "right"
+                             : (align & Qt::AlignHCenter) ? "center"
+                                                          : "left");
+  };
+
+  QJsonArray columns;
+  for (const PlanColumn& c : plan.columns) {
+    QJsonObject units;
+    for (const auto& [unit, format] : c.unitFormats) {
+      units[unit] = format.first == CellFormat::Integer ? 0 : format.second;
+    }
+    const QLatin1StringView kind(c.kind == PlanColumn::Kind::Field   ? "field"
+                                 : c.kind == PlanColumn::Kind::Blank ? "blank"
+                                                                     : "product");
+    columns.append(QJsonObject{{u"kind"_s, kind},
+                               {u"source"_s, c.source},
+                               {u"left"_s, c.left},
+                               {u"right"_s, c.right},
+                               {u"factor"_s, c.factor},
+                               {u"format"_s, formatName(c.format)},
+                               {u"decimals"_s, c.format == CellFormat::Integer ? 0 : c.decimals},
+                               {u"total"_s, c.total},
+                               {u"unit_source"_s, c.unitSource},
+                               {u"unit_decimals"_s, units}});
+  }
+  QJsonArray frameColumns;
+  for (const auto& c : frame.columns) {
+    frameColumns.append(QJsonObject{{u"caption"_s, c.caption},
+                                    {u"width"_s, c.widthPoints},
+                                    {u"align"_s, alignName(c.align)},
+                                    {u"blank"_s, c.blank},
+                                    {u"total"_s, c.total},
+                                    {u"numeric"_s, c.numeric}});
+  }
+  // The runner's fonts, with the ascent and height it centres a text in its box by.
+  static constexpr const char* kStyleNames[] = {"plain", "bold", "company", "title", "small"};
+  QJsonObject styles;
+  for (int s = 0; s < suite::report_runner::kStyles; ++s) {
+    const QFont font = fontOf(frame, Style(s));
+    const QRawFont raw = QRawFont::fromFont(font);
+    styles[QLatin1StringView(kStyleNames[s])] = QJsonObject{{u"size"_s, font.pixelSize()},
+                                                            {u"bold"_s, font.bold()},
+                                                            {u"ascent"_s, raw.ascent()},
+                                                            {u"height"_s, raw.ascent() + raw.descent()}};
+  }
+  QJsonArray parameters;
+  for (const QVariant& v : plan.where.parameters) parameters.append(QJsonValue::fromVariant(v));
+
+  const QJsonObject json{{u"sql"_s, plan.rowsSql()},
+                         {u"count_sql"_s, plan.countSql()},
+                         {u"parameters"_s, parameters},
+                         {u"count_keys"_s, int(plan.countKeys.size())},
+                         {u"text_as_bytes"_s, indexes(plan.textAsBytes)},
+                         {u"groups"_s, int(plan.groups.size())},
+                         {u"columns"_s, columns},
+                         {u"total_unit_source"_s, plan.totalUnitSource},
+                         {u"unit_column"_s, plan.unitColumn},
+                         {u"total_label"_s, plan.definition.totalLabel},
+                         {u"empty_text"_s, plan.definition.emptyText},
+                         {u"group_separator"_s, plan.locale.groupSeparator()},
+                         {u"decimal_point"_s, plan.locale.decimalPoint()},
+                         {u"frame"_s, QJsonObject{{u"company"_s, frame.company},
+                                                  {u"title"_s, frame.title},
+                                                  {u"sort_caption"_s, frame.sortCaption},
+                                                  {u"criteria_lines"_s, texts(frame.criteriaLines)},
+                                                  {u"printed_at"_s, frame.printedAt},
+                                                  {u"footer"_s, frame.footer},
+                                                  {u"page_width"_s, frame.pageWidth},
+                                                  {u"page_height"_s, frame.pageHeight},
+                                                  {u"columns"_s, frameColumns}}},
+                         {u"styles"_s, styles},
+                         {u"metrics"_s, QJsonObject{{u"margin"_s, m.margin},
+                                                    {u"header_height"_s, m.headerHeight},
+                                                    {u"criteria_line_height"_s, m.criteriaLineHeight},
+                                                    {u"footer_height"_s, m.footerHeight},
+                                                    {u"row_height"_s, m.rowHeight},
+                                                    {u"total_height"_s, m.totalHeight},
+                                                    {u"message_height"_s, m.messageHeight}}}};
+  QSaveFile file(jsonPath);
+  if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(json).toJson()) < 0 || !file.commit()) {
+    throw std::runtime_error("cannot write " + jsonPath.toStdString());
+  }
 }
 
 }  // namespace bench

@@ -60,4 +60,9 @@ FloorRun floorPdf(const QString& dataSource, const Request& request, const QStri
 // The same rows' cells, as the peer formats them, as CSV with a header line, for the spreadsheet peer.
 qint64 writeCsv(const QString& dataSource, const Request& request, const QString& csvPath);
 
+// The plan of the request as JSON, for the peers in other languages (bench/pdf_peer.py): the statements with
+// their parameters, what each printed column shows and how it writes its figures, the page's texts, columns,
+// heights and fonts. Throws std::runtime_error when the file cannot be written.
+void writePlanJson(const QString& dataSource, const Request& request, const QString& jsonPath);
+
 }  // namespace bench

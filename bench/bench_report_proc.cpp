@@ -2,14 +2,15 @@
 // start to the PDF closed, and the peak memory, of the runner and of each reference.
 //
 //   bench_report_proc MODE KIND [OUT] [--bound]
-//     MODE  runner-pdf | floor-pdf | fetch-only | preview | csv | export-xlsx
+//     MODE  runner-pdf | floor-pdf | fetch-only | preview | csv | export-xlsx | plan
 //     KIND  control | valued
-//     OUT   the PDF or CSV file written (runner-pdf, floor-pdf, csv)
+//     OUT   the PDF, CSV or JSON file written (runner-pdf, floor-pdf, csv, plan)
 //     --bound  the request with a text bound (Floor.h)
 // The data source is BENCH_DSN (default STOCK). preview shows the report on screen and quits when its last
 // page is in. export-xlsx shows it too, then exports it to OUT as XLSX and prints, beside the pages, the
 // process's resident memory before the export, its peak during it (the kernel's high-water mark, reset just
-// before) and the export's seconds. Prints the number of pages (or rows) to standard output.
+// before) and the export's seconds. plan writes the runner's plan for the request as JSON, which the peers in
+// other languages read (bench/pdf_peer.py). Prints the number of pages (or rows) to standard output.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
   const bool bound = args.removeAll(QStringLiteral("--bound")) > 0;
   if (args.size() < 3) {
     std::fprintf(stderr,
-                 "usage: bench_report_proc runner-pdf|floor-pdf|fetch-only|preview|csv|export-xlsx "
+                 "usage: bench_report_proc runner-pdf|floor-pdf|fetch-only|preview|csv|export-xlsx|plan "
                  "control|valued "
                  "[OUT] [--bound]\n");
     return 2;
@@ -69,6 +70,10 @@ int main(int argc, char** argv) {
     if (mode == QStringLiteral("fetch-only")) {
       const bench::ExactSql sql = bench::exactSql(dsn, request);
       std::printf("%lld rows\n", static_cast<long long>(bench::fetchOnly(dsn, sql)));
+      return 0;
+    }
+    if (mode == QStringLiteral("plan")) {
+      bench::writePlanJson(dsn, request, out);
       return 0;
     }
     if (mode == QStringLiteral("csv")) {
