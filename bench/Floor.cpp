@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,13 +15,17 @@
 #include <QPdfWriter>
 #include <QRawFont>
 #include <QSaveFile>
+#include <QSet>
 #include <QTextStream>
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
 #include "RunnerRequest.h"
 #include "suite/report_runner/pages/PageLayout.h"
+#include "suite/report_runner/rows/FigureSum.h"
 #include "suite/report_runner/rows/ReportPlan.h"
 
 namespace bench {
@@ -28,6 +33,7 @@ namespace bench {
 namespace {
 
 using suite::report_runner::CellFormat;
+using suite::report_runner::FigureSum;
 using suite::report_runner::PlanColumn;
 using suite::report_runner::ReportPlan;
 
@@ -107,7 +113,7 @@ class Session {
           "prepare");
     bindParameters(exact.parameters);
     check(SQLExecute(stmt_), SQL_HANDLE_STMT, stmt_, "execute");
-    bindColumns();
+    bindColumns(exact.textAsBytes);
   }
   ~Session() {
     if (stmt_) SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
@@ -156,7 +162,9 @@ class Session {
     }
   }
 
-  void bindColumns() {
+  // A column the runner reads as its bytes is bound as bytes: SQLite's driver describes CAST(... AS BLOB) as
+  // text and would hand it over as a hexadecimal literal.
+  void bindColumns(const std::vector<int>& textAsBytes) {
     SQLSMALLINT count = 0;
     check(SQLNumResultCols(stmt_, &count), SQL_HANDLE_STMT, stmt_, "columns");
     SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kBlockRows), 0);
@@ -169,9 +177,11 @@ class Session {
       check(SQLDescribeColW(stmt_, c, name, 256, &nameLength, &type, &size, &digits, &nullable),
             SQL_HANDLE_STMT, stmt_, "describe");
       BoundColumn& col = columns_[c - 1];
-      col.text = isText(type) || isBinary(type);
+      const bool bytes = isBinary(type) ||
+                         std::find(textAsBytes.begin(), textAsBytes.end(), int(c - 1)) != textAsBytes.end();
+      col.text = isText(type) || bytes;
       col.lengths.resize(kBlockRows);
-      if (isBinary(type)) {
+      if (bytes) {
         col.utf8 = true;
         col.chars = SQLLEN(kMaxTextChars * 4);
         col.raw.resize(kBlockRows * size_t(col.chars));
@@ -201,26 +211,64 @@ class Session {
   std::vector<SQLLEN> lengths_;
 };
 
-// A figure as the column's own format writes it.
-QString figure(const QLocale& locale, const PlanColumn& c, double value) {
-  return c.format == CellFormat::Integer ? locale.toString(qRound64(value))
-                                         : locale.toString(value, 'f', c.decimals);
+// The sums of a report's totalled columns: of those that count in no unit, and of those that do, for each
+// unit.
+struct Totals {
+  qint64 rows = 0;
+  std::vector<FigureSum> columns;
+  std::map<QString, std::vector<FigureSum>> byUnit;
+};
+
+// A unit as the runner's totals tell units apart: a CHAR column's padding and a null are no unit of their
+// own.
+QString unitAt(const BoundColumn& col, SQLULEN row) {
+  return col.isNull(row) ? QString() : col.textAt(row).trimmed();
+}
+
+// A figure in its column's format, or its unit's when that writes it exactly (2,5 units stay 2,5).
+QString figure(const QLocale& locale, const PlanColumn& c, double value, const QString& unit) {
+  int decimals = c.format == CellFormat::Integer ? 0 : c.decimals;
+  if (const auto it = c.unitFormats.find(unit.toLower()); it != c.unitFormats.end()) {
+    const int shown = it->second.first == CellFormat::Integer ? 0 : it->second.second;
+    const double scaled = value * std::pow(10.0, shown);
+    if (std::abs(scaled - std::round(scaled)) < 1e-6) decimals = shown;
+  }
+  return suite::report_runner::figureText(locale, value, decimals);
+}
+
+QString figure(const QLocale& locale, const PlanColumn& c, const FigureSum& sum, const QString& unit) {
+  int decimals = c.format == CellFormat::Integer ? 0 : c.decimals;
+  if (const auto it = c.unitFormats.find(unit.toLower()); it != c.unitFormats.end()) {
+    const int shown = it->second.first == CellFormat::Integer ? 0 : it->second.second;
+    if (sum.exactWith(shown)) decimals = shown;
+  }
+  return sum.toString(locale, decimals);
+}
+
+ExactSql rowsOf(const ReportPlan& plan) {
+  return {plan.rowsSql(), plan.where.parameters, plan.textAsBytes};
 }
 
 // Every row of the plan's statement as the cells of its printed columns, and the sums of its totalled ones.
 qint64 fetchCells(const QString& dataSource, const ReportPlan& plan,
-                  const std::function<void(const QStringList&)>& row, std::vector<double>* sums = nullptr) {
-  Session session(dataSource, ExactSql{plan.rowsSql(), plan.where.parameters});
+                  const std::function<void(const QStringList&)>& row, Totals* totals = nullptr) {
+  Session session(dataSource, rowsOf(plan));
   const std::vector<BoundColumn>& columns = session.columns();
   qint64 rows = 0;
   QStringList cells;
   std::vector<double> numbers(plan.columns.size());
-  if (sums) sums->assign(plan.columns.size(), 0.0);
+  if (totals) totals->columns.assign(plan.columns.size(), FigureSum());
   while (session.fetch()) {
     for (SQLULEN r = 0; r < session.fetched(); ++r) {
       cells.clear();
+      std::vector<FigureSum>* unitSums = nullptr;
+      if (totals && plan.totalUnitSource >= 0) {
+        unitSums = &totals->byUnit[unitAt(columns[size_t(plan.totalUnitSource)], r)];
+        if (unitSums->empty()) unitSums->assign(plan.columns.size(), FigureSum());
+      }
       for (size_t i = 0; i < plan.columns.size(); ++i) {
         const PlanColumn& c = plan.columns[i];
+        const QString unit = c.unitSource >= 0 ? unitAt(columns[size_t(c.unitSource)], r) : QString();
         numbers[i] = 0;
         if (c.kind == PlanColumn::Kind::Blank) {
           cells << QString();
@@ -228,7 +276,7 @@ qint64 fetchCells(const QString& dataSource, const ReportPlan& plan,
         }
         if (c.kind == PlanColumn::Kind::Product) {
           numbers[i] = numbers[size_t(c.left)] * numbers[size_t(c.right)] * c.factor;
-          cells << figure(plan.locale, c, numbers[i]);
+          cells << figure(plan.locale, c, numbers[i], unit);
         } else {
           const BoundColumn& col = columns[size_t(c.source)];
           if (col.isNull(r)) {
@@ -237,29 +285,72 @@ qint64 fetchCells(const QString& dataSource, const ReportPlan& plan,
             cells << (col.text ? col.textAt(r) : plan.locale.toString(col.numbers[r]));
           } else {
             numbers[i] = (col.text ? col.textAt(r).toDouble() : col.numbers[r]) * c.factor;
-            cells << figure(plan.locale, c, numbers[i]);
+            cells << figure(plan.locale, c, numbers[i], unit);
           }
         }
-        if (sums && c.total) (*sums)[i] += numbers[i];
+        if (totals && c.total) {
+          (unitSums && c.unitSource >= 0 ? *unitSums : totals->columns)[i].add(numbers[i]);
+        }
       }
       row(cells);
       ++rows;
     }
   }
+  if (totals) totals->rows = rows;
   return rows;
 }
 
-// The plan's count: the rows it selects.
-qint64 countRows(const QString& dataSource, const ReportPlan& plan) {
-  Session session(dataSource, ExactSql{plan.countSql(), plan.where.parameters});
+// The plan's count: the rows it selects, and the units they count in when the report totals in units.
+struct Count {
   qint64 rows = 0;
-  const BoundColumn& counts = session.columns().back();
+  qsizetype units = 0;
+};
+Count countRows(const QString& dataSource, const ReportPlan& plan) {
+  Session session(dataSource, ExactSql{plan.countSql(), plan.where.parameters, plan.countTextAsBytes()});
+  const std::vector<BoundColumn>& columns = session.columns();
+  const bool byUnit = !plan.countKeys.empty() && plan.countKeys.back() == plan.totalUnitSource;
+  Count count;
+  QSet<QString> units;
   while (session.fetch()) {
     for (SQLULEN r = 0; r < session.fetched(); ++r) {
-      rows += counts.text ? counts.textAt(r).toLongLong() : qint64(counts.numbers[r]);
+      const BoundColumn& n = columns.back();
+      count.rows += n.text ? n.textAt(r).toLongLong() : qint64(n.numbers[r]);
+      if (byUnit) units.insert(unitAt(columns[columns.size() - 2], r));
     }
   }
-  return rows;
+  count.units = units.size();
+  return count;
+}
+
+// The rows on each page, as the runner's paginator breaks them: full pages of rows; the end (the total, and a
+// line per unit when the rows count in several) takes the last two rows with it to a page of its own when it
+// does not fit, and a last page with one row takes one more from the page before when there is room. The
+// total goes on the last page.
+std::vector<int> pagesOf(const ReportPlan& plan, const Count& count) {
+  const suite::report_runner::PageMetrics& m = plan.metrics;
+  const double body = m.bodyHeight(plan.frame.pageHeight);
+  if (count.rows == 0) return {0};
+  int perPage = 1;
+  for (double used = m.rowHeight; used + m.rowHeight <= body; used += m.rowHeight) ++perPage;
+  std::vector<int> pages(size_t(count.rows / perPage), perPage);
+  if (count.rows % perPage) pages.push_back(int(count.rows % perPage));
+  const bool total = !plan.definition.totalLabel.isEmpty();
+  const double closing =
+      total ? m.totalHeight + (count.units > 1 ? double(count.units) * m.rowHeight : 0.0) : 0.0;
+  double used = 0;
+  for (int i = 0; i < pages.back(); ++i) used += m.rowHeight;
+  if (used + closing <= body) {
+    if (pages.size() > 1 && pages.back() == 1 && m.rowHeight <= body - used - closing) {
+      --pages[pages.size() - 2];
+      ++pages.back();
+    }
+  } else if (pages.back() > 2) {
+    pages.back() -= 2;
+    pages.push_back(2);
+  } else if (total) {
+    pages.push_back(0);  // the total alone
+  }
+  return pages;
 }
 
 }  // namespace
@@ -278,8 +369,7 @@ QString textBoundValue() {
 }
 
 ExactSql exactSql(const QString& dataSource, const Request& request) {
-  const ReportPlan plan = planOf(dataSource, request);
-  return {plan.rowsSql(), plan.where.parameters};
+  return rowsOf(planOf(dataSource, request));
 }
 
 qint64 fetchOnly(const QString& dataSource, const ExactSql& sql) {
@@ -291,20 +381,16 @@ qint64 fetchOnly(const QString& dataSource, const ExactSql& sql) {
 
 FloorRun floorPdf(const QString& dataSource, const Request& request, const QString& pdfPath) {
   const ReportPlan plan = planOf(dataSource, request);
+  if (!plan.groups.empty()) throw std::runtime_error("the QPdfWriter peer draws no grouped report");
   const suite::report_runner::ReportFrame& frame = plan.frame;
   const suite::report_runner::PageMetrics& m = plan.metrics;
   QElapsedTimer clock;
   clock.start();
 
   // "de N" is on every page: the rows are counted first, as the plan counts them.
-  const qint64 selected = countRows(dataSource, plan);
-  const double body = m.bodyHeight(frame.pageHeight);
-  const int rowsPerPage = std::max(1, int(body / m.rowHeight));
-  int total = std::max<int>(1, int((selected + rowsPerPage - 1) / rowsPerPage));
-  if (!plan.definition.totalLabel.isEmpty() && selected > 0) {
-    const qint64 onLast = selected - qint64(total - 1) * rowsPerPage;
-    if (double(onLast) * m.rowHeight + m.totalHeight > body) ++total;
-  }
+  const Count count = countRows(dataSource, plan);
+  const std::vector<int> pages = pagesOf(plan, count);
+  const int total = int(pages.size());
 
   QPdfWriter pdf(pdfPath);
   pdf.setPageSize(QPageSize(QSizeF(frame.pageWidth, frame.pageHeight), QPageSize::Point));
@@ -313,98 +399,159 @@ FloorRun floorPdf(const QString& dataSource, const Request& request, const QStri
   QPainter painter(&pdf);
   const double scale = pdf.resolution() / 72.0;
   painter.scale(scale, scale);
-  QFont plain(QStringLiteral("DejaVu Sans")), bold(plain), company(plain), big(plain), small(plain);
-  plain.setPixelSize(frame.fontPixels);
-  bold.setPixelSize(frame.fontPixels);
-  bold.setBold(true);
-  company.setPixelSize(10);
-  company.setBold(true);
-  big.setPixelSize(13);
-  big.setBold(true);
-  small.setPixelSize(7);
+  QPen pen(Qt::black, 1);
+  pen.setCapStyle(Qt::SquareCap);
+  painter.setPen(pen);
+  using suite::report_runner::Style;
+  std::vector<QFont> fonts;
+  for (int s = 0; s < suite::report_runner::kStyles; ++s)
+    fonts.push_back(suite::report_runner::fontOf(frame, Style(s)));
+  std::vector<QFontMetricsF> metrics;
+  for (const QFont& f : fonts) metrics.emplace_back(f);
 
-  const double left = m.margin, right = frame.pageWidth - m.margin;
+  // A text in its box, vertically centred; elided to the box's whole points unless it is a figure, which is
+  // drawn whole and takes the room to its left.
+  Style current = Style::kStyles;
+  const auto text = [&](Style style, QRectF box, int align, const QString& t, bool elide = true) {
+    if (t.isEmpty()) return;
+    if (style != current) painter.setFont(fonts[size_t(style)]);
+    current = style;
+    const QFontMetricsF& fm = metrics[size_t(style)];
+    QString shown = t;
+    const double width = fm.horizontalAdvance(t);
+    if (elide && width > int(box.width())) {
+      shown = fm.elidedText(t, Qt::ElideRight, int(box.width()));
+    } else if (!elide && width > box.width() && (align & Qt::AlignRight)) {
+      box.setLeft(box.right() - width);
+    } else if (!elide && width > box.width()) {
+      box.setWidth(width);
+    }
+    painter.drawText(box, (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, shown);
+  };
+
+  const double left = m.margin, width = frame.pageWidth - 2 * m.margin;
   std::vector<double> x{left};
   for (const auto& c : frame.columns) x.push_back(x.back() + c.widthPoints);
-  const auto cellRect = [&](size_t c, double top, double height) {
-    return QRectF(x[c] + 2, top, x[c + 1] - x[c] - 4, height);
+  const auto cells = [&](Style style, const QStringList& line, double top, double height) {
+    for (size_t c = 0; c < frame.columns.size() && c < size_t(line.size()); ++c) {
+      const auto& column = frame.columns[c];
+      text(style, QRectF(x[c] + 2, top, column.widthPoints - 4, height), column.align, line[qsizetype(c)],
+           !column.numeric);
+    }
   };
 
   FloorRun run;
-  int onPage = 0;
   const auto header = [&] {
     ++run.pages;
     const QString number = QStringLiteral("Página %1 de %2").arg(run.pages).arg(total);
-    painter.setFont(company);
-    painter.drawText(QRectF(left, m.margin, right - left, 14), Qt::AlignLeft, frame.company);
-    painter.setFont(plain);
-    painter.drawText(QRectF(left, m.margin, right - left, 14), Qt::AlignRight, frame.printedAt);
-    painter.setFont(big);
-    painter.drawText(QRectF(left, m.margin + 16, right - left, 18), Qt::AlignHCenter, frame.title);
-    painter.setFont(plain);
-    painter.drawText(QRectF(left, m.margin + 36, right - left, 12), Qt::AlignLeft, frame.sortCaption);
-    painter.drawText(QRectF(left, m.margin + 36, right - left, 12), Qt::AlignRight, number);
-    painter.setFont(small);
-    double y = m.margin + 49;
-    for (const QString& line : frame.criteriaLines) {
-      painter.drawText(QRectF(left, y, right - left, 10), Qt::AlignLeft, line);
-      y += m.criteriaLineHeight;
+    double y = m.margin;
+    text(Style::Company, QRectF(left, y, width * 0.7, 14), Qt::AlignLeft, frame.company);
+    text(Style::Plain, QRectF(left + width * 0.7, y, width * 0.3, 14), Qt::AlignRight, frame.printedAt);
+    y += 16;
+    text(Style::Title, QRectF(left, y, width, 18), Qt::AlignHCenter, frame.title);
+    y += 20;
+    text(Style::Plain, QRectF(left, y, width * 0.7, 12), Qt::AlignLeft, frame.sortCaption);
+    text(Style::Plain, QRectF(left + width * 0.7, y, width * 0.3, 12), Qt::AlignRight, number);
+    y += 13;
+    for (qsizetype i = 0; i < frame.criteriaLines.size(); ++i) {
+      text(Style::Small, QRectF(left, y + double(i) * m.criteriaLineHeight, width, 11), Qt::AlignLeft,
+           frame.criteriaLines[i]);
     }
-    const double captionTop = m.margin + m.headerHeight - 18;
-    painter.drawLine(QLineF(left, captionTop - 4, right, captionTop - 4));
-    painter.setFont(bold);
+    y += 13 + m.criteriaLineHeight * double(std::max<qsizetype>(0, frame.criteriaLines.size() - 1));
+    painter.drawLine(QLineF(left, y, left + width, y));
+    y += 2;
     for (size_t c = 0; c < frame.columns.size(); ++c) {
-      painter.drawText(cellRect(c, captionTop, 14), frame.columns[c].align | Qt::AlignVCenter,
-                       frame.columns[c].caption);
+      text(Style::Bold, QRectF(x[c] + 2, y, frame.columns[c].widthPoints - 4, 14), frame.columns[c].align,
+           frame.columns[c].caption);
     }
-    painter.drawLine(QLineF(left, captionTop + 16, right, captionTop + 16));
+    y = m.margin + m.headerHeight - 2;
+    painter.drawLine(QLineF(left, y, left + width, y));
     const double footerTop = frame.pageHeight - m.margin - m.footerHeight;
-    painter.drawLine(QLineF(left, footerTop, right, footerTop));
-    painter.setFont(small);
-    painter.drawText(QRectF(left, footerTop + 3, right - left, 10), Qt::AlignLeft, frame.footer);
-    painter.drawText(QRectF(left, footerTop + 3, right - left, 10), Qt::AlignRight, number);
-    painter.setFont(plain);
+    painter.drawLine(QLineF(left, footerTop + 2, left + width, footerTop + 2));
+    text(Style::Small, QRectF(left, footerTop + 3, width * 0.8, m.footerHeight - 3), Qt::AlignLeft,
+         frame.footer);
+    text(Style::Small, QRectF(left + width * 0.8, footerTop + 3, width * 0.2, m.footerHeight - 3),
+         Qt::AlignRight, number);
   };
+
   const double top = m.margin + m.headerHeight;
+  size_t page = 0;
+  int onPage = 0;
   header();
-  std::vector<double> sums;
+  Totals totals;
   run.rows = fetchCells(
       dataSource, plan,
-      [&](const QStringList& cells) {
-        if (onPage == rowsPerPage) {
+      [&](const QStringList& line) {
+        while (onPage == pages[page]) {
           if (run.pages == 1) run.firstPageSeconds = double(clock.nsecsElapsed()) / 1e9;
           pdf.newPage();
           header();
+          ++page;
           onPage = 0;
         }
         const double y = top + m.rowHeight * onPage++;
         for (size_t c = 0; c < frame.columns.size(); ++c) {
           if (frame.columns[c].blank) {
-            painter.drawLine(QLineF(x[c] + 4, y + 10, x[c + 1] - 4, y + 10));
-          } else {
-            painter.drawText(cellRect(c, y, m.rowHeight), frame.columns[c].align | Qt::AlignVCenter,
-                             cells[qsizetype(c)]);
+            painter.drawLine(QLineF(x[c] + 4, y + m.rowHeight - 2, x[c + 1] - 4, y + m.rowHeight - 2));
           }
         }
+        cells(Style::Plain, line, y, m.rowHeight);
       },
-      &sums);
-  if (!plan.definition.totalLabel.isEmpty() && run.rows > 0) {
-    if (onPage * m.rowHeight + m.totalHeight > body) {
-      pdf.newPage();
-      header();
-      onPage = 0;
-    }
-    const double y = top + m.rowHeight * onPage;
-    painter.setFont(bold);
-    painter.drawLine(QLineF(left, y + 1, right, y + 1));
-    painter.drawText(
-        QRectF(left + 2, y + 2, right - left, 14), Qt::AlignLeft | Qt::AlignVCenter,
-        QStringLiteral("%1: %2 artículos").arg(plan.definition.totalLabel, plan.locale.toString(run.rows)));
+      &totals);
+  if (run.rows != count.rows) throw std::runtime_error("the rows read are not the rows counted");
+  while (page + 1 < pages.size()) {  // the total on a page of its own
+    pdf.newPage();
+    header();
+    ++page;
+    onPage = 0;
+  }
+
+  double y = top + m.rowHeight * onPage;
+  if (run.rows == 0) {
+    text(Style::Bold, QRectF(left, y, width, m.messageHeight), Qt::AlignHCenter, plan.definition.emptyText);
+  } else if (!plan.definition.totalLabel.isEmpty()) {
+    // The total with its number of articles, and the sums of the columns that count in no unit, and of those
+    // that do when the rows agree on one; when they do not, a line per unit follows.
+    const auto inUnits = [](const PlanColumn& c) { return c.total && c.unitSource >= 0; };
+    const auto shownUnit = [](const QString& u) { return u.isEmpty() ? QStringLiteral("sin unidad") : u; };
+    const size_t units = totals.byUnit.size();
+    QStringList line;
     for (size_t c = 0; c < plan.columns.size(); ++c) {
-      if (plan.columns[c].total) {
-        painter.drawText(cellRect(c, y + 2, 14), Qt::AlignRight | Qt::AlignVCenter,
-                         figure(plan.locale, plan.columns[c], sums[c]));
+      const PlanColumn& column = plan.columns[c];
+      if (!column.total) {
+        line << QString();
+      } else if (!inUnits(column) || units == 0) {
+        line << figure(plan.locale, column, totals.columns[c], QString());
+      } else if (units == 1) {
+        line << figure(plan.locale, column, totals.byUnit.begin()->second[c], totals.byUnit.begin()->first);
+      } else {
+        line << QString();
       }
+      if (column.total && onPage > 0) {
+        painter.drawLine(QLineF(x[c] + 2, y + 1, x[c + 1] - 2, y + 1));
+      }
+    }
+    if (units == 1 && plan.unitColumn >= 0) line[plan.unitColumn] = shownUnit(totals.byUnit.begin()->first);
+    const QString articles = run.rows == 1
+                                 ? QStringLiteral("1 artículo")
+                                 : QStringLiteral("%1 artículos").arg(plan.locale.toString(run.rows));
+    text(Style::Bold, QRectF(left + 2, y + 2, width, m.totalHeight - 2), Qt::AlignLeft,
+         plan.definition.totalLabel + QStringLiteral(": ") + articles, false);
+    cells(Style::Bold, line, y + 2, m.totalHeight - 2);
+    y += m.totalHeight;
+    for (const auto& [unit, sums] : units > 1 ? totals.byUnit : decltype(totals.byUnit){}) {
+      line.clear();
+      for (size_t c = 0; c < plan.columns.size(); ++c) {
+        line << (inUnits(plan.columns[c]) ? figure(plan.locale, plan.columns[c], sums[c], unit) : QString());
+      }
+      if (plan.unitColumn >= 0) {
+        line[plan.unitColumn] = shownUnit(unit);
+      } else {
+        text(Style::Bold, QRectF(left + 2, y + 2, width, m.rowHeight - 2), Qt::AlignLeft, shownUnit(unit),
+             false);
+      }
+      cells(Style::Bold, line, y + 2, m.rowHeight - 2);
+      y += m.rowHeight;
     }
   }
   painter.end();

@@ -7,16 +7,19 @@
 // into 1,024-row arrays of bound columns with nothing done with the rows. No report can be faster than the
 // rows it prints.
 //
-// A peer, not a floor: a plain single-threaded QPdfWriter program that reads the same SQL, counts its pages
-// first (for "de N") and draws the report's page with QPainter::drawText: the header's texts, the column
-// captions, the rules, the rows' formatted cells, the footer, "Página n de N" and the total line. It leaves
-// out what only the runner's layout does (eliding texts to their column, the per-unit formats of figures and
-// the lines per unit under the total), and says so in the table.
+// A peer, not a floor: a plain single-threaded QPdfWriter program that reads the same SQL, counts its rows
+// first with the runner's count statement (for "de N") and draws the report's page with QPainter::drawText
+// where the runner's layout puts it: the header's texts, the column captions, the rules, the rows' cells
+// (texts elided to their column, figures in their unit's format), the blank column's line, the total with its
+// lines per unit, the footer and "Página n de N", breaking pages where the runner does. Simpler than the
+// runner: a figure wider than its column takes the room to its left; a grouped report is refused (the
+// benchmark's requests have no groups). bench/pdf_peer.py draws the same page with pycairo and reportlab.
 
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <vector>
 
 namespace bench {
 
@@ -40,6 +43,9 @@ QString textBoundValue();
 struct ExactSql {
   QString sql;
   QVariantList parameters;
+  // The result columns that the runner reads as their bytes (ReportPlan::textAsBytes): bound as bytes here
+  // too, whatever type the driver describes them as.
+  std::vector<int> textAsBytes;
 };
 // Connects and asks the catalogue as the runner does. Throws what the runner throws.
 ExactSql exactSql(const QString& dataSource, const Request& request);
