@@ -123,13 +123,13 @@ emit(f"- Command: `{command}`")
 emit("- Every figure is the median of the runs; every ratio divides two such medians.")
 emit("")
 
-def load_of(tag, size):
-    """The 1-minute load average at the report section's start and end, as "a–b"."""
+def load_of(tag, size, section="report"):
+    """The 1-minute load average at the section's start and end, as "a–b"."""
     path = os.path.join(results, "load.txt")
     if not os.path.exists(path):
         return "—"
     ones = [float(line.split()[-4]) for line in open(path, encoding="utf-8")
-            if line.startswith(f"report {tag} {size} " if size != "" else f"{tag} ")]
+            if line.startswith(f"{section} {tag} {size} " if size != "" else f"{tag} ")]
     return f"{min(ones):.1f}–{max(ones):.1f}" if ones else "—"
 
 
@@ -323,6 +323,75 @@ for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
         for r in rows:
             emit(r)
         emit("")
+
+# ---- the named peers
+PEER_REQUESTS = [("control", "control sheet", "default"), ("control--bound", "control sheet", "text bound"),
+                 ("valued", "valued report", "default")]
+PEERS = [("floor", "qpdfwriter", "QPdfWriter"), ("cairo", "cairo", "pycairo"), ("reportlab", "reportlab",
+                                                                                 "reportlab")]
+
+
+def peer_texts(tag, size):
+    """(request, peer) -> "same" (with the lines elided a character apart) or "**differs**", from the run's
+    check of each peer's PDF against the runner's."""
+    out = {}
+    path = os.path.join(results, f"peer-text-{tag}-{size}.txt")
+    if os.path.exists(path):
+        for line in open(path, encoding="utf-8"):
+            parts = line.split(maxsplit=2)
+            if len(parts) == 3:
+                found = re.search(r": (\d+) lines, (\d+) of them", parts[2])
+                out[(parts[0], parts[1])] = (f"same ({found.group(2)} cut apart)" if found else "**differs**")
+    return out
+
+
+for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
+    paths = sorted(glob.glob(os.path.join(results, f"peers-{tag}-*.txt")),
+                   key=lambda p: int(re.search(r"-(\d+)\.txt$", p).group(1)))
+    if not paths:
+        continue
+    emit(f"## Named peers: the same page ({title})")
+    emit("")
+    emit("Peers, not floors: plain single-threaded programs that read the runner's exact statement through the "
+         "same ODBC driver, count the rows first with its count statement and draw the same page: company, "
+         "date, title, sort caption, \"Página n de N\", criteria, column captions and rules, the rows with texts "
+         "elided to their column and figures in their unit's format, the blank column's line, the total with "
+         "its number of articles and a line per unit, the footer, the pages broken where the runner breaks "
+         "them. The QPdfWriter peer (bench/Floor.cpp) draws with QPainter; the Python peers (bench/pdf_peer.py, "
+         "Debian's pycairo and reportlab, reading the rows with pyodbc) read the runner's plan from a file made "
+         "before the runs. Whole processes, from the process's start to the file closed, with their peak "
+         "resident memory (`/usr/bin/time`), one after the other in each repetition. \"Text\": the peer's PDF "
+         "read back with pdftotext against the runner's, every page (bench/peer_text.py; \"cut apart\" counts "
+         "the lines where a text elided to its column ends a character earlier or later, the peers measuring "
+         "text without the runner's pair kerning). Load: the 1-minute load average at the series' start and "
+         "end.")
+    emit("")
+    emit("| articles | report | request | pages | runner | " +
+         " | ".join(f"{name} peer | runner ÷ peer | text" for _, _, name in PEERS) + " | load |")
+    emit("|---|---|---|---|---|" + "---|---|---|" * len(PEERS) + "---|")
+    for path in paths:
+        size = int(re.search(r"-(\d+)\.txt$", path).group(1))
+        p = proc_medians(path)
+        texts = peer_texts(tag, size)
+        for request, report, asked in PEER_REQUESTS:
+            runner = p.get(f"runner-pdf-{request}")
+            if not runner:
+                continue
+            pdf = os.path.join(os.path.dirname(results.rstrip("/")), f"peers-{tag}-{size}",
+                               f"runner-{request}.pdf")
+            try:
+                info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
+                pages = re.search(r"^Pages:\s+(\d+)", info, re.M).group(1)
+            except (OSError, AttributeError):
+                pages = "—"
+            cells = [f"{size:,}", report, asked, pages, f"{secs(runner[0])} ({mb(runner[1])})"]
+            for label, check, _ in PEERS:
+                peer = p.get(f"{label}-pdf-{request}")
+                cells += [f"{secs(peer[0])} ({mb(peer[1])})" if peer else "—",
+                          ratio(runner[0], peer[0] if peer else None), texts.get((request, check), "—")]
+            cells.append(load_of(tag, size, "peers"))
+            emit("| " + " | ".join(cells) + " |")
+    emit("")
 
 # ---- the preview's export to XLSX
 for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):

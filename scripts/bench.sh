@@ -3,13 +3,14 @@
 # the benchmark table and prints it: for each figure the median of several runs and its ratio to a reference
 # measured in the same run.
 #
-#   scripts/bench.sh [--sizes 10000,100000[,1000000]] [--runs N] [--only report|lookup|startup|jobs] [--no-pg]
-#                    [--no-office] [--record]
+#   scripts/bench.sh [--sizes 10000,100000[,1000000]] [--runs N] [--only report|peers|lookup|startup|jobs]
+#                    [--no-pg] [--no-office] [--record]
 #
 # --sizes    the numbers of articles (default 10000,100000; the 1,000,000 row takes several minutes more)
 # --runs     runs of each figure (default 5; at 1,000,000 articles at most 2)
 # --only     run one part of the table alone (repeatable); --record then keeps the other parts' last figures
-#            out of the table, so record a whole run
+#            out of the table, so record a whole run. "peers" is the runner against its named peers alone
+#            (below 1,000,000 articles), which "report" runs too
 # --no-pg    skip the PostgreSQL columns (otherwise a private server is loaded at each size)
 # --no-office skip the LibreOffice reference
 # --record   also write the table to bench/RESULTS.md
@@ -38,16 +39,17 @@ while (($#)); do
        exit 2 ;;
   esac
 done
-with_report=1 with_lookup=1 with_startup=1 with_jobs=1
+with_report=1 with_peers=1 with_lookup=1 with_startup=1 with_jobs=1
 if ((${#only[@]})); then
-  with_report=0 with_lookup=0 with_startup=0 with_jobs=0
+  with_report=0 with_peers=0 with_lookup=0 with_startup=0 with_jobs=0
   for part in "${only[@]}"; do
     case "$part" in
-      report) with_report=1 ;;
+      report) with_report=1 with_peers=1 ;;
+      peers) with_peers=1 ;;
       lookup) with_lookup=1 ;;
       startup) with_startup=1 ;;
       jobs) with_jobs=1 ;;
-      *) echo "--only: report, lookup, startup or jobs" >&2; exit 2 ;;
+      *) echo "--only: report, peers, lookup, startup or jobs" >&2; exit 2 ;;
     esac
   done
 fi
@@ -189,6 +191,53 @@ report_figures() {  # tag, size, data source, the program's user
   load_mark "report $tag $size end"
 }
 
+# The named peers: the runner against three plain single-threaded programs that read its exact statement through
+# the same driver and draw the same page (bench/Floor.h; bench/pdf_peer.py with pycairo and with reportlab, the
+# Debian system's Python, which has them), whole processes with their peak memory, one after the other within
+# each repetition. The peers in Python read the runner's plan from a file made before the runs (untimed); the
+# runner and the QPdfWriter peer make theirs in the run. In the first repetition each peer's PDF is checked to
+# hold the runner's text (bench/peer_text.py). The peers take minutes a run at a million articles: below that
+# only.
+peer_figures() {  # tag, size, data source
+  local tag=$1 size=$2 dsn=$3 n request kind bound mode r
+  ((size < 1000000)) || return 0
+  n=$(runs_at "$size")
+  echo "== named peers, $tag, $size articles ($n runs)" >&2
+  load_mark "peers $tag $size start"
+  local work=$build/peers-$tag-$size
+  mkdir -p "$work"
+  : >"$results/peer-text-$tag-$size.txt"
+  for request in control control--bound valued; do
+    kind=${request%%--*}
+    bound=()
+    [[ $request == *--bound ]] && bound=(--bound)
+    BENCH_DSN=$dsn "$bin/bench_report_proc" plan "$kind" "$work/$request.json" "${bound[@]}"
+  done
+  for ((r = 0; r < n; r++)); do
+    for request in control control--bound valued; do
+      kind=${request%%--*}
+      bound=()
+      [[ $request == *--bound ]] && bound=(--bound)
+      BENCH_DSN=$dsn timed "runner-pdf-$request" "$bin/bench_report_proc" runner-pdf "$kind" \
+        "$work/runner-$request.pdf" "${bound[@]}"
+      BENCH_DSN=$dsn timed "floor-pdf-$request" "$bin/bench_report_proc" floor-pdf "$kind" \
+        "$work/qpdfwriter-$request.pdf" "${bound[@]}"
+      for mode in cairo reportlab; do
+        BENCH_DSN=$dsn timed "$mode-pdf-$request" /usr/bin/python3 bench/pdf_peer.py "$mode" \
+          "$work/$request.json" "$work/$mode-$request.pdf"
+      done
+      if ((r == 0)); then
+        for mode in qpdfwriter cairo reportlab; do
+          /usr/bin/python3 bench/peer_text.py "$work/runner-$request.pdf" "$work/$mode-$request.pdf" \
+            >"$work/text-$mode-$request.txt" || true
+          echo "$request $mode $(head -n 1 "$work/text-$mode-$request.txt")" >>"$results/peer-text-$tag-$size.txt"
+        done
+      fi
+    done
+  done >>"$results/peers-$tag-$size.txt"
+  load_mark "peers $tag $size end"
+}
+
 # The machine is shared: its load average at each section's start and end goes into the table.
 load_mark() {
   echo "$1 $(cut -d' ' -f1-3 /proc/loadavg) $(nproc)" >>"$results/load.txt"
@@ -249,6 +298,7 @@ for size in "${size_list[@]}"; do
   export ODBCINI
   ODBCINI=$(demo_db "$size")
   if ((with_report)); then report_figures sqlite "$size" STOCK demo; fi
+  if ((with_peers)); then peer_figures sqlite "$size" STOCK; fi
   if ((with_jobs)); then jobs_figures sqlite "$size" STOCK; fi
 done
 if ((with_lookup)); then
@@ -271,6 +321,7 @@ if ((with_pg)); then
     fi
     pg_stop="tests/fixtures/postgres_test_server.sh stop $pg_dir"
     if ((with_report)); then report_figures pg "$size" STOCK_PG ""; fi
+    if ((with_peers)); then peer_figures pg "$size" STOCK_PG; fi
     if ((with_jobs)); then jobs_figures pg "$size" STOCK_PG; fi
     if ((with_lookup)) && ((size == largest)); then lookup_figures pg "$size" STOCK_PG; fi
   done

@@ -57,7 +57,10 @@ case "$purpose" in
     packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev
                postgresql postgresql-client poppler-utils qpdf time
                libreoffice-calc-nogui valgrind libdeflate-dev util-linux
-               vde-switch vde-wirefilter iproute2)
+               vde-switch vde-wirefilter iproute2
+               # the named peers in Python, for the system's Python: pycairo and reportlab draw the report's
+               # page, pyodbc reads its rows through the same ODBC driver
+               python3-cairo python3-reportlab python3-pyodbc)
     ;;
 esac
 
