@@ -14,13 +14,16 @@
 #include "Startup.h"
 #include "components/Components.h"
 #include "report_window/Dalvemo.h"
+#include "session/ModGlobal.h"
 #include "suite/Install.h"
 #include "suite/data_session/DataSession.h"
+#include "suite/odbc/Connection.h"
 #include "suite/icons/Icons.h"
 #include "suite/jobs/Pool.h"
 #include "suite/login/Login.h"
 #include "suite/platform/HiddenPassword.h"
 #include "suite/platform/ProcessSignals.h"
+#include "suite/report_runner/ReportRunner.h"
 
 namespace {
 
@@ -135,5 +138,10 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget& window)>
   if (session) session->forgetExpectedReads();
   if (created) created(*TheDalvemo);
   TheDalvemo->show();
+  // A database across a network: the first report's login is made while the clerk fills the window in.
+  if (auto* runner = dynamic_cast<suite::report_runner::ReportRunner*>(&components::reportRunner());
+      runner && session && session->IsConnected() && session->odbcConnection().dbmsName() != u"SQLite") {
+    runner->warmConnection(ModGlobal::SessionSettings.ConnectionString);
+  }
   return QApplication::exec();
 }

@@ -126,7 +126,18 @@ ReportRunner::ReportRunner(QString pdfFolder)
         QMessageBox::information(nullptr, QStringLiteral("Informe"), text);
       }) {}
 
-ReportRunner::~ReportRunner() = default;
+// The connection kept for the next report goes with the runner: the program's end closes it.
+ReportRunner::~ReportRunner() {
+  closeKeptConnection();
+}
+
+void ReportRunner::warmConnection(const QString& connectionString) {
+  try {
+    report_runner::warmConnection(ReportConnection::parse(connectionString));
+  } catch (const runtime::RuntimeError&) {
+    // The report says what is wrong with it.
+  }
+}
 
 QString ReportRunner::defaultPdfFolder() {
   return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <optional>
 
 #include "RecordingSubmitter.h"
 #include "RunnerTestSupport.h"
@@ -906,6 +908,130 @@ TEST_F(LostConnection, ThePreviewKeepsItsPagesAndSaysWhatWentWrong) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(QString::fromUtf8(file.readLine()).contains(QStringLiteral("INCOMPLETO")));
   preview->close();
+}
+
+}  // namespace
+
+namespace {
+
+// ---- what the runner keeps between reports ----
+
+// Reports over a table of the test's own, in a report file of its own, on the writable copy: a source that
+// changes between two reports.
+class ChangingSource : public ::testing::TestWithParam<dbtest::DataSource> {
+ protected:
+  void SetUp() override {
+    DBTEST_SKIP_UNLESS_REGISTERED(GetParam().writable);
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("reports")));
+    table = dbtest::uniqueKey(QStringLiteral("t_source")).replace(u'-', u'_');
+    db.emplace(suite::odbc::Connection::connect(GetParam().writable, {}, {}, dbtest::kLoginSeconds));
+    db->execute(QStringLiteral("CREATE TABLE %1 (Codigo VARCHAR(10))").arg(table));
+    db->execute(QStringLiteral("INSERT INTO %1 (Codigo) VALUES ('A-1')").arg(table));
+    runner.SetAppFolder(dir.path() + u'/');
+    runner.setPdfOutput(dir.filePath(QStringLiteral("report.pdf")));
+    request.connection = dbtest::windowConnectionString(GetParam().writable);
+    request.extraSelection.clear();
+    request.sort.clear();
+  }
+  void TearDown() override {
+    if (db) db->execute(QStringLiteral("DROP TABLE %1").arg(table));
+  }
+  // A report file over the table with a column for each field.
+  void writeReport(const QString& name, const QStringList& fields) {
+    QString text = QStringLiteral("[report]\ntitle = Fuente\nsource = %1\norder = Codigo\n").arg(table);
+    for (const QString& field : fields) {
+      text += QStringLiteral("\n[column]\ncaption = %1\nfield = %1\nwidth = 30\n").arg(field);
+    }
+    QFile file(dir.filePath(QStringLiteral("reports/") + name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+  }
+  QString print(const QString& name) {
+    request.reportFile = QStringLiteral("reports/") + name;
+    run(runner, request);
+    return pdfText(dir.filePath(QStringLiteral("report.pdf")));
+  }
+
+  QTemporaryDir dir;
+  QString table;
+  std::optional<suite::odbc::Connection> db;
+  suite::report_runner::ReportRunner runner;
+  Request request;
+};
+
+// What the catalogue said of the source is kept from one report to the next, and never fails a report that
+// the source as it is now lets through: a column added since is found, and one dropped since fails as it
+// would have without anything kept.
+TEST_P(ChangingSource, AReportSeesTheSourceAsItIsNow) {
+  writeReport(QStringLiteral("codigo.rep"), {QStringLiteral("Codigo")});
+  writeReport(QStringLiteral("nombre.rep"), {QStringLiteral("Codigo"), QStringLiteral("Nombre")});
+  EXPECT_TRUE(print(QStringLiteral("codigo.rep")).contains(QStringLiteral("A-1")));
+
+  db->execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN Nombre VARCHAR(10)").arg(table));
+  db->execute(QStringLiteral("UPDATE %1 SET Nombre = 'Tuerca'").arg(table));
+  EXPECT_TRUE(print(QStringLiteral("nombre.rep")).contains(QStringLiteral("Tuerca")));
+
+  db->execute(QStringLiteral("DROP TABLE %1").arg(table));
+  db->execute(QStringLiteral("CREATE TABLE %1 (Codigo VARCHAR(10))").arg(table));
+  try {
+    print(QStringLiteral("nombre.rep"));
+    FAIL() << "a report over a column the source no longer has ran";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), suite::report_runner::ReportRunner::kUnknownColumn)
+        << dbtest::redacted(e.description());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DataSources, ChangingSource, ::testing::ValuesIn(dbtest::dataSources()),
+                         dbtest::rowName);
+
+// The report's connection is kept for the next report over the same login, found lost when the server has
+// ended it since (and replaced without a word), and closed when the runner goes. The runner's connections
+// carry an application name of this process's own, so that the sessions of tests running at once are not
+// counted.
+TEST(KeptConnection, IsTakenByTheNextReportReplacedWhenLostAndClosedWithTheRunner) {
+  const QString source = QStringLiteral("STOCK_PG");
+  DBTEST_SKIP_UNLESS_REGISTERED(source);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const dbtest::Login login = dbtest::login(source);
+  const QString application = dbtest::uniqueKey(QStringLiteral("runner_kept"));
+  Request request;
+  request.connection = QStringLiteral("DSN=%1; ConnSettings=SET application_name = '%4'; UID=%2; PWD=%3")
+                           .arg(source, login.user, login.password, application);
+  auto admin = suite::odbc::Connection::connect(source, QString(), QString(), dbtest::kLoginSeconds);
+  // The sessions of the runner: their server processes.
+  const auto sessions = [&] {
+    suite::odbc::Statement statement(admin);
+    statement.execute(
+        QStringLiteral("SELECT pid FROM pg_stat_activity WHERE application_name = '%1' ORDER BY pid")
+            .arg(application));
+    QStringList pids;
+    while (statement.fetch()) pids << statement.value(0).toString();
+    return pids;
+  };
+  auto runner = std::make_unique<suite::report_runner::ReportRunner>();
+  runner->SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
+  runner->setPdfOutput(dir.filePath(QStringLiteral("report.pdf")));
+
+  run(*runner, request);
+  // The count's own connection ends with its job, after the report.
+  ASSERT_EVENTUALLY(sessions().size() == 1);
+  const QStringList first = sessions();
+  run(*runner, request);
+  ASSERT_EVENTUALLY(sessions().size() == 1);
+  EXPECT_EQ(sessions(), first) << "the second report logged in again";
+
+  admin.execute(QStringLiteral("SELECT pg_terminate_backend(%1, 600000)").arg(first.front()));
+  ASSERT_EVENTUALLY(sessions().isEmpty());
+  run(*runner, request);
+  EXPECT_GT(pdfPages(dir.filePath(QStringLiteral("report.pdf"))), 0);
+  ASSERT_EVENTUALLY(sessions().size() == 1);
+  EXPECT_NE(sessions(), first);
+
+  runner.reset();
+  ASSERT_EVENTUALLY(sessions().isEmpty());
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ void PageProduction::start() {
         // when it runs: the window hears of new pages as often as it can take them, not once per page.
         const auto latest = std::make_shared<std::atomic<int>>(0);
         const auto waiting = std::make_shared<std::atomic<bool>>(false);
-        try {
-          producer->produce(
+        readReport(report, token, producer, [&](ReportProducer& reading) {
+          reading.produce(
               [&](Page&& page) {
                 // To the store here, not through the event queue: a busy window would let pages pile up in
                 // the queue, in memory.
@@ -69,9 +69,7 @@ void PageProduction::start() {
                 if (hook) hook(number, token);
               },
               token);
-        } catch (const odbc::Error& e) {
-          throw readFailure(e);
-        }
+        });
         job.post([this, rows = producer->rowCount(), pages = store->count()] { done(rows, pages); });
       },
       [this](std::exception_ptr failure) { fail(asReportError(failure)); });

@@ -58,7 +58,7 @@ struct CountBeside {
 }  // namespace
 
 PdfProduction::PdfProduction(const PreparedReport& report, const jobs::CancelToken& token)
-    : token_(token), producer_(openReport(report, token)) {}
+    : token_(token), report_(report), producer_(openReport(report, token)) {}
 
 PdfProduction::~PdfProduction() = default;
 
@@ -68,38 +68,38 @@ const ReportFrame& PdfProduction::frame() const {
 
 void PdfProduction::write(const QString& path, const Progress& progress, const PageHook& hook) {
   try {
-    const std::shared_ptr<CountBeside> count = CountBeside::start(*producer_);
-    const auto cancelCount = token_.onCancel([count] { count->token.cancel(); });
-    const auto endCount = qScopeGuard([count] { jobs::Pool::shared().cancel(count->token); });
-    // The writer is told no total: each page goes to it as it is made, and it puts "de N" onto every page at
-    // the end, N the pages the file has.
-    ReportFrame frame = producer_->frame();
-    frame.totalPages = 0;
-    PdfDocument pdf(path, frame, producer_->plan().metrics);
-    bool totalTold = false;
-    QElapsedTimer sinceTold;
-    producer_->produce(
-        [&](Page&& page) {
-          if (!totalTold && progress.total) {
-            if (const std::optional<int> total = count->pages()) {
-              progress.total(*total);
-              totalTold = true;
+    readReport(report_, token_, producer_, [&](ReportProducer& producer) {
+      const std::shared_ptr<CountBeside> count = CountBeside::start(producer);
+      const auto cancelCount = token_.onCancel([count] { count->token.cancel(); });
+      const auto endCount = qScopeGuard([count] { jobs::Pool::shared().cancel(count->token); });
+      // The writer is told no total: each page goes to it as it is made, and it puts "de N" onto every page
+      // at the end, N the pages the file has.
+      ReportFrame frame = producer.frame();
+      frame.totalPages = 0;
+      PdfDocument pdf(path, frame, producer.plan().metrics);
+      bool totalTold = false;
+      QElapsedTimer sinceTold;
+      producer.produce(
+          [&](Page&& page) {
+            if (!totalTold && progress.total) {
+              if (const std::optional<int> total = count->pages()) {
+                progress.total(*total);
+                totalTold = true;
+              }
             }
-          }
-          pdf.add(std::move(page));
-          if (progress.pages && (!sinceTold.isValid() || sinceTold.hasExpired(kProgressEveryMs))) {
-            progress.pages(pdf.pages());
-            sinceTold.start();
-          }
-          if (hook) hook(pdf.pages(), token_);
-        },
-        token_);
-    if (!totalTold && progress.total) progress.total(pdf.pages());
-    // A cancel until the file goes into place leaves none.
-    pdf.commit([this] { token_.throwIfCancelled(); });
-    if (progress.pages) progress.pages(pdf.pages());
-  } catch (const odbc::Error& e) {
-    throw readFailure(e);
+            pdf.add(std::move(page));
+            if (progress.pages && (!sinceTold.isValid() || sinceTold.hasExpired(kProgressEveryMs))) {
+              progress.pages(pdf.pages());
+              sinceTold.start();
+            }
+            if (hook) hook(pdf.pages(), token_);
+          },
+          token_);
+      if (!totalTold && progress.total) progress.total(pdf.pages());
+      // A cancel until the file goes into place leaves none.
+      pdf.commit([this] { token_.throwIfCancelled(); });
+      if (progress.pages) progress.pages(pdf.pages());
+    });
   } catch (const OutputError& e) {
     throw outputFailure(e);
   }

@@ -47,6 +47,7 @@ class PdfProduction {
 
  private:
   const jobs::CancelToken& token_;
+  PreparedReport report_;
   std::unique_ptr<ReportProducer> producer_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "suite/report_runner/report/NamedFormulas.h"
@@ -31,6 +32,9 @@ class ReportConnection {
   // Throws runtime::RuntimeError 20510 when the database cannot be reached; the description carries the
   // driver's reason, never the password.
   odbc::Connection open() const;
+
+  // The same database with the same login (the password among it).
+  bool operator==(const ReportConnection&) const = default;
 
  private:
   bool plain_ =
@@ -64,7 +68,33 @@ struct PreparedReport {
 // Connects and checks the request against the database (its source, columns, selection and sort, named
 // formulas): the producer that reads it. For a job: the token is looked at between the steps. Throws
 // runtime::RuntimeError 20510, 20503, 20504, 20505 and 20511, and jobs::Cancelled.
-std::unique_ptr<ReportProducer> openReport(const PreparedReport& report, const jobs::CancelToken& token);
+//
+// Two answers of the database are kept for the next report over the same login, since each costs round
+// trips to a server across a network before page 1 can come: the connection (see keepConnection; a login is
+// five round trips to PostgreSQL) and what the catalogue said of the report's source (three). The source's
+// description is dropped by any failure of a report over it (forgetSource), so that a table changed since
+// is asked about again. kept: false to log in anew whatever is kept.
+std::unique_ptr<ReportProducer> openReport(const PreparedReport& report, const jobs::CancelToken& token,
+                                           bool kept = true);
+// Drops what the catalogue said of the report's source.
+void forgetSource(const PreparedReport& report);
+
+// Reads the report's rows with `read` on the producer of openReport; a kept connection that turns out lost
+// before the rows' statement could run (a server restarted since the last report) is given up for a new
+// login, and the report opened and read once more. A report that has read its rows leaves its connection to
+// be kept. Throws what openReport and `read` throw, an odbc::Error as readFailure.
+void readReport(const PreparedReport& report, const jobs::CancelToken& token,
+                std::unique_ptr<ReportProducer>& producer, const std::function<void(ReportProducer&)>& read);
+
+// A report that has read its rows leaves its connection here, idle, for the next report over the same login
+// to take. One connection is kept, the last one left; closeKeptConnection() closes it (the runner's end
+// does).
+void keepConnection(const ReportConnection& login, odbc::Connection connection);
+void closeKeptConnection();
+// Logs in for the login in a job of the program's pool and keeps the connection, unless one is kept for it
+// already or being made, so that the first report needs no login either. A login that fails is let go: the
+// report tries again and says why.
+void warmConnection(const ReportConnection& login);
 
 // The error for a database that failed while the report was read (20511).
 runtime::RuntimeError readFailure(const odbc::Error& error);

@@ -22,14 +22,9 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 // The source's columns by lower-case name, so that references match whatever case the database reports.
 class SourceColumns {
  public:
-  SourceColumns(odbc::Connection& connection, const ReportDefinition& definition) : connection_(connection) {
-    const auto table = odbc::findTable(connection, definition.source);
-    if (!table) {
-      throw ReportFileError(
-          0, QStringLiteral("la base de datos no tiene la tabla o vista «%1»").arg(definition.source));
-    }
-    table_ = *table;
-    for (const odbc::ColumnInfo& c : odbc::tableColumns(connection, table_)) {
+  SourceColumns(odbc::Connection& connection, const SourceDescription& source)
+      : connection_(connection), table_(source.table) {
+    for (const odbc::ColumnInfo& c : source.columns) {
       byName_[c.name.toLower()] = c;
     }
   }
@@ -65,8 +60,9 @@ class SourceColumns {
 
 class Builder {
  public:
-  Builder(odbc::Connection& connection, const ReportDefinition& definition, const NamedFormulas& formulas)
-      : source_(connection, definition), definition_(definition), formulas_(formulas) {}
+  Builder(odbc::Connection& connection, const SourceDescription& source, const ReportDefinition& definition,
+          const NamedFormulas& formulas)
+      : source_(connection, source), definition_(definition), formulas_(formulas) {}
 
   ReportPlan build(const QString& selection, const QString& sortField) {
     ReportPlan plan;
@@ -404,9 +400,24 @@ QString ReportPlan::countSql() const {
   return sql;
 }
 
+SourceDescription describeSource(odbc::Connection& connection, const QString& source) {
+  const auto table = odbc::findTable(connection, source);
+  if (!table) {
+    throw ReportFileError(0, QStringLiteral("la base de datos no tiene la tabla o vista «%1»").arg(source));
+  }
+  return {*table, odbc::tableColumns(connection, *table)};
+}
+
+ReportPlan buildPlan(odbc::Connection& connection, const SourceDescription& source,
+                     const ReportDefinition& definition, const NamedFormulas& formulas,
+                     const QString& selection, const QString& sortField) {
+  return Builder(connection, source, definition, formulas).build(selection, sortField);
+}
+
 ReportPlan buildPlan(odbc::Connection& connection, const ReportDefinition& definition,
                      const NamedFormulas& formulas, const QString& selection, const QString& sortField) {
-  return Builder(connection, definition, formulas).build(selection, sortField);
+  return buildPlan(connection, describeSource(connection, definition.source), definition, formulas, selection,
+                   sortField);
 }
 
 }  // namespace suite::report_runner

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "suite/odbc/Catalog.h"
 #include "suite/report_runner/pages/Page.h"
 #include "suite/report_runner/pages/Paginator.h"
 #include "suite/report_runner/report/NamedFormulas.h"
@@ -81,6 +82,19 @@ struct ReportPlan {
 // ("Inventario valorizado 03-05-2024"): no character that a file system of the suite's users refuses, and
 // "Informe" for a report without a title.
 QString documentName(const QString& title, const QDateTime& when);
+
+// What the catalogue says of a report's source: the table or view as the database names it, and its columns.
+struct SourceDescription {
+  odbc::TableName table;
+  std::vector<odbc::ColumnInfo> columns;
+};
+// Asks the catalogue. Throws ReportFileError when the database has no such table or view, odbc::Error.
+SourceDescription describeSource(odbc::Connection& connection, const QString& source);
+
+// Builds the plan on what the catalogue said of its source (describeSource, here or before), as below.
+ReportPlan buildPlan(odbc::Connection& connection, const SourceDescription& source,
+                     const ReportDefinition& definition, const NamedFormulas& formulas,
+                     const QString& selection, const QString& sortField);
 
 // Builds the plan. Throws ReportFileError for a report file that names what the source does not have (its
 // source, a column), FormulaError for a selection or sort field that does not parse or names an unknown

@@ -105,6 +105,7 @@ void ReportProducer::produce(const std::function<void(Page&&)>& sink, const jobs
   statement.readTextFromBytes(plan_.textAsBytes);
   bindAll(statement, plan_.where.parameters);
   statement.execute();
+  executed_ = true;
   // Blocks of a quarter of the reader's default: the text columns are bound wide (a declared width is only
   // a hint to SQLite), and a smaller block stays in the processor's cache.
   odbc::BlockReader::Options blocks;

@@ -45,11 +45,19 @@ class ReportProducer {
   // Makes another connection like the producer's, in any thread: for a count beside the rows.
   std::function<odbc::Connection()> connectionOpener() const;
 
+  // The producer's connection, for another report once this one has read its rows; the producer is done with.
+  odbc::Connection takeConnection() && { return std::move(connection_); }
+  // Whether the rows' statement could run at all: false until it has executed.
+  bool executed() const { return executed_; }
+  // Whether the plan was built on what the catalogue said for an earlier report.
+  bool describedBefore = false;
+
  private:
   odbc::Connection connection_;
   ReportPlan plan_;
   qint64 rowCount_ = 0;
   int pageCount_ = 0;
+  bool executed_ = false;
 };
 
 }  // namespace suite::report_runner
