@@ -57,10 +57,12 @@ constexpr int kLoginWait = 180;
 
 using runtime::RuntimeError;
 
-// Everything that reaches the screen or an output channel while the test runs.
+// Everything that reaches the screen or an output channel while the test runs. What the test itself printed
+// meanwhile (a failed check's message among it) is passed on once the witness stops, when the test has
+// failed, with the password masked: the test's own output never holds it either.
 class Witness {
  public:
-  Witness() {
+  explicit Witness(const QString& password) : password_(password) {
     // Modal dialogs (the data session's message, the error prompt, the runner's notice) are read and closed
     // as they appear, the way a user would answer them.
     dialogs_.setInterval(20);
@@ -123,6 +125,22 @@ class Witness {
     savedOut_ = savedErr_ = -1;
     qInstallMessageHandler(previous_);
     instance_ = nullptr;
+    if (::testing::Test::HasFailure()) passOnMasked();
+  }
+
+  void passOnMasked() const {
+    QFile file(output_.filePath(QStringLiteral("output.txt")));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    QByteArray text = file.readAll();
+    if (!password_.isEmpty()) {
+      // In each encoding that FileContains looks for.
+      for (const QByteArray& form :
+           {password_.toUtf8(), password_.toLatin1(),
+            QByteArray(reinterpret_cast<const char*>(password_.utf16()), password_.size() * 2)}) {
+        text.replace(form, "<password>");
+      }
+    }
+    std::fprintf(stderr, "What the test printed while it was watched:\n%s\n", text.constData());
   }
 
   static void onQtMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
@@ -130,6 +148,7 @@ class Witness {
   }
 
   static inline Witness* instance_ = nullptr;
+  const QString& password_;  // the fixture's, as it stands when the output is passed on
   QTemporaryDir output_;
   QTimer dialogs_;
   QtMessageHandler previous_ = nullptr;
@@ -241,7 +260,7 @@ class Secrets : public ::testing::Test {
 };
 
 TEST_F(Secrets, StartUpThatCannotConnectShowsNoPassword) {
-  Witness witness;
+  Witness witness(password_);
   platform_->commandLine = commandLine(QStringLiteral("NO_SUCH_DATA_SOURCE"), QStringLiteral("ana"));
   EXPECT_THROW(ModGlobal::StartSession(), doubles::ProgramEnded);
   witness.finish();
@@ -251,7 +270,7 @@ TEST_F(Secrets, StartUpThatCannotConnectShowsNoPassword) {
 
 TEST_F(Secrets, RefusedServerLoginShowsNoPassword) {
   DBTEST_SKIP_UNLESS_REGISTERED(QStringLiteral("STOCK_PG"));
-  Witness witness;
+  Witness witness(password_);
   platform_->commandLine =
       commandLine(QStringLiteral("STOCK_PG"), dbtest::login(QStringLiteral("STOCK_PG")).user);
   EXPECT_THROW(ModGlobal::StartSession(), doubles::ProgramEnded);
@@ -261,7 +280,7 @@ TEST_F(Secrets, RefusedServerLoginShowsNoPassword) {
 }
 
 TEST_F(Secrets, FailingReportsAndTheWindowsFailureRuleShowNoPassword) {
-  Witness witness;
+  Witness witness(password_);
   // SQLite takes any password, so the session opens and the connection string carries the password.
   platform_->commandLine = commandLine(QStringLiteral("STOCK"), QStringLiteral("ana"));
   window_ = std::make_unique<Dalvemo>();
@@ -351,7 +370,7 @@ TEST_F(Secrets, TheDriversLogsGetNoPasswordWhateverItsRegistrationSays) {
   const dbtest::Login login = dbtest::login(QStringLiteral("STOCK_PG"));
   ASSERT_FALSE(login.password.isEmpty());
   password_ = login.password;
-  Witness witness;
+  Witness witness(password_);
   platform_->commandLine = commandLine(QStringLiteral("STOCK_PG_LOGGED"), login.user);
 
   window_ = std::make_unique<Dalvemo>();
@@ -386,7 +405,7 @@ TEST_F(Secrets, ARegistrationWithTheDebugLogOnGetsNoLogin) {
   ASSERT_TRUE(logs.endsWith(QStringLiteral("logs_debug"))) << "the test runs under the other registration";
   const dbtest::Login login = dbtest::login(QStringLiteral("STOCK_PG"));
   password_ = login.password;  // the right one, with which the connections would open
-  Witness witness;
+  Witness witness(password_);
 
   QStringList told;  // what the session's message and the runner's error say
   suite::data_session::DataSession session(
