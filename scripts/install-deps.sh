@@ -13,7 +13,7 @@ packages=(
   # Unicode's full case mappings for the window's proper case
   libicu-dev
   # the PDF writer: font subsets and page compression
-  libharfbuzz-dev zlib1g-dev
+  libharfbuzz-dev libdeflate-dev
   # the preview's XLSX export, written row by row in constant memory
   libxlsxwriter-dev
   # libcups: a print goes to the printer's queue only once its PDF is complete
@@ -56,7 +56,7 @@ case "$purpose" in
   bench)
     packages+=(libgtest-dev libgmock-dev googletest libbenchmark-dev
                postgresql postgresql-client poppler-utils qpdf time
-               libreoffice-calc-nogui valgrind libdeflate-dev util-linux
+               libreoffice-calc-nogui valgrind util-linux
                vde-switch vde-wirefilter iproute2
                # the named peers in Python, for the system's Python: pycairo and reportlab draw the report's
                # page, pyodbc reads its rows through the same ODBC driver

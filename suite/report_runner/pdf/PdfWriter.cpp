@@ -1,7 +1,7 @@
 #include "PdfWriter.h"
 
 #include <hb-subset.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <QCryptographicHash>
 #include <QFontMetricsF>
@@ -21,6 +21,7 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -73,13 +74,21 @@ QByteArray textString(const QString& s) {
   return out;
 }
 
+// The streams' compression, chosen by measurement (bench/RESULTS.md): libdeflate's fastest level takes a
+// third less of the CPU than zlib's default for the pages of a large report, which on two processors is what
+// bounds it, for a file a fifth larger; its compressor is made once per thread, where zlib makes its state
+// again for every stream (a page's number is a stream of a few dozen bytes).
+constexpr int kDeflateLevel = DALVEMO_DEFLATE_LEVEL;
+
 QByteArray deflated(const QByteArray& data) {
-  uLongf size = compressBound(uLong(data.size()));
-  QByteArray out(qsizetype(size), Qt::Uninitialized);
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
-                uLong(data.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
-    throw std::bad_alloc();  // zlib fails only for want of memory
-  }
+  thread_local const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+      libdeflate_alloc_compressor(kDeflateLevel), libdeflate_free_compressor);
+  if (!compressor) throw std::bad_alloc();
+  QByteArray out(qsizetype(libdeflate_zlib_compress_bound(compressor.get(), size_t(data.size()))),
+                 Qt::Uninitialized);
+  const size_t size = libdeflate_zlib_compress(compressor.get(), data.constData(), size_t(data.size()),
+                                               out.data(), size_t(out.size()));
+  if (size == 0) throw std::bad_alloc();  // within the bound it cannot run out of room
   out.truncate(qsizetype(size));
   return out;
 }
