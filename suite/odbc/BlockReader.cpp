@@ -28,7 +28,8 @@ T read(const char* cell) {
 
 }  // namespace
 
-BlockReader::BlockReader(Statement& statement, Options options) : statement_(statement) {
+BlockReader::BlockReader(Statement& statement, Options options)
+    : statement_(statement), decodeBytes_(options.decodeBytes) {
   if (statement_.columns().empty()) {
     throw Error(QStringLiteral("BlockReader: the statement has no result set"), {});
   }
@@ -208,6 +209,7 @@ void BlockReader::checkRows() {
                                  : QVariant(statement_.readBinary(index));
     }
   }
+  if (!decodeBytes_) return;
   // UTF-8 takes at least as many bytes as UTF-16 takes units (a byte it cannot read is one mark), so the
   // bytes bound the buffer.
   const auto bytesOf = [this](const BoundColumn& c, SQLULEN row, int index) -> QByteArrayView {
@@ -249,6 +251,16 @@ bool BlockReader::isNull(int index) const {
   return column(index).indicators[currentRow_] == SQL_NULL_DATA;
 }
 
+QByteArrayView BlockReader::bytes(int index) const {
+  const BoundColumn& c = column(index);
+  const SQLLEN indicator = c.indicators[currentRow_];
+  if (!c.fromBytes || indicator == SQL_NULL_DATA) return {};
+  if (const QVariant* whole = this->whole(index)) {
+    return QByteArrayView(*static_cast<const QByteArray*>(whole->constData()));
+  }
+  return QByteArrayView(cell(c), indicator);
+}
+
 QStringView BlockReader::textView(int index) const {
   const BoundColumn& c = column(index);
   const SQLLEN indicator = c.indicators[currentRow_];
@@ -256,6 +268,7 @@ QStringView BlockReader::textView(int index) const {
     return {};
   }
   if (c.fromBytes) {
+    if (!decodeBytes_) return {};
     const auto [at, length] = c.spans[currentRow_];
     return QStringView(decoded_).mid(at, length);
   }
@@ -306,6 +319,10 @@ QVariant BlockReader::value(int index) const {
   const char* p = cell(c);
   switch (c.kind) {
     case ValueKind::Text:
+      if (c.fromBytes && !decodeBytes_) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        return QString(utf8.decode(bytes(index)));
+      }
       return textView(index).toString();
     case ValueKind::Binary:
       if (const QVariant* bytes = whole(index)) return *bytes;
@@ -333,6 +350,7 @@ QString BlockReader::text(int index) const {
   }
   switch (c.kind) {
     case ValueKind::Text:
+      if (c.fromBytes && !decodeBytes_) return value(index).toString();
       return textView(index).toString();
     case ValueKind::Integer:
     case ValueKind::Boolean:

@@ -3,6 +3,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
 #include <QStringView>
@@ -39,6 +40,9 @@ class BlockReader {
     SQLULEN rowsPerBlock = 1024;
     SQLULEN maxTextChars = 4096;
     size_t maxBlockBytes = 16 * 1024 * 1024;  // fewer rows per block when the row is wide
+    // False: the texts the statement reads as bytes stay bytes (bytes()), for the caller to decode, in
+    // another thread for instance; textView() is then empty for them, and value() and text() decode each.
+    bool decodeBytes = true;
   };
 
   explicit BlockReader(Statement& statement) : BlockReader(statement, Options()) {}
@@ -63,6 +67,9 @@ class BlockReader {
   QStringView textView(int column) const;
   // Any column's value as text; empty for NULL.
   QString text(int column) const;
+  // A column the statement reads as bytes: the value's bytes, UTF-8 as the database holds them, without
+  // copying: valid until the next call of next(). Empty for NULL and for other columns.
+  QByteArrayView bytes(int column) const;
   // Integer, real and boolean columns as numbers; 0 for NULL and for other kinds.
   qint64 integer(int column) const;
   double real(int column) const;
@@ -96,6 +103,7 @@ class BlockReader {
   SQLULEN rowsPerBlock_ = 1;
   SQLULEN rowsFetched_ = 0;
   SQLULEN currentRow_ = 0;
+  bool decodeBytes_ = true;
   bool started_ = false;
   bool finished_ = false;
 };

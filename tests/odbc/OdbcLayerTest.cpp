@@ -410,8 +410,10 @@ TEST_P(OdbcLayerTest, TextsSelectedAsTheirBytesComeWholeWithTheirNuls) {
       "  (3, 'ñandú' || char(0, 0, 128230)), (4, replace(hex(zeroblob(15)), '0', 'x') || char(0) || replace(hex(zeroblob(20)), '0', 'y'))"_s);
   const std::vector<std::optional<QString>> expected = {std::nullopt, u"abc\0def"_s, u""_s, u"ñandú\0\0📦"_s,
                                                         QString(30, u'x') + QChar(u'\0') + QString(40, u'y')};
-  for (SQLULEN rowsPerBlock : {SQLULEN(1), SQLULEN(2)}) {
-    SCOPED_TRACE(rowsPerBlock);
+  // Decoded by the reader, or left as bytes for the caller (a text longer than its buffer comes whole too).
+  for (const auto& [rowsPerBlock, decode] :
+       std::vector<std::pair<SQLULEN, bool>>{{1, true}, {2, true}, {1, false}, {2, false}}) {
+    SCOPED_TRACE(testing::Message() << rowsPerBlock << (decode ? " decoded" : " as bytes"));
     suite::odbc::Statement statement(connection());
     statement.readTextFromBytes({1});
     statement.execute(u"SELECT n, "_s + suite::odbc::Connection::textAsBytes(u"\"t\""_s) +
@@ -420,6 +422,7 @@ TEST_P(OdbcLayerTest, TextsSelectedAsTheirBytesComeWholeWithTheirNuls) {
     suite::odbc::BlockReader::Options options;
     options.rowsPerBlock = rowsPerBlock;
     options.maxTextChars = 10;
+    options.decodeBytes = decode;
     suite::odbc::BlockReader reader(statement, options);
     size_t row = 0;
     for (; reader.next(); ++row) {
@@ -430,7 +433,10 @@ TEST_P(OdbcLayerTest, TextsSelectedAsTheirBytesComeWholeWithTheirNuls) {
       EXPECT_EQ(value.isNull(), !expected[row]) << "row " << row;
       if (expected[row]) {
         EXPECT_TRUE(value.toString() == *expected[row]) << "row " << row;
-        EXPECT_TRUE(reader.textView(1) == *expected[row]) << "row " << row;
+        EXPECT_TRUE(QString::fromUtf8(reader.bytes(1)) == *expected[row]) << "row " << row;
+        if (decode) {
+          EXPECT_TRUE(reader.textView(1) == *expected[row]) << "row " << row;
+        }
       }
     }
     EXPECT_EQ(row, expected.size());

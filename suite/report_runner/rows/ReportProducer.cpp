@@ -1,5 +1,6 @@
 #include "ReportProducer.h"
 
+#include <QStringDecoder>
 #include <string>
 
 #include "Handoff.h"
@@ -29,29 +30,40 @@ constexpr size_t kBlocksInFlight = 2;
 // Rows on their way from the reading thread to the lines' step. The texts are copied into one buffer for the
 // block and become strings only in the lines' step: memory taken in one thread and given back in another
 // makes the two threads wait for each other's allocator, and a string for every cell would do that for
-// every cell. Other values (numbers, dates, nulls) take no memory of their own.
+// every cell. A text the statement reads as its bytes is copied as those and decoded there too, so that the
+// reading thread does nothing with a row but fetch it and copy it. Other values (numbers, dates, nulls) take
+// no memory of their own.
 struct RowBlock {
   struct Cell {
     QVariant value;
-    qsizetype text = -1;  // where its characters start in `texts`, for a text
+    qsizetype text = -1;  // where its characters (or its bytes) start in `texts` (`bytes`), for a text
     qsizetype length = 0;
+    bool utf8 = false;
   };
   std::vector<Cell> cells;
   std::u16string texts;
+  std::string bytes;
 
   void reserve(qint64 rows, size_t columns) {
     cells.reserve(size_t(rows) * columns);
     texts.reserve(size_t(rows) * columns * 16);
+    bytes.reserve(size_t(rows) * columns * 16);
   }
-  void add(QVariant value) { cells.push_back({std::move(value), -1, 0}); }
+  void add(QVariant value) { cells.push_back({std::move(value), -1, 0, false}); }
   void addText(QStringView text) {
-    cells.push_back({QVariant(), qsizetype(texts.size()), text.size()});
+    cells.push_back({QVariant(), qsizetype(texts.size()), text.size(), false});
     texts.append(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
   }
-  // The cell's value, as the reader would have given it.
-  QVariant take(size_t index) {
+  void addBytes(QByteArrayView text) {
+    cells.push_back({QVariant(), qsizetype(bytes.size()), text.size(), true});
+    bytes.append(text.data(), size_t(text.size()));
+  }
+  // The cell's value, as the reader would have given it; `utf8` decodes the texts read as bytes, as the
+  // reader does.
+  QVariant take(size_t index, QStringDecoder& utf8) {
     Cell& c = cells[index];
     if (c.text < 0) return std::move(c.value);
+    if (c.utf8) return QVariant(QString(utf8.decode(QByteArrayView(bytes.data() + c.text, c.length))));
     return QVariant(QStringView(texts.data() + c.text, c.length).toString());
   }
 };
@@ -110,6 +122,7 @@ void ReportProducer::produce(const std::function<void(Page&&)>& sink, const jobs
   // a hint to SQLite), and a smaller block stays in the processor's cache.
   odbc::BlockReader::Options blocks;
   blocks.rowsPerBlock = 256;
+  blocks.decodeBytes = false;
   odbc::BlockReader reader(statement, blocks);
   const size_t columns = size_t(reader.columnCount());
 
@@ -124,14 +137,19 @@ void ReportProducer::produce(const std::function<void(Page&&)>& sink, const jobs
     if (progress) progress(laidOut);
   });
   LineBuilder layout(plan_, paginator, true);
-  std::vector<bool> textColumns(columns);
-  for (size_t i = 0; i < columns; ++i) textColumns[i] = reader.columns()[i].kind() == odbc::ValueKind::Text;
+  enum class Read { Value, Text, Bytes };
+  std::vector<Read> reads(columns, Read::Value);
+  for (size_t i = 0; i < columns; ++i) {
+    const odbc::ColumnInfo& c = reader.columns()[i];
+    if (c.kind() == odbc::ValueKind::Text) reads[i] = c.textFromBytes ? Read::Bytes : Read::Text;
+  }
   std::vector<QVariant> values(columns);
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   Handoff<RowBlock> lines(
       kBlocksInFlight,
       [&](RowBlock&& block) {
         for (size_t at = 0; at < block.cells.size(); at += columns) {
-          for (size_t i = 0; i < columns; ++i) values[i] = block.take(at + i);
+          for (size_t i = 0; i < columns; ++i) values[i] = block.take(at + i, utf8);
           ++laidOut;
           layout.row(values);
         }
@@ -143,7 +161,10 @@ void ReportProducer::produce(const std::function<void(Page&&)>& sink, const jobs
   block.reserve(kRowsPerBlock, columns);
   while (reader.next()) {
     for (int i = 0; i < int(columns); ++i) {
-      if (!reader.isNull(i) && textColumns[size_t(i)]) {
+      const Read read = reader.isNull(i) ? Read::Value : reads[size_t(i)];
+      if (read == Read::Bytes) {
+        block.addBytes(reader.bytes(i));
+      } else if (read == Read::Text) {
         block.addText(reader.textView(i));
       } else {
         block.add(reader.value(i));
