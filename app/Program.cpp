@@ -17,10 +17,10 @@
 #include "session/ModGlobal.h"
 #include "suite/Install.h"
 #include "suite/data_session/DataSession.h"
-#include "suite/odbc/Connection.h"
 #include "suite/icons/Icons.h"
 #include "suite/jobs/Pool.h"
 #include "suite/login/Login.h"
+#include "suite/odbc/Connection.h"
 #include "suite/platform/HiddenPassword.h"
 #include "suite/platform/ProcessSignals.h"
 #include "suite/report_runner/ReportRunner.h"
@@ -93,6 +93,18 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget& window)>
   // Before any thread or file: the signals' dispositions, the file mode mask, and what killed runs left.
   suite::platform::prepareProcess();
   FontLoading fonts;
+  // The session's login begins now, beside the display's connection and the fonts, for the Connect that
+  // start-up makes once the window is being made.
+  if (request == app::Request::Run) {
+    QStringList words;
+    for (int i = 1; i < argc; ++i) words << QString::fromLocal8Bit(argv[i]);
+    const QString commandLine = words.join(u' ');
+    if (const std::optional<app::CommandLineLogin> login = app::commandLineLogin(commandLine);
+        login && app::commandLineBeyondLimit(commandLine).isEmpty()) {
+      suite::data_session::DataSession::loginAhead(login->dataSource, login->user, login->password,
+                                                   app::kStartupLoginSeconds);
+    }
+  }
   std::optional<app::DisplayGuard> display(std::in_place);
   QApplication application(argc, argv);
   display.reset();
@@ -136,6 +148,7 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget& window)>
   if (session) session->expectReads(app::startupReads());
   TheDalvemo = new Dalvemo;
   if (session) session->forgetExpectedReads();
+  suite::data_session::DataSession::dropLoginAhead();
   if (created) created(*TheDalvemo);
   TheDalvemo->show();
   // A database across a network: the first report's login is made while the clerk fills the window in.

@@ -170,6 +170,25 @@ QString commandLineBeyondLimit(const QString& commandLine) {
   return {};
 }
 
+std::optional<CommandLineLogin> commandLineLogin(const QString& commandLine) {
+  const auto value = [&](const QString& key) -> std::optional<QString> {
+    const qsizetype at = commandLine.indexOf(key, 0, Qt::CaseInsensitive);
+    if (at < 0) return std::nullopt;
+    const qsizetype semicolon = commandLine.indexOf(u';', at);
+    if (semicolon < at + key.size()) return std::nullopt;
+    QString text = commandLine.mid(at + key.size(), semicolon - at - key.size());
+    text.remove(u'=');
+    while (text.startsWith(u' ')) text.remove(0, 1);
+    while (text.endsWith(u' ')) text.chop(1);
+    return text;
+  };
+  const std::optional<QString> dataSource = value(u"@DbName"_s);
+  const std::optional<QString> user = value(u"@Usuario"_s);
+  const std::optional<QString> password = value(u"@Password"_s);
+  if (!dataSource || !user || !password) return std::nullopt;
+  return CommandLineLogin{*dataSource, *user, *password};
+}
+
 QStringList startupReads() {
   QStringList reads;
   for (const char* key :

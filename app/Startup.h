@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 class QCoreApplication;
@@ -31,6 +32,19 @@ inline constexpr int kBadOptionStatus = 2;
 // when every key that the line holds can be read.
 QString commandLineBeyondLimit(const QString& commandLine);
 inline constexpr int kCommandLineTooLongStatus = 1;
+
+// The data source, user and password that start-up reads from the suite's command line, read here as its
+// steps read them (each key's value up to the next ";", without "=" characters and blanks at its ends), for
+// the login made ahead (DataSession::loginAhead); none when a key is missing or its value has no ";" after
+// it, where start-up's reading takes turns this one does not follow.
+struct CommandLineLogin {
+  QString dataSource;
+  QString user;
+  QString password;
+};
+std::optional<CommandLineLogin> commandLineLogin(const QString& commandLine);
+// The login time-out that start-up passes to the session's Connect.
+inline constexpr int kStartupLoginSeconds = 3;
 
 // The configuration reads that the window's load handler makes one after the other as it starts: start-up's
 // three settings and the article code's caption, in their order, as the module's Cfg writes them, so that the

@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -10,6 +14,7 @@
 #include "DatabaseWait.h"
 #include "OdbcRecordset.h"
 #include "runtime/RuntimeError.h"
+#include "suite/jobs/Pool.h"
 #include "suite/lookup/LookupDialog.h"
 #include "suite/lookup/LookupQuery.h"
 #include "suite/lookup/LookupRecovery.h"
@@ -71,6 +76,92 @@ struct DataSession::Batch {
   std::map<QString, Answer> answers;  // run, and not yet asked for
 };
 
+namespace {
+
+std::atomic_int takenAhead = 0;
+
+// The login made ahead: made in a job, taken by Connect in another.
+struct LoginAhead {
+  enum class State { Queued, Running, Done, Abandoned };
+  explicit LoginAhead(DataSessionConnection::Login l) : login(std::move(l)) {}
+  const DataSessionConnection::Login login;
+  std::mutex mutex;
+  std::condition_variable finished;
+  State state = State::Queued;
+  std::unique_ptr<DataSessionConnection> connection;
+  std::exception_ptr failure;
+
+  void make() {
+    {
+      const std::lock_guard lock(mutex);
+      if (state == State::Abandoned) return;
+      state = State::Running;
+    }
+    std::unique_ptr<DataSessionConnection> made;
+    std::exception_ptr failed;
+    try {
+      made = std::make_unique<DataSessionConnection>(login);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    const std::lock_guard lock(mutex);
+    connection = std::move(made);
+    failure = failed;
+    state = State::Done;
+    finished.notify_all();
+  }
+  // The connection made for this login, or its failure thrown; none when it was not begun, or is for
+  // another login (it is then given up).
+  std::unique_ptr<DataSessionConnection> take(const DataSessionConnection::Login& wanted) {
+    std::unique_lock lock(mutex);
+    if (state == State::Queued || !(wanted == login)) {
+      state = State::Abandoned;
+      return nullptr;
+    }
+    finished.wait(lock, [this] { return state == State::Done; });
+    ++takenAhead;
+    if (failure) std::rethrow_exception(failure);
+    return std::move(connection);
+  }
+};
+
+// Set and taken in the window's thread only.
+std::shared_ptr<LoginAhead>& loginAheadSlot() {
+  static std::shared_ptr<LoginAhead> slot;
+  return slot;
+}
+
+}  // namespace
+
+void DataSession::loginAhead(const QString& dataSource, const QString& user, const QString& password,
+                             int loginTimeoutSeconds) {
+  auto ahead = std::make_shared<LoginAhead>(
+      DataSessionConnection::Login{dataSource, user, password, std::max(0, loginTimeoutSeconds)});
+  if (jobs::Pool::shared().start(jobs::CancelToken(), [ahead] { ahead->make(); })) {
+    loginAheadSlot() = std::move(ahead);
+  }
+}
+
+int DataSession::loginsTakenAhead() {
+  return takenAhead;
+}
+
+bool DataSession::loginAheadBegun() {
+  const std::shared_ptr<LoginAhead>& ahead = loginAheadSlot();
+  if (!ahead) return false;
+  const std::lock_guard lock(ahead->mutex);
+  return ahead->state == LoginAhead::State::Running || ahead->state == LoginAhead::State::Done;
+}
+
+void DataSession::dropLoginAhead() {
+  if (const std::shared_ptr<LoginAhead> ahead = std::exchange(loginAheadSlot(), nullptr)) {
+    // A connection still being made goes with the job, once made.
+    const std::lock_guard lock(ahead->mutex);
+    if (ahead->state == LoginAhead::State::Queued) ahead->state = LoginAhead::State::Abandoned;
+    ahead->connection.reset();
+  }
+}
+
 DataSession::DataSession(ShowMessage showMessage)
     : showMessage_(showMessage ? std::move(showMessage) : ShowMessage(showInMessageBox)),
       askRetry_(askLookupRetry) {}
@@ -89,9 +180,11 @@ void DataSession::Connect(int16_t /*promptMode*/, int32_t loginTimeoutSeconds) {
   connection_.reset();
   std::unique_ptr<DataSessionConnection> opened;
   const DataSessionConnection::Login login{dbName_, user_, password_, std::max(0, loginTimeoutSeconds)};
+  const std::shared_ptr<LoginAhead> ahead = std::exchange(loginAheadSlot(), nullptr);
   try {
     const bool cancelled = DatabaseWait(waitText()).run([&](const jobs::CancelToken&) {
-      opened = std::make_unique<DataSessionConnection>(login);
+      if (ahead) opened = ahead->take(login);
+      if (!opened) opened = std::make_unique<DataSessionConnection>(login);
     });
     // The user gave the wait up: no session, and nothing to tell of it.
     if (!cancelled) connection_ = std::move(opened);

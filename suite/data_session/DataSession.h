@@ -79,6 +79,20 @@ class DataSession final : public components::DataSession {
   // report runner). Throws RuntimeError kObjectNotSet while the session is closed.
   odbc::Connection& odbcConnection();
 
+  // A login made ahead, in a job of the program's pool, from the program's start on (while it connects to
+  // the display and loads its fonts), for the Connect that start-up is known to make next: the Connect with
+  // this very data source, user, password and login time-out takes its connection, or its failure, as its
+  // own, waiting for it when it is still being made. A Connect with other values connects as always, and so
+  // does one that comes before the job has begun (the job then does nothing). dropLoginAhead() closes a
+  // connection made ahead that no Connect took.
+  static void loginAhead(const QString& dataSource, const QString& user, const QString& password,
+                         int loginTimeoutSeconds);
+  static void dropLoginAhead();
+  // How many Connects took a login made ahead (its connection or its failure) so far, and whether one is
+  // being made or made and not yet taken (for tests, which wait for it).
+  static int loginsTakenAhead();
+  static bool loginAheadBegun();
+
   // Reads known to come one after the other (start-up's settings), each a SELECT as the program sends it.
   // The first of them asked for on the session's own connection of a PostgreSQL database runs them all as
   // one batch: one round trip to the server where each read on its own takes two (a database on this

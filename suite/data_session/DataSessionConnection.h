@@ -32,6 +32,7 @@ class DataSessionConnection final : public components::DbConnection {
     QString user;
     QString password;
     int loginTimeoutSeconds = 0;
+    bool operator==(const Login&) const = default;
   };
 
   // Opens the connection; throws odbc::Error when it cannot be opened.

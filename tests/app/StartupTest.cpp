@@ -13,9 +13,11 @@
 #include <QPrinter>
 #include <QTranslator>
 #include <memory>
+#include <optional>
 
 #include "app/Startup.h"
 #include "report_window/Dalvemo.h"
+#include "session/ModGlobal.h"
 #include "support/Doubles.h"
 
 using namespace Qt::StringLiterals;
@@ -134,6 +136,37 @@ TEST(StartupReads, AreTheReadsTheWindowsLoadMakesFirst) {
   const QStringList expected = app::startupReads();
   ASSERT_GE(doubles.session->selects.size(), expected.size());
   EXPECT_EQ(doubles.session->selects.mid(0, expected.size()), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The login read ahead from the command line is what start-up itself hands the session, whatever the line
+// holds; a line that it cannot read the same way gives none.
+TEST(CommandLineLogin, IsWhatStartupHandsTheSession) {
+  const QString lines[] = {
+      u"@ParametroAdicional=X1;@Menu=7;@Server=SRV1;@DbName=STOCK;@Usuario=ana;@Password=s3cr=to;"_s,
+      u"@server = SRV1 ; @dbname = STOCK_PG ;  @USUARIO= ana maría ;@password=  con blancos  ;"_s,
+      u"@DbName=STOCK;@Usuario=;@Password=;@Menu=Stock;"_s,
+      u"@DbName=STOCK;@Usuario=ana;@Password=sin punto y coma"_s,
+      u"@DbName=STOCK;@Password=p;"_s,
+      u"@Usuario=ana;@DbName=STOCK;@Password=a;b;"_s,
+  };
+  for (const QString& line : lines) {
+    SCOPED_TRACE(line.toStdString());
+    const std::optional<app::CommandLineLogin> login = app::commandLineLogin(line);
+    if (!login) continue;
+    doubles::InstalledDoubles doubles;
+    doubles.platform->commandLine = line;
+    ModGlobal::StartSession();
+    EXPECT_EQ(login->dataSource, doubles.session->dbName);
+    EXPECT_EQ(login->user, doubles.session->usuario);
+    EXPECT_TRUE(login->password == doubles.session->password) << "the password differs";
+  }
+  EXPECT_TRUE(app::commandLineLogin(lines[0]));
+  EXPECT_FALSE(app::commandLineLogin(lines[3])) << "a value without its \";\"";
+  EXPECT_FALSE(app::commandLineLogin(lines[4])) << "a key missing";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "suite/data_session/DataSession.h"
 #include "suite/odbc/Connection.h"
 #include "suite/odbc/Statement.h"
+#include "support/Eventually.h"
 
 using namespace Qt::StringLiterals;
 using dbtest::DataSource;
@@ -237,6 +238,66 @@ TEST_P(DataSessionTest, AFailedBatchLeavesEachReadToItself) {
   EXPECT_EQ(errorOf([&] { open(missing, rs); }).number(), runtime::errors::kProviderError);
   EXPECT_EQ(valueOf(session(), configurationRead(u"NOMBRE"_s)), u"Ferretería Los Andes S.A."_s);
   EXPECT_EQ(session().readsAnsweredFromBatch(), 0);
+}
+
+// ---- a login made ahead ----
+
+// A login made ahead is the Connect's own when the Connect asks for that very login: its connection, or its
+// failure told as a Connect's own failure is; a Connect with other values, or one after the login was
+// dropped, connects as always.
+TEST_P(DataSessionTest, ALoginMadeAheadIsTakenByTheConnectForIt) {
+  using suite::data_session::DataSession;
+  const dbtest::Login login = dbtest::login(GetParam().readOnly);
+  const auto connectAs = [&](RecordingSession& fresh, const QString& source) {
+    fresh.session.SetDbName(source);
+    fresh.session.SetUsuario(login.user);
+    fresh.session.SetPassword(login.password);
+    fresh.session.Connect(0, dbtest::kLoginSeconds);
+  };
+  const int before = DataSession::loginsTakenAhead();
+  {
+    DataSession::loginAhead(GetParam().readOnly, login.user, login.password, dbtest::kLoginSeconds);
+    ASSERT_EVENTUALLY(DataSession::loginAheadBegun());
+    RecordingSession fresh;
+    connectAs(fresh, GetParam().readOnly);
+    ASSERT_TRUE(fresh.session.IsConnected());
+    EXPECT_EQ(DataSession::loginsTakenAhead(), before + 1);
+    Recordset rs;
+    fresh.session.OpenRecordset(u"SELECT * FROM TA_CONFIGURACION WHERE CLAVE = 'NOMBRE'"_s, rs, nullptr, 0, 1,
+                                -1);
+    EXPECT_FALSE(rs.Bof());
+  }
+  {
+    const int taken = DataSession::loginsTakenAhead();
+    DataSession::loginAhead(GetParam().readOnly, u"otro"_s, u"otra"_s, dbtest::kLoginSeconds);
+    RecordingSession fresh;
+    connectAs(fresh, GetParam().readOnly);
+    EXPECT_TRUE(fresh.session.IsConnected());
+    EXPECT_EQ(DataSession::loginsTakenAhead(), taken);
+  }
+  {
+    const int taken = DataSession::loginsTakenAhead();
+    DataSession::loginAhead(GetParam().readOnly, login.user, login.password, dbtest::kLoginSeconds);
+    DataSession::dropLoginAhead();
+    RecordingSession fresh;
+    connectAs(fresh, GetParam().readOnly);
+    EXPECT_TRUE(fresh.session.IsConnected());
+    EXPECT_EQ(DataSession::loginsTakenAhead(), taken);
+  }
+  {
+    RecordingSession asAlways;
+    connectAs(asAlways, u"NO_SUCH_DSN"_s);
+    DataSession::loginAhead(u"NO_SUCH_DSN"_s, login.user, login.password, dbtest::kLoginSeconds);
+    ASSERT_EVENTUALLY(DataSession::loginAheadBegun());
+    const int taken = DataSession::loginsTakenAhead();
+    RecordingSession ahead;
+    connectAs(ahead, u"NO_SUCH_DSN"_s);
+    EXPECT_FALSE(ahead.session.IsConnected());
+    ASSERT_EQ(ahead.messages.size(), 1u);
+    ASSERT_EQ(asAlways.messages.size(), 1u);
+    EXPECT_EQ(ahead.messages[0].text, asAlways.messages[0].text);
+    EXPECT_EQ(DataSession::loginsTakenAhead(), taken + 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(DataSources, DataSessionTest, testing::ValuesIn(dbtest::dataSources()),

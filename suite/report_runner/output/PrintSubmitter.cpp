@@ -1,6 +1,7 @@
 #include "PrintSubmitter.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +17,53 @@ namespace {
 
 std::mutex installedMutex;
 std::shared_ptr<PrintSubmitter> installed;
+
+// libcups, loaded the first time a print needs it rather than linked: with what it links (TLS, Kerberos,
+// service discovery) it took about 2.5 ms of every start of the program, before its first line ran, for the
+// prints that most sessions never make. Its functions are called through these pointers, of the types its
+// header declares. The soname is that of Debian's libcups2.
+struct Cups {
+#define DALVEMO_CUPS_FUNCTIONS(F)                                                                            \
+  F(cupsSetServer)                                                                                           \
+  F(cupsServer)                                                                                              \
+  F(cupsGetDests2) F(cupsGetNamedDest) F(cupsFreeDests) F(cupsGetOption) F(cupsAddOption) F(cupsFreeOptions) \
+      F(cupsSetPasswordCB2) F(cupsPrintFile) F(cupsLastError) F(cupsLastErrorString) F(httpConnect2)         \
+          F(httpClose) F(ippPort)
+#define DALVEMO_CUPS_POINTER(name) decltype(&::name) name = nullptr;
+  DALVEMO_CUPS_FUNCTIONS(DALVEMO_CUPS_POINTER)
+#undef DALVEMO_CUPS_POINTER
+  QString missing;  // why it could not be loaded; empty when it was
+};
+
+const Cups& cups() {
+  static const Cups loaded = [] {
+    Cups c;
+    // Kept for the process's life: libcups keeps state per thread that would outlive an unload.
+    void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+      c.missing = QString::fromLocal8Bit(dlerror());
+      return c;
+    }
+#define DALVEMO_CUPS_LOOKUP(name)                                     \
+  c.name = reinterpret_cast<decltype(c.name)>(dlsym(library, #name)); \
+  if (!c.name && c.missing.isEmpty()) c.missing = QStringLiteral("libcups.so.2 no tiene " #name);
+    DALVEMO_CUPS_FUNCTIONS(DALVEMO_CUPS_LOOKUP)
+#undef DALVEMO_CUPS_LOOKUP
+    return c;
+  }();
+  return loaded;
+}
+
+// libcups, or the failure of a print that needs it.
+const Cups& cupsForPrinting(const QString& printer) {
+  const Cups& c = cups();
+  if (!c.missing.isEmpty()) {
+    throw OutputError(QString(),
+                      QStringLiteral("no se pudo enviar a «%1»: falta la biblioteca de impresión (%2)")
+                          .arg(printer, c.missing));
+  }
+  return c;
+}
 
 // A queue that asks for a login would otherwise have libcups prompt for it on the terminal, which a
 // background thread of a desktop program would wait on for good: without an answer the job fails, and says
@@ -35,34 +83,37 @@ QByteArray PrintJob::option(const QByteArray& name) const {
 
 QString CupsSubmitter::defaultPrinter() const {
   if (server_.isEmpty()) return QPrinterInfo::defaultPrinterName();
+  const Cups& c = cups();
+  if (!c.missing.isEmpty()) return {};
   const QByteArray server = server_.toLocal8Bit();
-  cupsSetServer(server.constData());
+  c.cupsSetServer(server.constData());
   cups_dest_t* dests = nullptr;
-  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  const int count = c.cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
   QString name;
   for (int i = 0; i < count; ++i) {
     if (dests[i].is_default) name = QString::fromUtf8(dests[i].name);
   }
-  cupsFreeDests(count, dests);
+  c.cupsFreeDests(count, dests);
   return name;
 }
 
 int CupsSubmitter::submit(const QString& pdf, const PrintJob& job) {
+  const Cups& c = cupsForPrinting(job.printer);
   // libcups keeps its server, callback and last error per thread: set here, read here.
   const QByteArray server = server_.toLocal8Bit();
-  cupsSetServer(server.isEmpty() ? nullptr : server.constData());
-  cupsSetPasswordCB2(noPassword, nullptr);
+  c.cupsSetServer(server.isEmpty() ? nullptr : server.constData());
+  c.cupsSetPasswordCB2(noPassword, nullptr);
   cups_option_t* options = nullptr;
   int count = 0;
   for (const auto& [name, value] : job.options) {
-    count = cupsAddOption(name.constData(), value.constData(), count, &options);
+    count = c.cupsAddOption(name.constData(), value.constData(), count, &options);
   }
-  const int id = cupsPrintFile(job.printer.toLocal8Bit().constData(), QFile::encodeName(pdf).constData(),
-                               job.title.toUtf8().constData(), count, options);
-  cupsFreeOptions(count, options);
+  const int id = c.cupsPrintFile(job.printer.toLocal8Bit().constData(), QFile::encodeName(pdf).constData(),
+                                 job.title.toUtf8().constData(), count, options);
+  c.cupsFreeOptions(count, options);
   if (id <= 0) {
-    const QString why = QString::fromUtf8(cupsLastErrorString());
-    switch (cupsLastError()) {
+    const QString why = QString::fromUtf8(c.cupsLastErrorString());
+    switch (c.cupsLastError()) {
       case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
         throw OutputError(QString(),
                           QStringLiteral("no se pudo enviar a «%1»: el servicio de impresión (CUPS) "
@@ -83,30 +134,34 @@ QString pausedPrinterNotice(const QString& printer) {
 }
 
 bool CupsSubmitter::serviceAnswers() const {
+  const Cups& c = cups();
+  if (!c.missing.isEmpty()) return false;
   const QByteArray chosen = server_.toLocal8Bit();
-  const QByteArray server = chosen.isEmpty() ? QByteArray(cupsServer()) : chosen;
+  const QByteArray server = chosen.isEmpty() ? QByteArray(c.cupsServer()) : chosen;
   // The local scheduler's socket where the print service was never installed: no printer, as before.
   if (chosen.isEmpty() && server.startsWith('/') &&
       !QFileInfo::exists(QStringLiteral("/etc/cups/cupsd.conf")) &&
       qEnvironmentVariableIsEmpty("CUPS_SERVER")) {
     return true;
   }
-  http_t* http = httpConnect2(server.constData(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED,
-                              1, 5000, nullptr);
+  http_t* http = c.httpConnect2(server.constData(), c.ippPort(), nullptr, AF_UNSPEC,
+                                HTTP_ENCRYPTION_IF_REQUESTED, 1, 5000, nullptr);
   if (!http) return false;
-  httpClose(http);
+  c.httpClose(http);
   return true;
 }
 
 QString CupsSubmitter::queueNotice(const QString& printer) const {
+  const Cups& c = cups();
+  if (!c.missing.isEmpty()) return {};
   const QByteArray server = server_.toLocal8Bit();
-  cupsSetServer(server.isEmpty() ? nullptr : server.constData());
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.toLocal8Bit().constData(), nullptr);
+  c.cupsSetServer(server.isEmpty() ? nullptr : server.constData());
+  cups_dest_t* dest = c.cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.toLocal8Bit().constData(), nullptr);
   if (!dest) return {};
   // IPP's printer-state: 3 idle, 4 processing, 5 stopped (paused by its administrator).
-  const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+  const char* state = c.cupsGetOption("printer-state", dest->num_options, dest->options);
   const bool paused = state && QByteArray(state) == "5";
-  cupsFreeDests(1, dest);
+  c.cupsFreeDests(1, dest);
   return paused ? pausedPrinterNotice(printer) : QString();
 }
 
