@@ -80,4 +80,19 @@ for name, _, _ in steps:
     s = statistics.median(s for _, s in slow)
     ns = statistics.median(t for t, _ in slow)
     print(f"| {name} | {n:.0f} ({ns:.0f} slow) | {f * 1000:.0f} ms | {s * 1000:.0f} ms | {n * float(delay):.0f} ms | {(s - f) * 1000:.0f} ms |")
+# Which connections a step's round trips were on, in the first slow run: connection 1 is the session's, the
+# others are numbered in the order they were opened (a count beside the rows, the report's own, ...).
+marks = {}
+for line in open(f"{work}/marks-{delay}-0.txt", encoding="utf-8"):
+    p = line.split()
+    if len(p) == 3 and p[0] == "mark":
+        marks[p[1]] = float(p[2])
+trips = [l.split() for l in open(f"{work}/trips-{delay}-0.txt", encoding="utf-8") if l.strip()]
+print()
+print("By connection, in the first slow run:")
+for name, a, b in steps:
+    if a not in marks or b not in marks:
+        continue
+    on = [c for t, c in trips if marks[a] <= float(t) < marks[b]]
+    print(f"- {name}: " + (", ".join(f"connection {c}: {on.count(c)}" for c in sorted(set(on), key=int)) or "none"))
 PY
