@@ -147,7 +147,10 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget& window)>
   auto* session = dynamic_cast<suite::data_session::DataSession*>(&components::dataSession());
   if (session) session->expectReads(app::startupReads());
   TheDalvemo = new Dalvemo;
-  if (session) session->forgetExpectedReads();
+  if (session) {
+    session->forgetExpectedReads();
+    session->expectReadsTogether(app::reportRequestReads());
+  }
   suite::data_session::DataSession::dropLoginAhead();
   if (created) created(*TheDalvemo);
   TheDalvemo->show();

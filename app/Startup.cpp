@@ -189,11 +189,27 @@ std::optional<CommandLineLogin> commandLineLogin(const QString& commandLine) {
   return CommandLineLogin{*dataSource, *user, *password};
 }
 
+namespace {
+
+QString configurationRead(const char* key) {
+  return u"SELECT * FROM TA_CONFIGURACION WHERE LTRIM(RTRIM(CLAVE)) = '"_s + QLatin1String(key) + u"'"_s;
+}
+
+}  // namespace
+
 QStringList startupReads() {
   QStringList reads;
   for (const char* key :
        {"MostrarStockenConsultas", "TituloClientes", "TituloProveedores", "NombreArticulos"}) {
-    reads << u"SELECT * FROM TA_CONFIGURACION WHERE LTRIM(RTRIM(CLAVE)) = '"_s + QLatin1String(key) + u"'"_s;
+    reads << configurationRead(key);
+  }
+  return reads;
+}
+
+QStringList reportRequestReads() {
+  QStringList reads = {configurationRead("NOMBRE"), configurationRead("PIVA")};
+  for (const char* report : {"MA_Inv1", "MA_Inv2"}) {
+    reads << u"SELECT * FROM TA_REPORTES WHERE NOMBRE = '"_s + QLatin1String(report) + u"'"_s;
   }
   return reads;
 }

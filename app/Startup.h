@@ -51,6 +51,10 @@ inline constexpr int kStartupLoginSeconds = 3;
 // data session can answer them from one batch (DataSession::expectReads). A text that no longer matches the
 // module's is read on its own, as any other.
 QStringList startupReads();
+// The reads that the window makes one after the other as a report is asked for, whichever kind: the company
+// name, the VAT rate (for the valued report) and the report file of each kind, as the module writes them, so
+// that the session reads them together (DataSession::expectReadsTogether).
+QStringList reportRequestReads();
 
 // While it lives, a toolkit that cannot start its display (no X server, no DISPLAY) ends the process with a
 // Spanish message on the terminal and status 1, instead of the toolkit's English abort. What the toolkit says

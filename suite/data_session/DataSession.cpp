@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -166,7 +167,9 @@ DataSession::DataSession(ShowMessage showMessage)
     : showMessage_(showMessage ? std::move(showMessage) : ShowMessage(showInMessageBox)),
       askRetry_(askLookupRetry) {}
 
-DataSession::~DataSession() = default;
+DataSession::~DataSession() {
+  *alive_ = false;
+}
 
 QString DataSession::CatalogSetting() const {
   QString setting = u"DSN="_s + dbName_;
@@ -289,8 +292,25 @@ void DataSession::forgetExpectedReads() {
   batch_.reset();
 }
 
+void DataSession::expectReadsTogether(const QStringList& selects) {
+  together_.push_back(selects);
+}
+
 std::unique_ptr<runtime::RecordsetCursor> DataSession::answerFromBatch(const QString& select,
                                                                        DataSessionConnection& target) {
+  // A batch whose every answer was given is done with.
+  if (batch_ && batch_->expected.isEmpty() && batch_->answers.empty()) batch_.reset();
+  if (!batch_ && QCoreApplication::instance()) {
+    for (const QStringList& group : together_) {
+      if (!group.contains(select)) continue;
+      expectReads(group);
+      Batch* const expected = batch_.get();
+      QTimer::singleShot(0, QCoreApplication::instance(), [this, alive = alive_, expected] {
+        if (*alive && batch_.get() == expected) batch_.reset();
+      });
+      break;
+    }
+  }
   if (!batch_) return nullptr;
   if (const auto found = batch_->answers.find(select); found != batch_->answers.end()) {
     Batch::Answer answer = std::move(found->second);

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "components/DataSession.h"
 
@@ -103,6 +104,11 @@ class DataSession final : public components::DataSession {
   void expectReads(const QStringList& selects);
   // Drops the reads still expected and the answers of the batch that no read has asked for.
   void forgetExpectedReads();
+  // Reads that come together whenever one of them comes (a report request's settings and report file): the
+  // first of them asked for, while no reads are expected, expects them all (as expectReads), and the answers
+  // that no read has asked for by the time the window's event loop runs again are dropped, so that no
+  // answer outlives the handler that made it. Kept for the session's life.
+  void expectReadsTogether(const QStringList& selects);
   // How many reads have been answered from a batch so far.
   int readsAnsweredFromBatch() const { return answeredFromBatch_; }
 
@@ -125,6 +131,9 @@ class DataSession final : public components::DataSession {
   AskRetry askRetry_;
   std::unique_ptr<Batch> batch_;
   int answeredFromBatch_ = 0;
+  std::vector<QStringList> together_;
+  // Told false when the session goes, for a drop of a group's answers still waiting in the event loop.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace suite::data_session

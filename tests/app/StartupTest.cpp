@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -11,6 +12,8 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
+#include <QScopeGuard>
 #include <QTranslator>
 #include <memory>
 #include <optional>
@@ -18,7 +21,9 @@
 #include "app/Startup.h"
 #include "report_window/Dalvemo.h"
 #include "session/ModGlobal.h"
+#include "suite/utility/FieldTools.h"
 #include "support/Doubles.h"
+#include "support/Eventually.h"
 
 using namespace Qt::StringLiterals;
 
@@ -167,6 +172,38 @@ TEST(CommandLineLogin, IsWhatStartupHandsTheSession) {
   EXPECT_TRUE(app::commandLineLogin(lines[0]));
   EXPECT_FALSE(app::commandLineLogin(lines[3])) << "a value without its \";\"";
   EXPECT_FALSE(app::commandLineLogin(lines[4])) << "a key missing";
+}
+
+}  // namespace
+
+namespace {
+
+// What the window reads as a report is asked for, of either kind and with the VAT rate, is among the reads
+// that the session is told come together.
+TEST(ReportRequestReads, AreWhatTheWindowReadsAsAReportIsAskedFor) {
+  doubles::InstalledDoubles doubles;
+  components::Shared<components::FieldTools>::Install(std::make_unique<suite::utility::FieldTools>());
+  const auto reset = qScopeGuard([] { components::Shared<components::FieldTools>::Reset(); });
+  doubles.platform->commandLine = u"@Server=SRV1;@DbName=STOCK;@Usuario=ana;@Password=s3cr3t;"_s;
+  auto window = std::make_unique<Dalvemo>();
+  window->show();
+  ASSERT_TRUE(support::waitForExposed(window.get()));
+  auto* toolbar = qobject_cast<doubles::FakeToolbar*>(window->TBarRep1);
+  ASSERT_NE(toolbar, nullptr);
+  const QStringList together = app::reportRequestReads();
+  for (int kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    window->OptTipoReporte(1).click();  // the VAT box is in view only for the valued report
+    if (kind == 1) window->ChkIVA->setChecked(true);
+    window->OptTipoReporte(kind).click();
+    doubles.session->selects.clear();
+    toolbar->press(u"PANTALLA"_s);
+    ASSERT_FALSE(doubles.session->selects.isEmpty()) << doubles.log.join(u'\n').toStdString();
+    for (const QString& select : doubles.session->selects) {
+      EXPECT_TRUE(together.contains(select)) << select.toStdString();
+    }
+  }
+  window.reset();
 }
 
 }  // namespace

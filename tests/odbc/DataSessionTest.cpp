@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include "DataSources.h"
@@ -238,6 +239,28 @@ TEST_P(DataSessionTest, AFailedBatchLeavesEachReadToItself) {
   EXPECT_EQ(errorOf([&] { open(missing, rs); }).number(), runtime::errors::kProviderError);
   EXPECT_EQ(valueOf(session(), configurationRead(u"NOMBRE"_s)), u"Ferretería Los Andes S.A."_s);
   EXPECT_EQ(session().readsAnsweredFromBatch(), 0);
+}
+
+// Reads that come together are answered from one batch each time one of them comes (on PostgreSQL), and an
+// answer is given only until the event loop runs again: a later read sees the database as it is then.
+TEST_P(DataSessionTest, ReadsTogetherAreAnsweredUntilTheEventLoopRuns) {
+  ASSERT_NE(QCoreApplication::instance(), nullptr);
+  const QString first = insertConfiguration(u"uno"_s);
+  const QString second = insertConfiguration(u"uno"_s);
+  session().expectReadsTogether({configurationRead(first), configurationRead(second)});
+  const bool batched = session().odbcConnection().dbmsName() == u"PostgreSQL"_s;
+  EXPECT_EQ(valueOf(session(), configurationRead(first)), u"uno"_s);
+  EXPECT_EQ(valueOf(session(), configurationRead(second)), u"uno"_s);
+  EXPECT_EQ(session().readsAnsweredFromBatch(), batched ? 2 : 0);
+
+  EXPECT_EQ(valueOf(session(), configurationRead(first)), u"uno"_s);
+  EXPECT_EQ(session().readsAnsweredFromBatch(), batched ? 3 : 0);
+  session().odbcConnection().execute(u"UPDATE TA_CONFIGURACION SET Valor = 'dos' WHERE CLAVE = ?"_s,
+                                     {second});
+  QCoreApplication::processEvents();
+  // Not the answer read with the first: a batch of its own, read now.
+  EXPECT_EQ(valueOf(session(), configurationRead(second)), u"dos"_s);
+  EXPECT_EQ(session().readsAnsweredFromBatch(), batched ? 4 : 0);
 }
 
 // ---- a login made ahead ----
