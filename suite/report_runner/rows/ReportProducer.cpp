@@ -1,7 +1,9 @@
 #include "ReportProducer.h"
 
 #include <QStringDecoder>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "Handoff.h"
 #include "LineBuilder.h"
@@ -58,6 +60,11 @@ struct RowBlock {
     cells.push_back({QVariant(), qsizetype(bytes.size()), text.size(), true});
     bytes.append(text.data(), size_t(text.size()));
   }
+  void clear() {
+    cells.clear();
+    texts.clear();
+    bytes.clear();
+  }
   // The cell's value, as the reader would have given it; `utf8` decodes the texts read as bytes, as the
   // reader does.
   QVariant take(size_t index, QStringDecoder& utf8) {
@@ -66,6 +73,35 @@ struct RowBlock {
     if (c.utf8) return QVariant(QString(utf8.decode(QByteArrayView(bytes.data() + c.text, c.length))));
     return QVariant(QStringView(texts.data() + c.text, c.length).toString());
   }
+};
+
+// The blocks whose rows are laid out, handed back for the reading thread to fill again: memory that stays in
+// the processors' caches (a new block's first writes were most of the reading thread's own time), and that
+// neither thread gives back to the other's allocator.
+class SpareBlocks {
+ public:
+  void put(RowBlock&& block) {
+    block.clear();
+    const std::lock_guard lock(mutex_);
+    blocks_.push_back(std::move(block));
+  }
+  RowBlock take(qint64 rows, size_t columns) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!blocks_.empty()) {
+        RowBlock block = std::move(blocks_.back());
+        blocks_.pop_back();
+        return block;
+      }
+    }
+    RowBlock block;
+    block.reserve(rows, columns);
+    return block;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<RowBlock> blocks_;
 };
 
 }  // namespace
@@ -145,6 +181,7 @@ void ReportProducer::produce(const std::function<void(Page&&)>& sink, const jobs
   }
   std::vector<QVariant> values(columns);
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  SpareBlocks spare;
   Handoff<RowBlock> lines(
       kBlocksInFlight,
       [&](RowBlock&& block) {
@@ -153,12 +190,12 @@ void ReportProducer::produce(const std::function<void(Page&&)>& sink, const jobs
           ++laidOut;
           layout.row(values);
         }
+        spare.put(std::move(block));
       },
       token);
 
   qint64 rows = 0;
-  RowBlock block;
-  block.reserve(kRowsPerBlock, columns);
+  RowBlock block = spare.take(kRowsPerBlock, columns);
   while (reader.next()) {
     for (int i = 0; i < int(columns); ++i) {
       const Read read = reader.isNull(i) ? Read::Value : reads[size_t(i)];
@@ -174,8 +211,7 @@ void ReportProducer::produce(const std::function<void(Page&&)>& sink, const jobs
     if (rows % kRowsPerBlock == 0) {
       token.throwIfCancelled();
       lines.push(std::move(block));
-      block = {};
-      block.reserve(kRowsPerBlock, columns);
+      block = spare.take(kRowsPerBlock, columns);
     }
   }
   if (!block.cells.empty()) lines.push(std::move(block));
