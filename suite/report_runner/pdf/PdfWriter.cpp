@@ -66,6 +66,30 @@ void hex4(QByteArray& out, quint32 v) {
   out.append(digits, 4);
 }
 
+// A glyph's two bytes in a literal string, half the bytes of hexadecimal for the pages' compression to read:
+// the string's delimiters and its escape escaped, and a carriage return or a line feed as its escape, since a
+// reader takes either for the end of a line.
+void code(QByteArray& out, quint32 glyph) {
+  for (const char byte : {char((glyph >> 8) & 0xFF), char(glyph & 0xFF)}) {
+    switch (byte) {
+      case '(':
+      case ')':
+      case '\\':
+        out += '\\';
+        out += byte;
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += byte;
+    }
+  }
+}
+
 // A text string as UTF-16 with its byte order mark, in hexadecimal: any character, nothing to escape.
 QByteArray textString(const QString& s) {
   QByteArray out("<FEFF");
@@ -634,20 +658,20 @@ class ContentBuilder {
     if (count == 0) return;
     out_ += "1 0 0 1 ";
     point(at[0].x(), at[0].y());
-    out_ += "Tm [<";
+    out_ += "Tm [(";
     double pen = at[0].x();
     for (qsizetype i = 0; i < count; ++i) {
-      hex4(out_, glyphs[i]);
+      code(out_, glyphs[i]);
       if (i + 1 == count) break;
       pen += face.width(glyphs[i]) * size / 1000;
       if (std::abs(pen - at[i + 1].x()) >= 0.02) {
-        out_ += "> ";
+        out_ += ") ";
         number(out_, (pen - at[i + 1].x()) * 1000 / size);
-        out_ += " <";
+        out_ += " (";
         pen = at[i + 1].x();
       }
     }
-    out_ += ">] TJ\n";
+    out_ += ")] TJ\n";
   }
 
   // A text the glyph tables could not draw, laid out by the text engine with its font fallback and shaping.
