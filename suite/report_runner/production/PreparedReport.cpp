@@ -65,14 +65,11 @@ class SourceCatalog {
 // The one connection kept between reports, and the login being made for it in the background.
 class KeptConnection {
  public:
+  // Never destroyed: the runner closes it as it ends, and the runner is itself destroyed among the
+  // program's last static objects, after a kept connection made by its first report would have been.
   static KeptConnection& shared() {
-    static KeptConnection kept;
-    return kept;
-  }
-  // At the program's end the pool has ended: the connection is closed, with no job to stop.
-  ~KeptConnection() {
-    const std::lock_guard lock(mutex_);
-    kept_.reset();
+    static auto* kept = new KeptConnection;
+    return *kept;
   }
 
   std::optional<odbc::Connection> take(const ReportConnection& login) {
