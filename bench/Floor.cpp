@@ -183,7 +183,7 @@ class Session {
       col.lengths.resize(kBlockRows);
       if (bytes) {
         col.utf8 = true;
-        col.chars = SQLLEN(kMaxTextChars * 4);
+        col.chars = SQLLEN(std::clamp<SQLULEN>(size, 1, kMaxTextChars) * 4);  // up to 4 bytes a character
         col.raw.resize(kBlockRows * size_t(col.chars));
         check(SQLBindCol(stmt_, c, SQL_C_BINARY, col.raw.data(), col.chars, col.lengths.data()),
               SQL_HANDLE_STMT, stmt_, "bind");

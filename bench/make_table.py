@@ -230,9 +230,8 @@ for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
          "the plan, as the runner does), the real program (bench_program: the program itself, driven through "
          "its window on a virtual X server to the PDF in the user's reports folder, or to the preview's last "
          "page), and the named peer: a plain single-threaded QPdfWriter program reading the same statement, "
-         "counting first and drawing the report's page with QPainter (header, captions, rules, rows, footer, "
-         "\"Página n de N\", the total line; it leaves out eliding, the per-unit figure formats and the lines "
-         "per unit under the total, so it draws slightly less).")
+         "counting first and drawing the same page as the runner with QPainter (see the named peers' table, "
+         "which checks its text against the runner's).")
     emit("")
     emit("| articles | report | request | driver process | runner process | ratio | real program to PDF | "
          "ratio | its peak | real program, preview | its peak | QPdfWriter peer | runner ÷ peer | in one "

@@ -149,7 +149,9 @@ def page_plan(plan, rows, units):
     closing = 0.0
     if plan["total_label"]:
         closing = m["total_height"] + (units * row if units > 1 else 0)
-    used = sum(row for _ in range(pages[-1]))
+    used = 0.0
+    for _ in range(pages[-1]):  # added up row by row, as the paginator does
+        used += row
     if used + closing <= body:
         if len(pages) > 1 and pages[-1] == 1 and row <= body - used - closing:
             pages[-2] -= 1
@@ -382,7 +384,7 @@ def total_lines(plan, figures, rows, sums, sums_by_unit):
 
 def main():
     if len(sys.argv) != 4 or sys.argv[1] not in ("cairo", "reportlab"):
-        print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
+        print("usage: pdf_peer.py cairo|reportlab PLAN.json OUT.pdf", file=sys.stderr)
         return 2
     backend, plan_path, out = sys.argv[1:]
     with open(plan_path, encoding="utf-8") as f:
@@ -411,7 +413,7 @@ def main():
     sums, sums_by_unit = [0] * len(plan["columns"]), {}
     top = m["margin"] + m["header_height"]
     cursor = connection.execute(plan["sql"], *parameters)
-    block, at, read = [], 0, 0
+    block, at = [], 0
     for number, on_page in enumerate(pages, 1):
         page.header(number, len(pages))
         y = top
@@ -422,7 +424,6 @@ def main():
                     raise RuntimeError("the rows ended before their count")
             page.row(figures.cells(block[at], sums, sums_by_unit), y)
             at += 1
-            read += 1
             y += m["row_height"]
         if number - 1 == total_page:
             if rows == 0:
