@@ -3,7 +3,9 @@
 #include <fontconfig/fontconfig.h>
 
 #include <QApplication>
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QImageReader>
 #include <QLocale>
 #include <QMessageBox>
@@ -34,14 +36,18 @@ namespace {
 class FontLoading {
  public:
   FontLoading() : made_(application_.get_future()), loaded_(done_.get_future()) {
-    if (!suite::jobs::Pool::shared().start(suite::jobs::CancelToken(), [this] { load(); })) {
+    started_ = suite::jobs::Pool::shared().start(suite::jobs::CancelToken(), [this] { load(); });
+    if (!started_) {
       FcInit();  // a pool that has ended (it cannot yet, here): the list loads at its first use
       done_.set_value();
     }
   }
   FontLoading(const FontLoading&) = delete;
   FontLoading& operator=(const FontLoading&) = delete;
-  ~FontLoading() { wait(); }
+  ~FontLoading() {
+    wait();
+    if (finished_.valid() && started_) finished_.get();
+  }
 
   // The application exists: the toolkit's font database can be filled.
   void applicationMade() { answer(true); }
@@ -59,15 +65,31 @@ class FontLoading {
   }
   void load() {
     FcInit();
-    if (made_.get()) (void)QFontDatabase::families();
+    const bool made = made_.get();
+    if (made) (void)QFontDatabase::families();
     done_.set_value();
+    // Then, while the window is being made, the fallback lists of the window's two fonts: fontconfig sorts
+    // every font against the family the first time a text in it is measured, and the toolkit keeps the
+    // list for every thread, so that the window's thread finds it made (or waits for it here rather than
+    // making it again). Each thread loads its own font engines.
+    if (made) {
+      for (const char* family : {"Liberation Sans", "MS Sans Serif"}) {
+        QFont font(QString::fromLatin1(family));
+        font.setPointSizeF(8);
+        (void)QFontMetricsF(font).height();
+      }
+    }
+    warmed_.set_value();
   }
 
   std::promise<bool> application_;
   std::future<bool> made_;
   bool answered_ = false;
+  bool started_ = false;
   std::promise<void> done_;
   std::future<void> loaded_;
+  std::promise<void> warmed_;
+  std::future<void> finished_ = warmed_.get_future();
 };
 
 }  // namespace

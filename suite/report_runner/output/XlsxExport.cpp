@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -23,6 +24,43 @@
 namespace suite::report_runner {
 
 namespace {
+
+// libxlsxwriter, loaded the first time a workbook is written rather than linked: with the zip and crypto
+// libraries it links it cost every start of the program time before its first line ran, for the exports that
+// most sessions never make. Its functions are called through these pointers, of the types its header
+// declares. The soname is that of Debian's libxlsxwriter4.
+struct Xlsx {
+#define DALVEMO_XLSX_FUNCTIONS(F)                                                                  \
+  F(format_set_align)                                                                              \
+  F(format_set_bold) F(format_set_bottom) F(format_set_font_color) F(format_set_font_size)         \
+      F(format_set_indent) F(format_set_italic) F(format_set_num_format) F(format_set_top)         \
+          F(lxw_rowcol_to_cell) F(workbook_add_format) F(workbook_add_worksheet) F(workbook_close) \
+              F(workbook_new_opt) F(workbook_set_properties) F(worksheet_autofilter)               \
+                  F(worksheet_freeze_panes) F(worksheet_set_column) F(worksheet_write_datetime)    \
+                      F(worksheet_write_formula_num) F(worksheet_write_number) F(worksheet_write_string)
+#define DALVEMO_XLSX_POINTER(name) decltype(&::name) name = nullptr;
+  DALVEMO_XLSX_FUNCTIONS(DALVEMO_XLSX_POINTER)
+#undef DALVEMO_XLSX_POINTER
+  QString missing;  // why it could not be loaded; empty when it was
+};
+
+const Xlsx& xlsx() {
+  static const Xlsx loaded = [] {
+    Xlsx x;
+    void* library = dlopen("libxlsxwriter.so.4", RTLD_NOW | RTLD_LOCAL);  // kept for the process's life
+    if (!library) {
+      x.missing = QString::fromLocal8Bit(dlerror());
+      return x;
+    }
+#define DALVEMO_XLSX_LOOKUP(name)                                     \
+  x.name = reinterpret_cast<decltype(x.name)>(dlsym(library, #name)); \
+  if (!x.name && x.missing.isEmpty()) x.missing = QStringLiteral("libxlsxwriter.so.4 no tiene " #name);
+    DALVEMO_XLSX_FUNCTIONS(DALVEMO_XLSX_LOOKUP)
+#undef DALVEMO_XLSX_LOOKUP
+    return x;
+  }();
+  return loaded;
+}
 
 const QString kDifference = QStringLiteral("Diferencia");
 
@@ -81,16 +119,16 @@ class Workbook {
     tmpdir_ = QFile::encodeName(folder);
     options.tmpdir = tmpdir_.data();
     errno = 0;
-    book_ = workbook_new_opt(QFile::encodeName(file).constData(), &options);
+    book_ = xlsx().workbook_new_opt(QFile::encodeName(file).constData(), &options);
     if (!book_) throw OutputError(target_, xlsxReason(LXW_ERROR_CREATING_XLSX_FILE, errno));
     const QByteArray title = report.frame.title.toUtf8(), company = report.frame.company.toUtf8();
     lxw_doc_properties properties{};
     properties.title = const_cast<char*>(title.constData());
     properties.company = const_cast<char*>(company.constData());
-    check(workbook_set_properties(book_, &properties));
+    check(xlsx().workbook_set_properties(book_, &properties));
   }
   ~Workbook() {
-    if (book_) workbook_close(book_);  // cut short: what it writes goes with the temporary file
+    if (book_) xlsx().workbook_close(book_);  // cut short: what it writes goes with the temporary file
   }
   Workbook(const Workbook&) = delete;
   Workbook& operator=(const Workbook&) = delete;
@@ -99,7 +137,7 @@ class Workbook {
     endSheet();
     lxw_workbook* book = std::exchange(book_, nullptr);
     errno = 0;
-    check(workbook_close(book));
+    check(xlsx().workbook_close(book));
   }
 
   // The sheet's top: the page header's texts, then the column captions. A further sheet repeats the captions.
@@ -108,22 +146,23 @@ class Workbook {
     ++sheets_;
     const QByteArray name =
         (sheets_ == 1 ? QStringLiteral("Informe") : QStringLiteral("Informe %1").arg(sheets_)).toUtf8();
-    sheet_ = workbook_add_worksheet(book_, name.constData());
+    sheet_ = xlsx().workbook_add_worksheet(book_, name.constData());
     if (!sheet_) throw OutputError(target_, QStringLiteral("no se pudo agregar una hoja al libro"));
     row_ = 0;
     const ReportFrame& f = report_.frame;
     for (size_t g = 0; g < f.groups.size(); ++g) {
-      check(worksheet_set_column(sheet_, lxw_col_t(2 * g), lxw_col_t(2 * g),
-                                 double(f.groups[g].caption.size()) + 6, nullptr));
-      check(worksheet_set_column(sheet_, lxw_col_t(2 * g + 1), lxw_col_t(2 * g + 1),
-                                 std::max(24.0, double(f.groups[g].nameCaption.size()) + 2), nullptr));
+      check(xlsx().worksheet_set_column(sheet_, lxw_col_t(2 * g), lxw_col_t(2 * g),
+                                        double(f.groups[g].caption.size()) + 6, nullptr));
+      check(xlsx().worksheet_set_column(sheet_, lxw_col_t(2 * g + 1), lxw_col_t(2 * g + 1),
+                                        std::max(24.0, double(f.groups[g].nameCaption.size()) + 2), nullptr));
     }
     for (size_t i = 0; i < f.columns.size(); ++i) {
-      check(worksheet_set_column(sheet_, at_[i], at_[i], sheetWidth(f.columns[i], f.fontPixels), nullptr));
+      check(xlsx().worksheet_set_column(sheet_, at_[i], at_[i], sheetWidth(f.columns[i], f.fontPixels),
+                                        nullptr));
     }
     if (difference_ >= 0) {
-      check(worksheet_set_column(sheet_, lxw_col_t(difference_), lxw_col_t(difference_),
-                                 double(kDifference.size()) + 4, nullptr));
+      check(xlsx().worksheet_set_column(sheet_, lxw_col_t(difference_), lxw_col_t(difference_),
+                                        double(kDifference.size()) + 4, nullptr));
     }
     if (sheets_ == 1) {
       auto line = [&](const QString& text, lxw_format* format) {
@@ -138,7 +177,7 @@ class Workbook {
         const QDate d = f.printedWhen.date();
         const QTime t = f.printedWhen.time();
         lxw_datetime when{d.year(), d.month(), d.day(), t.hour(), t.minute(), 0};
-        check(worksheet_write_datetime(sheet_, row_, 0, &when, dateFormat()));
+        check(xlsx().worksheet_write_datetime(sheet_, row_, 0, &when, dateFormat()));
         ++row_;
       } else {
         line(f.printedAt, nullptr);
@@ -162,13 +201,13 @@ class Workbook {
     if (difference_ >= 0) string(lxw_col_t(difference_), kDifference, headerFormat(true));
     header_ = row_;
     ++row_;
-    worksheet_freeze_panes(sheet_, row_, 0);
+    xlsx().worksheet_freeze_panes(sheet_, row_, 0);
   }
 
   // The filter on the header row, over the rows the sheet has.
   void endSheet() {
     if (!sheet_) return;
-    check(worksheet_autofilter(sheet_, header_, 0, std::max(header_, row_ - 1), last_));
+    check(xlsx().worksheet_autofilter(sheet_, header_, 0, std::max(header_, row_ - 1), last_));
     sheet_ = nullptr;
   }
 
@@ -195,8 +234,9 @@ class Workbook {
             string(lxw_col_t(i), text, numberFormat(-1, strong, totals && column.total));
             continue;
           }
-          check(worksheet_write_number(sheet_, row_, at_[size_t(i)], figure->value,
-                                       numberFormat(figure->decimals, strong, totals && column.total)));
+          check(
+              xlsx().worksheet_write_number(sheet_, row_, at_[size_t(i)], figure->value,
+                                            numberFormat(figure->decimals, strong, totals && column.total)));
           continue;
         }
       }
@@ -221,12 +261,12 @@ class Workbook {
     const int counted = report_.frame.columns[size_t(counting_)].counts;
     const std::optional<Figure> figure = readFigure(line.cells.value(counted), report_.locale);
     char count[LXW_MAX_CELL_NAME_LENGTH], book[LXW_MAX_CELL_NAME_LENGTH];
-    lxw_rowcol_to_cell(count, row_, at_[size_t(counting_)]);
-    lxw_rowcol_to_cell(book, row_, at_[size_t(counted)]);
+    xlsx().lxw_rowcol_to_cell(count, row_, at_[size_t(counting_)]);
+    xlsx().lxw_rowcol_to_cell(book, row_, at_[size_t(counted)]);
     const QByteArray formula = QByteArray("=") + count + '-' + book;
-    check(worksheet_write_formula_num(sheet_, row_, lxw_col_t(difference_), formula.constData(),
-                                      numberFormat(figure ? figure->decimals : 0, false, false),
-                                      figure ? -figure->value : 0));
+    check(xlsx().worksheet_write_formula_num(sheet_, row_, lxw_col_t(difference_), formula.constData(),
+                                             numberFormat(figure ? figure->decimals : 0, false, false),
+                                             figure ? -figure->value : 0));
   }
 
   void check(lxw_error error) const {
@@ -235,38 +275,38 @@ class Workbook {
 
   void string(lxw_col_t column, const QString& text, lxw_format* format) {
     const QByteArray utf8 = withNulMarked(text.left(kMaxCellText)).toUtf8();
-    check(worksheet_write_string(sheet_, row_, column, utf8.constData(), format));
+    check(xlsx().worksheet_write_string(sheet_, row_, column, utf8.constData(), format));
   }
 
-  lxw_format* make() { return workbook_add_format(book_); }
+  lxw_format* make() { return xlsx().workbook_add_format(book_); }
 
   lxw_format* bold() {
     if (!bold_) {
       bold_ = make();
-      format_set_bold(bold_);
+      xlsx().format_set_bold(bold_);
     }
     return bold_;
   }
   lxw_format* italic() {
     if (!italic_) {
       italic_ = make();
-      format_set_italic(italic_);
+      xlsx().format_set_italic(italic_);
     }
     return italic_;
   }
   lxw_format* titleFormat() {
     if (!title_) {
       title_ = make();
-      format_set_bold(title_);
-      format_set_font_size(title_, 14);
+      xlsx().format_set_bold(title_);
+      xlsx().format_set_font_size(title_, 14);
     }
     return title_;
   }
   lxw_format* incompleteFormat() {
     if (!incomplete_) {
       incomplete_ = make();
-      format_set_bold(incomplete_);
-      format_set_font_color(incomplete_, LXW_COLOR_RED);
+      xlsx().format_set_bold(incomplete_);
+      xlsx().format_set_font_color(incomplete_, LXW_COLOR_RED);
     }
     return incomplete_;
   }
@@ -274,8 +314,8 @@ class Workbook {
     lxw_format*& f = indents_[level];
     if (!f) {
       f = make();
-      format_set_bold(f);
-      format_set_indent(f, uint8_t(std::min(level, 15)));
+      xlsx().format_set_bold(f);
+      xlsx().format_set_indent(f, uint8_t(std::min(level, 15)));
     }
     return f;
   }
@@ -283,17 +323,17 @@ class Workbook {
     lxw_format*& f = numeric ? headerRight_ : headerLeft_;
     if (!f) {
       f = make();
-      format_set_bold(f);
-      format_set_bottom(f, LXW_BORDER_THIN);
-      if (numeric) format_set_align(f, LXW_ALIGN_RIGHT);
+      xlsx().format_set_bold(f);
+      xlsx().format_set_bottom(f, LXW_BORDER_THIN);
+      if (numeric) xlsx().format_set_align(f, LXW_ALIGN_RIGHT);
     }
     return f;
   }
   lxw_format* dateFormat() {
     if (!date_) {
       date_ = make();
-      format_set_num_format(date_, "dd/mm/yyyy hh:mm");
-      format_set_align(date_, LXW_ALIGN_LEFT);
+      xlsx().format_set_num_format(date_, "dd/mm/yyyy hh:mm");
+      xlsx().format_set_align(date_, LXW_ALIGN_LEFT);
     }
     return date_;
   }
@@ -305,13 +345,13 @@ class Workbook {
     if (!f) {
       f = make();
       if (decimals < 0) {
-        format_set_align(f, LXW_ALIGN_RIGHT);
+        xlsx().format_set_align(f, LXW_ALIGN_RIGHT);
       } else {
         const QByteArray pattern = decimals > 0 ? "#,##0." + QByteArray(decimals, '0') : QByteArray("#,##0");
-        format_set_num_format(f, pattern.constData());
+        xlsx().format_set_num_format(f, pattern.constData());
       }
-      if (isBold) format_set_bold(f);
-      if (ruled) format_set_top(f, LXW_BORDER_THIN);
+      if (isBold) xlsx().format_set_bold(f);
+      if (ruled) xlsx().format_set_top(f, LXW_BORDER_THIN);
     }
     return f;
   }
@@ -344,6 +384,11 @@ class Workbook {
 }  // namespace
 
 void exportXlsx(const StoredReport& report, const QString& path, const ExportProgress& progress) {
+  if (!xlsx().missing.isEmpty()) {
+    throw OutputError(
+        path,
+        QStringLiteral("falta la biblioteca que escribe las hojas de cálculo (%1)").arg(xlsx().missing));
+  }
   // The library writes the workbook to a file it opens by name: a file of no name, reached by the name this
   // process has for its descriptor, so that no end of the process leaves it behind. It is then copied into
   // place through the checked write, so that the target is whole or untouched.
