@@ -115,22 +115,21 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget& window)>
   // Before any thread or file: the signals' dispositions, the file mode mask, and what killed runs left.
   suite::platform::prepareProcess();
   FontLoading fonts;
-  // The session's login begins now, beside the display's connection and the fonts, for the Connect that
-  // start-up makes once the window is being made.
+  std::optional<app::DisplayGuard> display(std::in_place);
+  QApplication application(argc, argv);
+  display.reset();
+  fonts.applicationMade();
+  // The session's login begins now that there is a display, beside the fonts, for the Connect that start-up
+  // makes once the window is being made.
   if (request == app::Request::Run) {
-    QStringList words;
-    for (int i = 1; i < argc; ++i) words << QString::fromLocal8Bit(argv[i]);
-    const QString commandLine = words.join(u' ');
+    // As the platform component reads it.
+    const QString commandLine = QCoreApplication::arguments().mid(1).join(u' ');
     if (const std::optional<app::CommandLineLogin> login = app::commandLineLogin(commandLine);
         login && app::commandLineBeyondLimit(commandLine).isEmpty()) {
       suite::data_session::DataSession::loginAhead(login->dataSource, login->user, login->password,
                                                    app::kStartupLoginSeconds);
     }
   }
-  std::optional<app::DisplayGuard> display(std::in_place);
-  QApplication application(argc, argv);
-  display.reset();
-  fonts.applicationMade();
   QApplication::setOrganizationName(QStringLiteral("Kelvorn"));
   QApplication::setApplicationName(QStringLiteral("Dalvemo"));
   QApplication::setApplicationDisplayName(QStringLiteral("Dalvemo"));
