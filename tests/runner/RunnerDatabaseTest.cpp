@@ -986,11 +986,11 @@ TEST_P(ChangingSource, AReportSeesTheSourceAsItIsNow) {
 INSTANTIATE_TEST_SUITE_P(DataSources, ChangingSource, ::testing::ValuesIn(dbtest::dataSources()),
                          dbtest::rowName);
 
-// The report's connection is kept for the next report over the same login, found lost when the server has
-// ended it since (and replaced without a word), and closed when the runner goes. The runner's connections
-// carry an application name of this process's own, so that the sessions of tests running at once are not
-// counted.
-TEST(KeptConnection, IsTakenByTheNextReportReplacedWhenLostAndClosedWithTheRunner) {
+// The report's connection is made before the first report, kept for the next report over the same login,
+// found lost when the server has ended it since (and replaced without a word), and closed when the runner
+// goes. The runner's connections carry an application name of this process's own, so that the sessions of
+// tests running at once are not counted.
+TEST(KeptConnection, IsMadeBeforeTheFirstReportTakenByTheNextReplacedWhenLostAndClosedWithTheRunner) {
   const QString source = QStringLiteral("STOCK_PG");
   DBTEST_SKIP_UNLESS_REGISTERED(source);
   QTemporaryDir dir;
@@ -1015,10 +1015,14 @@ TEST(KeptConnection, IsTakenByTheNextReportReplacedWhenLostAndClosedWithTheRunne
   runner->SetAppFolder(QStringLiteral(DALVEMO_SOURCE_DIR "/"));
   runner->setPdfOutput(dir.filePath(QStringLiteral("report.pdf")));
 
+  // Logged in before the first report, which reads on that connection and keeps it.
+  runner->warmConnection(request.connection);
+  ASSERT_EVENTUALLY(sessions().size() == 1);
+  const QStringList first = sessions();
   run(*runner, request);
   // The count's own connection ends with its job, after the report.
   ASSERT_EVENTUALLY(sessions().size() == 1);
-  const QStringList first = sessions();
+  EXPECT_EQ(sessions(), first) << "the first report logged in again";
   run(*runner, request);
   ASSERT_EVENTUALLY(sessions().size() == 1);
   EXPECT_EQ(sessions(), first) << "the second report logged in again";
