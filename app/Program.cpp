@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <cstdio>
@@ -175,10 +176,18 @@ int runProgram(int argc, char** argv, const std::function<void(QWidget& window)>
   suite::data_session::DataSession::dropLoginAhead();
   if (created) created(*TheDalvemo);
   TheDalvemo->show();
-  // A database across a network: the first report's login is made while the clerk fills the window in.
-  if (auto* runner = dynamic_cast<suite::report_runner::ReportRunner*>(&components::reportRunner());
-      runner && session && session->IsConnected() && session->odbcConnection().dbmsName() != u"SQLite") {
-    runner->warmConnection(ModGlobal::SessionSettings.ConnectionString);
+  // A database across a network: the first report's login is made while the clerk fills the window in, and
+  // the catalog is asked about the tables of the window's lookups (the fields' tags).
+  if (session && session->IsConnected() && session->odbcConnection().dbmsName() != u"SQLite") {
+    if (auto* runner = dynamic_cast<suite::report_runner::ReportRunner*>(&components::reportRunner())) {
+      runner->warmConnection(ModGlobal::SessionSettings.ConnectionString);
+    }
+    QStringList tables;
+    for (const QLineEdit* field : TheDalvemo->findChildren<QLineEdit*>(QStringLiteral("txtFields"))) {
+      const QString table = field->property("Tag").toString().trimmed();
+      if (!table.isEmpty() && !tables.contains(table, Qt::CaseInsensitive)) tables << table;
+    }
+    session->prepareLookups(tables);
   }
   return QApplication::exec();
 }

@@ -15,7 +15,8 @@
 // exists (the session is open), "window" at its first paint (its load handler has run), "lookup" when the
 // lookup dialog over the article code has its rows, "keystroke" when the search of one typed character has
 // its rows (after the dialog's typing pause, marked "typed" when the key goes in), "report" as the screen
-// button is pressed, "page1" when page 1 of the report is on screen.
+// button is pressed, "page1" when page 1 of the report is on screen. With BENCH_LOOKUP_PAUSE_MS, the lookup
+// is opened that long after the first paint, marked "asked".
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -141,18 +142,16 @@ class Driver : public QObject {
   static void press(QWidget& window) {
     if (phases) {
       mark("window");
-      // The lookup over the article code ("desde"), then the report on screen.
-      auto* frame = window.findChild<QWidget*>(QStringLiteral("frmCodigo"));
-      QLineEdit* code = nullptr;
-      for (QLineEdit* e : frame->findChildren<QLineEdit*>()) {
-        if (!code || e->x() < code->x()) code = e;
+      // A clerk's pause before the first lookup, when BENCH_LOOKUP_PAUSE_MS asks for one: what the program
+      // does beside the window meanwhile (the report's login, the lookup's catalog) is then done.
+      if (const int pause = qEnvironmentVariableIntValue("BENCH_LOOKUP_PAUSE_MS"); pause > 0) {
+        QTimer::singleShot(pause, &window, [&window] {
+          mark("asked");
+          lookupThenReport(window);
+        });
+        return;
       }
-      code->setFocus();
-      window.findChild<QToolButton*>(QStringLiteral("CONSULTAR"))->click();
-      mark("report");
-      window.findChild<QToolButton*>(QStringLiteral("PANTALLA"))->click();
-      mark("page1");
-      end(0);
+      lookupThenReport(window);
     }
     const QString kind = valued ? QStringLiteral("Valorizado") : QStringLiteral("&Ficha de Control");
     for (QRadioButton* option : window.findChildren<QRadioButton*>()) {
@@ -165,6 +164,21 @@ class Driver : public QObject {
       end(1);
     }
     button->click();
+  }
+
+  // The lookup over the article code ("desde"), then the report on screen.
+  static void lookupThenReport(QWidget& window) {
+    auto* frame = window.findChild<QWidget*>(QStringLiteral("frmCodigo"));
+    QLineEdit* code = nullptr;
+    for (QLineEdit* e : frame->findChildren<QLineEdit*>()) {
+      if (!code || e->x() < code->x()) code = e;
+    }
+    code->setFocus();
+    window.findChild<QToolButton*>(QStringLiteral("CONSULTAR"))->click();
+    mark("report");
+    window.findChild<QToolButton*>(QStringLiteral("PANTALLA"))->click();
+    mark("page1");
+    end(0);
   }
 
   bool started_ = false;

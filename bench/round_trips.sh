@@ -11,6 +11,9 @@
 #
 #   bench/round_trips.sh BUILD_DIR PG_DIR [DELAY_MS] [RUNS]
 #
+# BENCH_LOOKUP_PAUSE_MS in the environment: a clerk's pause between the window's first paint and the lookup
+# (see bench_program), after which the lookup's step is counted.
+#
 # BUILD_DIR: a bench build (bench_program in BUILD_DIR/bench); PG_DIR: a PostgreSQL test server's folder
 # (tests/fixtures/postgres_test_server.sh start PG_DIR), its odbc.ini with the data source STOCK_PG. The
 # program runs on the offscreen platform: what it says to the server is the same on any display.
@@ -43,6 +46,7 @@ for d in 0 "$delay"; do
     in_ns "$proxy_ns" timeout 120 python3 "$root/bench/round_trips.py" --bind "$bind" --listen "$proxy_port" \
       --server "$server_port" --delay-ms "$hold" --log "$work/trips-$d-$r.txt" -- \
       ${program_ns:+ip netns exec "$program_ns"} env HOME="$work/home" ODBCINI="$work/odbc-run.ini" \
+      ${BENCH_LOOKUP_PAUSE_MS:+BENCH_LOOKUP_PAUSE_MS=$BENCH_LOOKUP_PAUSE_MS} \
       QT_QPA_PLATFORM=offscreen "$build/bench/bench_program" phases control "$args" \
       2>"$work/marks-$d-$r.txt" >/dev/null || true
   done
@@ -52,7 +56,7 @@ import statistics, sys
 work, delay, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 steps = [("start-up: the session and the window made", "start", "session"),
          ("the window's first paint", "session", "window"),
-         ("lookup dialog's rows", "window", "lookup"), ("one keystroke (after the 250 ms typing pause)", "typed", "keystroke"),
+         ("lookup dialog's rows", "asked", "lookup"), ("one keystroke (after the 250 ms typing pause)", "typed", "keystroke"),
          ("page 1 of the report on screen", "report", "page1")]
 def run(d, r):
     marks = {}
@@ -61,6 +65,7 @@ def run(d, r):
         if len(p) == 3 and p[0] == "mark":
             marks[p[1]] = float(p[2])
     trips = [float(l.split()[0]) for l in open(f"{work}/trips-{d}-{r}.txt", encoding="utf-8") if l.strip()]
+    marks.setdefault("asked", marks.get("window", 0.0))  # no pause: the lookup is opened at the first paint
     out = {}
     for name, a, b in steps:
         if a in marks and b in marks:
@@ -88,6 +93,7 @@ for line in open(f"{work}/marks-{delay}-0.txt", encoding="utf-8"):
     if len(p) == 3 and p[0] == "mark":
         marks[p[1]] = float(p[2])
 trips = [l.split() for l in open(f"{work}/trips-{delay}-0.txt", encoding="utf-8") if l.strip()]
+marks.setdefault("asked", marks.get("window", 0.0))
 print()
 print("By connection, in the first slow run:")
 for name, a, b in steps:

@@ -280,6 +280,12 @@ void DataSession::OpenRecordset(const QString& select, runtime::Recordset& recor
   }
 }
 
+void DataSession::prepareLookups(const QStringList& tables) {
+  if (!connection_) return;
+  const DataSessionConnection::Login& opened = connection_->login();
+  lookup::LookupQuery::prepareCatalog({opened.dataSource, opened.user, opened.password}, tables);
+}
+
 void DataSession::expectReads(const QStringList& selects) {
   batch_ = std::make_unique<Batch>();
   for (const QString& select : selects) {

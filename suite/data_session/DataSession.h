@@ -94,6 +94,10 @@ class DataSession final : public components::DataSession {
   static int loginsTakenAhead();
   static bool loginAheadBegun();
 
+  // Asks the catalog about the tables that the window's lookups will show, beside the window, so that the
+  // first lookup of each needs only its rows (see LookupQuery::prepareCatalog). Nothing while closed.
+  void prepareLookups(const QStringList& tables);
+
   // Reads known to come one after the other (start-up's settings), each a SELECT as the program sends it.
   // The first of them asked for on the session's own connection of a PostgreSQL database runs them all as
   // one batch: one round trip to the server where each read on its own takes two (a database on this

@@ -6,6 +6,8 @@
 
 #include "LookupSearch.h"
 #include "runtime/RuntimeError.h"
+#include "suite/jobs/CancelToken.h"
+#include "suite/jobs/Pool.h"
 #include "suite/odbc/Catalog.h"
 #include "suite/odbc/Connection.h"
 #include "suite/odbc/Error.h"
@@ -95,6 +97,36 @@ void LookupQuery::clearCatalogCache() {
   CatalogCache::instance().clear();
 }
 
+namespace {
+
+QString catalogKeyOf(const LookupLogin& login, const QString& table) {
+  return login.dataSource + u'\n' + login.user + u'\n' + table.toLower();
+}
+
+}  // namespace
+
+void LookupQuery::prepareCatalog(const LookupLogin& login, const QStringList& tables) {
+  jobs::Pool::shared().start(jobs::CancelToken(), [login, tables] {
+    try {
+      odbc::Connection connection = odbc::Connection::connect(login.dataSource, login.user, login.password);
+      if (LookupSearch::dialectOf(connection.dbmsName()) != LookupSearch::Dialect::PostgreSql) return;
+      for (const QString& table : tables) {
+        const QString key = catalogKeyOf(login, table);
+        if (CatalogCache::instance().find(key)) continue;
+        if (const auto found = odbc::findTable(connection, table)) {
+          CatalogCache::instance().store(key, CatalogEntry{*found, odbc::tableColumns(connection, *found)});
+        }
+      }
+    } catch (const std::exception&) {
+      // The lookup asks the catalog itself, and says what fails.
+    }
+  });
+}
+
+bool LookupQuery::catalogKept(const LookupLogin& login, const QString& table) {
+  return CatalogCache::instance().find(catalogKeyOf(login, table)).has_value();
+}
+
 LookupQuery::LookupQuery(odbc::Connection& connection, const QString& table, const QString& keyColumn,
                          const QString& descriptionColumn, const QString& extraColumn,
                          std::optional<LookupLogin> login)
@@ -106,7 +138,7 @@ LookupQuery::LookupQuery(odbc::Connection& connection, const QString& table, con
   // that names no column as a text, so a name kept from before the table changed would show that text
   // instead of failing. SQLite's catalog costs little.
   if (login_ && dialect_ == LookupSearch::Dialect::PostgreSql) {
-    catalogKey_ = login_->dataSource + u'\n' + login_->user + u'\n' + table.toLower();
+    catalogKey_ = catalogKeyOf(*login_, table);
   }
   std::optional<CatalogEntry> entry;
   if (!catalogKey_.isEmpty()) entry = CatalogCache::instance().find(catalogKey_);

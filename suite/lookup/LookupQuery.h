@@ -61,6 +61,14 @@ class LookupQuery {
 
   // Forgets what the catalog said of every table, so that the next lookup of each asks it again.
   static void clearCatalogCache();
+  // Asks the catalog about the tables in a job of the program's pool, on a connection of its own made with
+  // the login, and keeps its answers as a lookup of each would (PostgreSQL only: elsewhere nothing is kept),
+  // so that the session's first lookup of each reads its rows without the catalog's questions, with the
+  // driver's time-out changes around them, on the window's connection: five round trips to a server across a
+  // network. A table the catalog does not know is left for its lookup to tell. Nothing waits for the job.
+  static void prepareCatalog(const LookupLogin& login, const QStringList& tables);
+  // Whether what the catalog says of the table is kept for the login (for tests, which wait for it).
+  static bool catalogKept(const LookupLogin& login, const QString& table);
 
   // The longest search: its patterns stay within what SQLite takes (50,000 bytes), and no column of a lookup
   // holds as much. A longer text is searched by its first kLongestSearch characters.

@@ -132,8 +132,19 @@ ReportRunner::~ReportRunner() {
 }
 
 void ReportRunner::warmConnection(const QString& connectionString) {
+  // The sources of the report files beside the program, which the reports to come read.
+  QStringList sources;
+  const QDir reports(QDir(appFolder_).filePath(QStringLiteral("reports")));
+  for (const QFileInfo& file : reports.entryInfoList({QStringLiteral("*.rep")}, QDir::Files)) {
+    try {
+      const QString source = ReportDefinition::load(file.filePath()).source;
+      if (!sources.contains(source, Qt::CaseInsensitive)) sources << source;
+    } catch (const ReportFileError&) {
+      // Its report says what is wrong with it.
+    }
+  }
   try {
-    report_runner::warmConnection(ReportConnection::parse(connectionString));
+    report_runner::warmConnection(ReportConnection::parse(connectionString), sources);
   } catch (const runtime::RuntimeError&) {
     // The report says what is wrong with it.
   }

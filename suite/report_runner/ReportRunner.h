@@ -45,9 +45,10 @@ class ReportRunner : public components::ReportRunner, public ErrorNumbers {
   // "Informes" in the user's documents folder.
   static QString defaultPdfFolder();
 
-  // Logs in for the reports to come over that connection string in the background, so that the first report
-  // needs no login of its own (see warmConnection in production/PreparedReport.h); nothing for a string that
-  // does not read. The connection is kept until a report takes it, and closed when the runner goes.
+  // Logs in for the reports to come over that connection string in the background, and asks the catalogue
+  // about the sources of the report files in the program's folder, so that the first report needs neither
+  // (see warmConnection in production/PreparedReport.h); nothing for a string that does not read. The
+  // connection is kept until a report takes it, and closed when the runner goes.
   void warmConnection(const QString& connectionString);
 
   QString AppFolder() const override { return appFolder_; }

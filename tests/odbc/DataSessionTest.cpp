@@ -9,6 +9,7 @@
 #include "runtime/Recordset.h"
 #include "runtime/RuntimeError.h"
 #include "suite/data_session/DataSession.h"
+#include "suite/lookup/LookupQuery.h"
 #include "suite/odbc/Connection.h"
 #include "suite/odbc/Statement.h"
 #include "support/Eventually.h"
@@ -261,6 +262,21 @@ TEST_P(DataSessionTest, ReadsTogetherAreAnsweredUntilTheEventLoopRuns) {
   // Not the answer read with the first: a batch of its own, read now.
   EXPECT_EQ(valueOf(session(), configurationRead(second)), u"dos"_s);
   EXPECT_EQ(session().readsAnsweredFromBatch(), batched ? 4 : 0);
+}
+
+// The catalog's answers about the window's lookup tables are asked for beside the window and kept for the
+// session's lookups (PostgreSQL only), which then read their rows with them.
+TEST_P(DataSessionTest, LookupTablesArePreparedBesideTheWindow) {
+  if (session().odbcConnection().dbmsName() != u"PostgreSQL"_s) GTEST_SKIP() << "kept on PostgreSQL only";
+  suite::lookup::LookupQuery::clearCatalogCache();
+  // The session's login as this fixture connects it: the data source's own user and password.
+  const suite::lookup::LookupLogin lookupLogin{GetParam().writable, QString(), QString()};
+  session().prepareLookups({u"V_MA_ARTICULOS"_s, u"NO_SUCH_TABLE"_s});
+  ASSERT_EVENTUALLY(suite::lookup::LookupQuery::catalogKept(lookupLogin, u"v_ma_articulos"_s));
+  suite::lookup::LookupQuery query(session().odbcConnection(), u"V_MA_ARTICULOS"_s, u"IdArticulo"_s,
+                                   u"Descripcion"_s, QString(), lookupLogin);
+  EXPECT_EQ(query.rows(0, 5).size(), 5u);
+  EXPECT_FALSE(suite::lookup::LookupQuery::catalogKept(lookupLogin, u"NO_SUCH_TABLE"_s));
 }
 
 // ---- a login made ahead ----

@@ -21,6 +21,7 @@
 #include "odbc/DataSources.h"
 #include "suite/jobs/CancelToken.h"
 #include "suite/report_runner/preview/PreviewWindow.h"
+#include "suite/report_runner/production/PreparedReport.h"
 #include "support/Eventually.h"
 #include "support/TempLeftovers.h"
 
@@ -966,6 +967,12 @@ class ChangingSource : public ::testing::TestWithParam<dbtest::DataSource> {
 TEST_P(ChangingSource, AReportSeesTheSourceAsItIsNow) {
   writeReport(QStringLiteral("codigo.rep"), {QStringLiteral("Codigo")});
   writeReport(QStringLiteral("nombre.rep"), {QStringLiteral("Codigo"), QStringLiteral("Nombre")});
+  // On PostgreSQL the catalogue is asked about the report files' source before the first report.
+  if (GetParam().label == "PostgreSQL") {
+    runner.warmConnection(request.connection);
+    const auto login = suite::report_runner::ReportConnection::parse(request.connection);
+    ASSERT_EVENTUALLY(suite::report_runner::sourceKept(login, table));
+  }
   EXPECT_TRUE(print(QStringLiteral("codigo.rep")).contains(QStringLiteral("A-1")));
 
   db->execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN Nombre VARCHAR(10)").arg(table));

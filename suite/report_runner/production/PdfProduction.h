@@ -17,9 +17,9 @@ namespace suite::report_runner {
 class OutputError;
 class ReportProducer;
 
-// A report written as one PDF file, in the job that makes it. The pages go to the writer as they are made, and
-// the writer puts "de N" onto every page once the last is known. The pages are counted beside the rows, on a
-// connection of their own, only so that the progress tells the total early.
+// A report written as one PDF file, in the job that makes it. The pages go to the writer as they are made,
+// and the writer puts "de N" onto every page once the last is known. The pages are counted beside the rows,
+// on a connection of their own, only so that the progress tells the total early.
 class PdfProduction {
  public:
   // What the production tells as it goes, in the job's thread: the total once it is known, and the pages

@@ -94,23 +94,35 @@ class KeptConnection {
       jobs::Pool::shared().cancel(warming_);
     }
   }
-  void warm(const ReportConnection& login) {
+  void warm(const ReportConnection& login, const QStringList& sources) {
     const std::lock_guard lock(mutex_);
     if ((kept_ && kept_->first == login) || warmingFor_ == login) return;
     warmingFor_ = login;
     warming_ = jobs::CancelToken();
     const int generation = generation_;
-    const bool started = jobs::Pool::shared().start(warming_, [this, login, generation, token = warming_] {
-      std::optional<odbc::Connection> made;
-      try {
-        if (!token.isCancelled()) made = login.open();
-      } catch (const RuntimeError&) {
-      }
-      const std::lock_guard lock(mutex_);
-      if (warmingFor_ == login) warmingFor_.reset();
-      // Kept unless a report has left one since, or everything kept was closed meanwhile.
-      if (made && !kept_ && generation == generation_) kept_.emplace(login, std::move(*made));
-    });
+    const bool started =
+        jobs::Pool::shared().start(warming_, [this, login, sources, generation, token = warming_] {
+          std::optional<odbc::Connection> made;
+          try {
+            if (!token.isCancelled()) made = login.open();
+            // What the catalogue says of the sources, kept as a report keeps it (not for SQLite, see
+            // openReport).
+            if (made && made->dbmsName() != QStringLiteral("SQLite")) {
+              for (const QString& source : sources) {
+                if (token.isCancelled()) break;
+                if (!SourceCatalog::shared().find(login, source)) {
+                  SourceCatalog::shared().store(login, source, describeSource(*made, source));
+                }
+              }
+            }
+          } catch (const std::exception&) {
+            // A report asks again, and says what fails.
+          }
+          const std::lock_guard lock(mutex_);
+          if (warmingFor_ == login) warmingFor_.reset();
+          // Kept unless a report has left one since, or everything kept was closed meanwhile.
+          if (made && !kept_ && generation == generation_) kept_.emplace(login, std::move(*made));
+        });
     if (!started) warmingFor_.reset();
   }
 
@@ -250,6 +262,10 @@ std::unique_ptr<ReportProducer> openReport(const PreparedReport& report, const j
   }
 }
 
+bool sourceKept(const ReportConnection& login, const QString& source) {
+  return SourceCatalog::shared().find(login, source).has_value();
+}
+
 void forgetSource(const PreparedReport& report) {
   SourceCatalog::shared().forget(report.connection, report.definition.source);
 }
@@ -280,8 +296,8 @@ void closeKeptConnection() {
   KeptConnection::shared().close();
 }
 
-void warmConnection(const ReportConnection& login) {
-  KeptConnection::shared().warm(login);
+void warmConnection(const ReportConnection& login, const QStringList& sources) {
+  KeptConnection::shared().warm(login, sources);
 }
 
 }  // namespace suite::report_runner

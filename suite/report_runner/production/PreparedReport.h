@@ -78,6 +78,8 @@ std::unique_ptr<ReportProducer> openReport(const PreparedReport& report, const j
                                            bool kept = true);
 // Drops what the catalogue said of the report's source.
 void forgetSource(const PreparedReport& report);
+// Whether what the catalogue said of the source is kept for the login (for tests, which wait for it).
+bool sourceKept(const ReportConnection& login, const QString& source);
 
 // Reads the report's rows with `read` on the producer of openReport; a kept connection that turns out lost
 // before the rows' statement could run (a server restarted since the last report) is given up for a new
@@ -92,9 +94,10 @@ void readReport(const PreparedReport& report, const jobs::CancelToken& token,
 void keepConnection(const ReportConnection& login, odbc::Connection connection);
 void closeKeptConnection();
 // Logs in for the login in a job of the program's pool and keeps the connection, unless one is kept for it
-// already or being made, so that the first report needs no login either. A login that fails is let go: the
+// already or being made, so that the first report needs no login either, and asks the catalogue about the
+// sources as a report would (keeping it as openReport does). A login or a question that fails is let go: the
 // report tries again and says why.
-void warmConnection(const ReportConnection& login);
+void warmConnection(const ReportConnection& login, const QStringList& sources = {});
 
 // The error for a database that failed while the report was read (20511).
 runtime::RuntimeError readFailure(const odbc::Error& error);
