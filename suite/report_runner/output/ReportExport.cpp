@@ -94,7 +94,7 @@ void exportCsv(const StoredReport& report, const QString& path, const ExportProg
   out.setGenerateByteOrderMark(true);  // so that spreadsheets read the accents right
   // Each row with the code and name of its groups first, so that every record has the same fields; the
   // groups' own lines (headers, subtotals) and the total are the workbook's and the PDF's.
-  const auto groups = qsizetype(2 * report.frame.groups.size());
+  const auto groups = 2 * qsizetype(report.frame.groups.size());
   const auto columns = qsizetype(report.frame.columns.size());
   if (report.frame.incomplete) {
     QStringList mark(std::max<qsizetype>(1, groups + columns));
