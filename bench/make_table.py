@@ -263,7 +263,7 @@ for tag, title in (("sqlite", "SQLite"), ("pg", "PostgreSQL")):
                            f"{verdict(r <= 2.5)} | {size_bytes[0] / 1e6:.1f} MB | {load_of(tag, size)} |")
     if two:
         emit("On two processors (`taskset -c 0,1`), whole processes: the driver's limit and the runner, with the "
-             "PDF's size (zlib at the writer's level).")
+             "PDF's size (libdeflate at the writer's level, 1).")
         emit("")
         emit("| articles | report | driver process | runner process | ratio | goal | | PDF | load |")
         emit("|---|---|---|---|---|---|---|---|---|")
