@@ -45,17 +45,6 @@ if [[ -z "${XDG_RUNTIME_DIR:-}" || ! -d "${XDG_RUNTIME_DIR:-}" ]]; then
 fi
 export QT_QPA_PLATFORM=xcb DALVEMO_PROGRAM="$program" DALVEMO_ARGS="$args"
 
-# A desktop on the virtual server: a background and a window manager, which gives the window its frame.
-# The background once the window manager runs: Openbox paints the root window when it starts.
-desktop='
-  openbox --sm-disable >/dev/null 2>&1 &
-  for _ in $(seq 1 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-  done
-  xsetroot -solid "#3a6ea5"
-'
-
 if [[ $mode == vnc ]]; then
   exec "$root/scripts/vnc_session.sh" "$program" "$args"
 fi
@@ -64,7 +53,9 @@ shot="$root/build/dalvemo-window.png"
 echo "No display is available (neither DISPLAY nor WAYLAND_DISPLAY is set)."
 echo "Running the program under a virtual X server (Xvfb) with a window manager; the screen goes to $shot."
 export DALVEMO_SHOT="$shot"
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$desktop"'
+# A desktop on the virtual server (with_desktop.sh): a background and a window manager, which gives the
+# window its frame.
+xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/with_desktop.sh" bash -c '
   "$DALVEMO_PROGRAM" "$DALVEMO_ARGS" &
   pid=$!
   window=""

@@ -35,13 +35,7 @@ unset password
 export DALVEMO_VNC_PASSWORD_FILE="$private/password" DALVEMO_VNC_PORT="$port"
 # Not exec: the folder goes when the desktop ends. A process group of its own, so that a signal to the session
 # (Ctrl+C, a kill) ends all of it: the program, the VNC server and the virtual X server.
-setsid xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-  openbox --sm-disable >/dev/null 2>&1 &
-  for _ in $(seq 1 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-  done
-  xsetroot -solid "#3a6ea5"
+setsid xvfb-run -a -s "-screen 0 1280x1024x24" "$(dirname "$0")/with_desktop.sh" bash -c '
   x11vnc -display "$DISPLAY" -localhost -rfbport "$DALVEMO_VNC_PORT" -passwdfile "$DALVEMO_VNC_PASSWORD_FILE" \
     -forever -shared -quiet >/dev/null 2>&1 &
   vnc=$!

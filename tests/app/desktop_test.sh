@@ -11,7 +11,7 @@ set -uo pipefail
 if [[ -z ${DALVEMO_DESKTOP_SERVER:-} ]]; then
   support=$(dirname "$0")/../support
   exec bash "$support/virtual_screen.sh" 1280x800x24 \
-    bash "$support/with_desktop.sh" env DALVEMO_DESKTOP_SERVER=1 bash "$0" "$@"
+    bash "$(dirname "$0")/../../scripts/with_desktop.sh" env DALVEMO_DESKTOP_SERVER=1 bash "$0" "$@"
 fi
 driver=$1 shots=$2 scale=$3
 home=$(mktemp -d)
@@ -19,8 +19,6 @@ trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/run" "$shots"
 chmod 700 "$home/run"
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home/run KELVORN_INI_DIR=$home
-
-xsetroot -solid "#3a6ea5"
 
 screen=$(xdpyinfo | sed -n 's/^ *dimensions: *\([0-9x]*\) pixels.*/\1/p')
 out=$(DALVEMO_DRIVE_SHOTS=$shots DALVEMO_DRIVE_SUFFIX="-scale-$scale-$screen" DALVEMO_DRIVE_TALL=1 \

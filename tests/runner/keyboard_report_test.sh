@@ -10,7 +10,7 @@ mkdir -p "$home/run" "$home/out"
 chmod 700 "$home/run"
 export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_RUNTIME_DIR=$home/run KELVORN_INI_DIR=$home
 out=$(bash "$source/tests/support/virtual_screen.sh" 1280x800x24 \
-  "$source/tests/support/with_desktop.sh" "$driver" "$home/out")
+  "$source/scripts/with_desktop.sh" "$driver" "$home/out")
 status=$?
 echo "$out"
 failures=0

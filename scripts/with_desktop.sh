@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs a command on the virtual X server that virtual_screen.sh started, under a window manager (Openbox), as a
-# user's desktop has it: windows get frames, the free area is what the manager leaves, popups and focus are the
-# manager's.
-# Usage: virtual_screen.sh WxHx24 with_desktop.sh COMMAND [ARGS...]
+# Runs a command on a virtual X server (DISPLAY) as a user's desktop has it: under a window manager (Openbox),
+# so that windows get frames, the free area is what the manager leaves and popups and focus are the manager's,
+# on a plain background. For the run command, the VNC session and the desktop tests alike.
+# Usage: with_desktop.sh COMMAND [ARGS...]
 set -u
 said=$(mktemp)
 wm=""
@@ -24,6 +24,8 @@ for attempt in 1 2 3; do
   wm=""
 done
 [[ -n $wm ]] || { echo "the window manager did not start" >&2; exit 1; }
+# The background once the manager runs: Openbox paints the root window when it starts.
+xsetroot -solid "#3a6ea5"
 "$@"
 status=$?
 kill "$wm" 2>/dev/null
